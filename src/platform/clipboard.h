@@ -1,0 +1,49 @@
+// The system clipboard: CF_TEXT and registered formats, in movable global memory blocks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class Window;
+
+constexpr unsigned GMEM_MOVEABLE = 0x0002;
+constexpr unsigned GMEM_ZEROINIT = 0x0040;
+constexpr unsigned GMEM_SHARE = 0x2000;
+
+// A global memory block. A block of 0 bytes cannot be locked.
+class GlobalMemory {
+public:
+    // nullptr when the block cannot be allocated.
+    static std::unique_ptr<GlobalMemory> Alloc(unsigned flags, std::size_t size);
+    std::size_t Size() const { return bytes_.size(); }
+    // nullptr for a 0-byte block; the pointer is valid until Unlock.
+    unsigned char* Lock();
+    void Unlock() {}
+    const std::vector<unsigned char>& Bytes() const { return bytes_; }
+    explicit GlobalMemory(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
+
+private:
+    std::vector<unsigned char> bytes_;
+};
+
+// The number registered for a format name; the same name gives the same number everywhere.
+unsigned RegisterClipboardFormat(const std::string& name);
+
+// Clipboard access between OpenClipboard and CloseClipboard.
+// OpenClipboard fails while the clipboard is held open elsewhere (another window, or the
+// backend reports it busy).
+bool OpenClipboard(Window* owner);
+bool EmptyClipboard();
+bool IsClipboardFormatAvailable(unsigned format);  // may be asked without opening
+// nullptr when the format is not there; the block stays the clipboard's.
+const GlobalMemory* GetClipboardData(unsigned format);
+// Hands block over to the clipboard. Returns false when the clipboard is not open.
+bool SetClipboardData(unsigned format, std::unique_ptr<GlobalMemory> block);
+bool CloseClipboard();
+
+}  // namespace platform

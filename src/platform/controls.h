@@ -1,0 +1,205 @@
+// The framework windows the application is built from: frame, status bar, static splitter,
+// tree view and dialog.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "resources.h"
+#include "types.h"
+#include "window.h"
+
+namespace platform {
+
+class StatusBar;
+
+// A top-level frame with a menu bar, an accelerator table and a title.
+class FrameWindow : public Window {
+public:
+    WindowKind Kind() const override { return WindowKind::Frame; }
+
+    // Loads the frame from resource id: title from string id (text before any '\n'), menu id,
+    // accelerator table id; PreCreateWindow gets style; then OnCreate (whose base calls
+    // OnCreateClient); then every descendant gets OnInitialUpdate. Returns false on failure.
+    bool LoadFrame(unsigned resourceId, std::uint32_t style, Window* parent = nullptr);
+    // The base fills cs for an overlapped frame (style as asked, default position and size).
+    bool PreCreateWindow(CreateStruct& cs) override;
+    // The base calls OnCreateClient, posts the idle prompt for pane 0 and lays the frame out;
+    // -1 when OnCreateClient fails.
+    int OnCreate(CreateStruct& cs) override;
+    virtual bool OnCreateClient(CreateStruct& cs) { return true; }
+    // Commands from the menu bar and accelerators: the base hands them to the active view,
+    // then to this frame (OnCommand), then to the application. Returns true when handled.
+    virtual bool OnCmdMsg(unsigned id);
+    virtual bool OnCmdUpdate(unsigned id, bool* enabled);
+    // The status bar that shows menu prompts; nullptr when none.
+    virtual StatusBar* GetMessageBar() { return nullptr; }
+    Window* GetActiveView() const { return activeView_; }
+    void SetActiveView(Window* view) { activeView_ = view; }
+    // Keys reach TranslateAccelerator before the focus window; true when a command ran.
+    bool TranslateAccelerator(unsigned vk, bool shift, bool control, bool alt);
+    void CenterWindow();
+    // The title shown in the caption.
+    void SetTitle(const std::string& utf8) { SetWindowText(utf8); }
+    std::string GetTitle() const { return GetWindowText(); }
+    const MenuData* Menu() const { return menu_; }
+    unsigned ResourceId() const { return resourceId_; }
+    // The prompt for a highlighted menu command (string id = command, text before '\n'),
+    // shown in pane 0 of the message bar; Idle() puts back AFX_IDS_IDLEMESSAGE.
+    void ShowMenuPrompt(unsigned command);
+    void ShowIdlePrompt();
+
+private:
+    unsigned resourceId_ = 0;
+    const MenuData* menu_ = nullptr;
+    const std::vector<AccelData>* accel_ = nullptr;
+    Window* activeView_ = nullptr;
+};
+
+// The application's main window, once it has one.
+FrameWindow* GetMainFrame();
+void SetMainFrame(FrameWindow* frame);
+
+// Pane styles.
+constexpr unsigned SBPS_NORMAL = 0x0000;
+constexpr unsigned SBPS_NOBORDERS = 0x0100;
+constexpr unsigned SBPS_STRETCH = 0x0800;
+constexpr unsigned SBPS_DISABLED = 0x04000000;
+
+// A status bar of panes; pane texts stay until replaced.
+class StatusBar : public Window {
+public:
+    WindowKind Kind() const override { return WindowKind::StatusBar; }
+    bool CreateBar(Window* parent, std::uint32_t style, unsigned id);
+    // Pane i gets ids[i], its string resource as first text and that text's width; an
+    // ID_SEPARATOR pane stretches over the free width without border.
+    bool SetIndicators(const unsigned* ids, int count);
+    int GetCount() const { return static_cast<int>(panes_.size()); }
+    bool SetPaneText(int index, const std::string& utf8, bool update = true);
+    std::string GetPaneText(int index) const;
+    void SetPaneInfo(int index, unsigned id, unsigned style, int width);
+    void GetPaneInfo(int index, unsigned& id, unsigned& style, int& width) const;
+    // Width of text in pixels in the bar's font.
+    int TextWidth(const std::string& utf8) const;
+
+    struct Pane {
+        unsigned id = 0;
+        unsigned style = 0;
+        int width = 0;
+        std::string text;
+    };
+    const std::vector<Pane>& Panes() const { return panes_; }
+
+private:
+    std::vector<Pane> panes_;
+};
+
+// A static splitter of rows x columns; the last column takes the width the others leave.
+class Splitter : public Window {
+public:
+    WindowKind Kind() const override { return WindowKind::Splitter; }
+    bool CreateStatic(Window* parent, int rows, int cols,
+                      std::uint32_t style = WS_CHILD | WS_VISIBLE, unsigned id = AFX_IDW_PANE_FIRST);
+    // Creates pane (row, col) from a factory, with WS_CHILD | WS_VISIBLE, id
+    // AFX_IDW_PANE_FIRST + row * 16 + col and the initial size; the splitter owns it.
+    bool CreateView(int row, int col, std::function<std::unique_ptr<Window>()> factory, Size size,
+                    void* context = nullptr);
+    Window* GetPane(int row, int col) const;
+    int Rows() const { return rows_; }
+    int Cols() const { return cols_; }
+    // Column widths as laid out (the bar between them can be dragged).
+    int GetColumnWidth(int col) const;
+    void SetColumnWidth(int col, int width);
+    // The pane after / before the one holding the focus (F6, Shift+F6); wraps around.
+    void ActivateNext(bool previous);
+
+private:
+    int rows_ = 0;
+    int cols_ = 0;
+    std::vector<std::unique_ptr<Window>> panes_;
+    std::vector<int> colWidths_;
+};
+
+// Items of a tree control; nullptr is "none" (and the root as a parent).
+struct TreeItemRecord;
+using TreeItem = TreeItemRecord*;
+
+// A view presenting a tree control. Items carry a byte range as their parameter.
+class TreeView : public Window {
+public:
+    TreeView();
+    ~TreeView() override;
+    WindowKind Kind() const override { return WindowKind::Tree; }
+
+    bool DeleteAllItems();
+    // Inserts as the last child of parent (nullptr: top level); label in UTF-8.
+    TreeItem InsertItem(TreeItem parent, const std::string& label, const ByteRange& param);
+    // False when item is not (or no longer) an item of this tree; param is then untouched.
+    bool GetItemParam(TreeItem item, ByteRange& param) const;
+    std::string GetItemText(TreeItem item) const;
+    TreeItem GetRootItem() const;  // the first top-level item
+    TreeItem GetChildItem(TreeItem item) const;
+    TreeItem GetNextSiblingItem(TreeItem item) const;
+    TreeItem GetParentItem(TreeItem item) const;
+    TreeItem GetSelectedItem() const;
+    bool IsExpanded(TreeItem item) const;
+    void Expand(TreeItem item, bool expand);
+    // Selects item as the user would: the selection-changed notification follows.
+    bool SelectItem(TreeItem item);
+    std::size_t GetCount() const;
+
+    virtual void OnInitialUpdate() {}
+    // TVN_SELCHANGED reflected to the view: the newly selected item; set *result.
+    virtual void OnTreeSelChanged(TreeItem newItem, long* result) {}
+
+    // For the backend: the user selected item (nullptr: none) / expanded it.
+    void NativeSelected(TreeItem item);
+    void NativeExpanded(TreeItem item, bool expanded);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A modal dialog built from a dialog template.
+class Dialog : public Window {
+public:
+    explicit Dialog(unsigned templateId, Window* parent = nullptr);
+    WindowKind Kind() const override { return WindowKind::Dialog; }
+    // Runs the dialog modally through the modal seam; returns the code given to EndDialog.
+    int DoModal();
+    void EndDialog(int result);
+    virtual bool OnInitDialog() { return true; }
+    unsigned TemplateId() const { return templateId_; }
+    const DialogData* Template() const;
+    Window* Owner() const { return owner_; }
+    // Creates the dialog window and its controls (the backend's modal run calls this).
+    bool CreateIndirect();
+    bool IsEnded() const { return ended_; }
+    int Result() const { return result_; }
+
+private:
+    unsigned templateId_;
+    Window* owner_;
+    std::vector<std::unique_ptr<Window>> controls_;
+    bool ended_ = false;
+    int result_ = 0;
+};
+
+// A control of a dialog (edit, button, static) as a plain window of its kind.
+class ControlWindow : public Window {
+public:
+    explicit ControlWindow(WindowKind kind) : kind_(kind) {}
+    WindowKind Kind() const override { return kind_; }
+    unsigned IconId() const { return iconId_; }
+    void SetIconId(unsigned id) { iconId_ = id; }
+
+private:
+    WindowKind kind_;
+    unsigned iconId_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+// Menus loaded from resources: enabling items and tracking a pop-up.
+#pragma once
+
+#include <memory>
+
+#include "resources.h"
+#include "types.h"
+
+namespace platform {
+
+class Window;
+
+// A loaded menu: a private copy of the resource, so items can be enabled and disabled.
+class Menu {
+public:
+    bool LoadMenu(unsigned id);  // false when the resource is missing
+    // The pop-up at position pos of this menu, nullptr when there is none.
+    Menu* GetSubMenu(int pos);
+    // MF_BYCOMMAND with MF_ENABLED, or MF_GRAYED | MF_DISABLED. Returns the previous state
+    // (MF_ENABLED or MF_GRAYED), -1 when the command is not in the menu.
+    int EnableMenuItem(unsigned command, unsigned flags);
+    bool IsItemEnabled(unsigned command) const;
+    // Shows the menu at a screen point owned by owner (through the modal seam); the chosen
+    // command is then posted to owner's OnCommand. Returns true when the menu was shown.
+    bool TrackPopupMenu(unsigned flags, int x, int y, Window& owner);
+    void DestroyMenu();
+    const MenuData& Data() const { return data_; }
+
+private:
+    MenuData data_;
+    std::unique_ptr<Menu> sub_;
+};
+
+}  // namespace platform

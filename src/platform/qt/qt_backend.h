@@ -1,0 +1,16 @@
+// Installs the Qt backend: the product's windows, drawing, clipboard and dialogs.
+#pragma once
+
+namespace platform {
+class Window;
+}
+
+namespace platform::qt {
+
+// Creates the QApplication (argc/argv as main got them) and makes Qt the backend in force.
+void Install(int& argc, char** argv);
+
+// Renders window (a top-level frame, with its children) to a PNG file; false on failure.
+bool SaveScreenshot(::platform::Window& window, const char* pngPath);
+
+}  // namespace platform::qt

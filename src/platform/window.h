@@ -1,0 +1,253 @@
+// The window base class: state kept here the way the window code expects it (style bits,
+// scroll-bar values, caret, redraw switch, focus, capture, sibling order), virtual message
+// handlers, and the operations a window can ask of the platform. A backend (Qt or headless)
+// supplies the native part that shows it and feeds it input.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "types.h"
+
+namespace platform {
+
+class DrawContext;
+class Font;
+class NativeWindow;
+
+// What kind of native window a Window class needs.
+enum class WindowKind { Generic, Frame, Splitter, StatusBar, Tree, Dialog, Edit, Button, Static };
+
+struct CreateStruct {
+    std::string className;   // "" = the framework's default child class
+    std::string windowName;  // UTF-8
+    std::uint32_t style = 0;
+    std::uint32_t exStyle = 0;
+    Rect rect;               // in the parent's client coordinates
+    class Window* parent = nullptr;
+    unsigned id = 0;
+};
+
+// Win32-style scroll-bar values; the bar shows exactly these.
+struct ScrollInfo {
+    int min = 0;
+    int max = 0;
+    unsigned page = 0;
+    int pos = 0;
+    int trackPos = 0;
+};
+constexpr unsigned SIF_RANGE = 0x1;
+constexpr unsigned SIF_PAGE = 0x2;
+constexpr unsigned SIF_POS = 0x4;
+constexpr unsigned SIF_TRACKPOS = 0x10;
+constexpr unsigned SIF_ALL = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+
+// GetWindow relations for the sibling walk.
+enum class Relation { Next, Previous, First, Last };
+
+// WM_SIZE kinds.
+constexpr unsigned SIZE_RESTORED = 0;
+constexpr unsigned SIZE_MINIMIZED = 1;
+
+class Window {
+public:
+    Window();
+    virtual ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    // --- creation -------------------------------------------------------------------------
+    // Builds a CreateStruct, calls PreCreateWindow (false fails), creates the native window
+    // of Kind(), then calls OnCreate (-1 fails and destroys it). Returns true on success.
+    virtual bool Create(const char* className, const char* windowName, std::uint32_t style,
+                        const Rect& rect, Window* parent, unsigned id, void* context = nullptr);
+    virtual bool PreCreateWindow(CreateStruct& cs) { return true; }
+    virtual WindowKind Kind() const { return WindowKind::Generic; }
+    void DestroyWindow();
+    bool IsWindow() const { return native_ != nullptr; }  // "the window exists"
+
+    // --- handlers (the base versions are the default processing) ------------------------------
+    virtual int OnCreate(CreateStruct& cs) { return 0; }
+    virtual void OnDestroy() {}
+    virtual void OnPaint();  // default: validates without drawing
+    virtual bool OnEraseBkgnd(DrawContext& dc);  // default: fills with the class brush (none)
+    virtual void OnNcPaint() {}
+    virtual long OnPrintClient(DrawContext* dc) { return 0; }
+    virtual void OnSize(unsigned kind, int cx, int cy) {}
+    virtual void OnSetFocus(Window* oldFocus) {}
+    virtual void OnKillFocus(Window* newFocus) {}
+    virtual void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {}
+    virtual void OnChar(unsigned code, unsigned repeat, unsigned flags) {}
+    virtual void OnLButtonDown(unsigned flags, Point point) {}
+    virtual void OnLButtonUp(unsigned flags, Point point) {}
+    virtual void OnLButtonDblClk(unsigned flags, Point point) {}
+    virtual void OnMouseMove(unsigned flags, Point point) {}
+    virtual bool OnMouseWheel(unsigned flags, short delta, Point point) { return false; }
+    virtual void OnVScroll(unsigned code, unsigned pos) {}
+    virtual void OnHScroll(unsigned code, unsigned pos) {}
+    // point in screen coordinates, (-1, -1) when asked for from the keyboard.
+    virtual void OnContextMenu(Window* window, Point point) {}
+    virtual void OnShowWindow(bool show, unsigned status) {}
+    virtual unsigned OnGetDlgCode() { return 0; }
+    // A command (menu, accelerator, popup menu). Returns true when handled.
+    virtual bool OnCommand(unsigned id) { return false; }
+    // Whether a command would be carried out now (menu and accelerator enabling). Sets *enabled
+    // and returns true when this window decides; false when it does not know the command.
+    virtual bool OnUpdateCommand(unsigned id, bool* enabled) { return false; }
+    // A message posted to this window (PostMessage). The base dispatches WM_VSCROLL and
+    // WM_HSCROLL to OnVScroll/OnHScroll with the low and high 16 bits of wParam.
+    virtual void OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+
+    // --- tree of windows ----------------------------------------------------------------------
+    Window* GetParent() const { return parent_; }
+    const std::vector<Window*>& Children() const { return children_; }
+    // Siblings in creation order (this window among them); nullptr when none.
+    Window* GetWindow(Relation relation) const;
+    unsigned GetDlgCtrlID() const { return id_; }
+    Window* GetDlgItem(unsigned id) const;
+
+    // --- style and state ----------------------------------------------------------------------
+    std::uint32_t GetStyle() const { return style_; }
+    std::uint32_t GetExStyle() const { return exStyle_; }
+    void ModifyStyle(std::uint32_t remove, std::uint32_t add);
+    void SetStyle(std::uint32_t style);
+    bool IsWindowVisible() const;  // WS_VISIBLE here and on every parent
+    void ShowWindow(int command);  // SW_SHOW, SW_HIDE, SW_MINIMIZE, SW_RESTORE
+    bool IsWindowEnabled() const { return enabled_; }
+    void EnableWindow(bool enable);
+    void SetWindowText(const std::string& utf8);
+    std::string GetWindowText() const { return text_; }
+    void SetFont(Font* font, bool redraw = true);  // WM_SETFONT
+    Font* GetFont() const { return font_; }
+
+    // --- geometry -----------------------------------------------------------------------------
+    Rect GetClientRect() const;  // (0, 0, width, height)
+    Rect GetWindowRect() const;  // in the parent's client coordinates (screen for top-level)
+    void MoveWindow(const Rect& rect, bool repaint = true);
+    Point ClientToScreen(Point point) const;
+    Rect ClientToScreen(const Rect& rect) const;
+    // SetWindowPos(NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED): the frame
+    // (scroll bars) is recalculated and redrawn.
+    void RecalcFrame();
+
+    // --- painting -----------------------------------------------------------------------------
+    void Invalidate(bool erase = true);
+    void UpdateWindow();  // paints now if anything is invalid
+    // RedrawWindow(NULL, NULL, flags); RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW (0x105)
+    // paints synchronously: painting is done when the call returns.
+    void RedrawWindow(unsigned flags = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    void SetRedraw(bool on);  // WM_SETREDRAW
+    bool IsRedrawOn() const { return redraw_; }
+    // A drawing context for measuring (GetDC); no drawing reaches the screen through it.
+    std::unique_ptr<DrawContext> GetDC();
+
+    // --- scroll bars (bar: SB_VERT or SB_HORZ) -------------------------------------------------
+    // False when the window lacks that bar's style (WS_VSCROLL / WS_HSCROLL).
+    bool GetScrollInfo(int bar, ScrollInfo& info, unsigned mask = SIF_ALL) const;
+    int SetScrollInfo(int bar, const ScrollInfo& info, unsigned mask, bool redraw = true);
+    int SetScrollPos(int bar, int pos, bool redraw = true);
+    int GetScrollPos(int bar) const;
+    bool EnableScrollBar(int bar, unsigned arrows);  // ESB_ENABLE_BOTH / ESB_DISABLE_BOTH
+    bool ScrollArrowsEnabled(int bar) const;
+    void ShowScrollBar(int bar, bool show);
+    bool IsScrollBarShown(int bar) const;
+    // Set by the native scroll bar while the user drags the thumb; equals pos otherwise.
+    void SetTrackPos(int bar, int trackPos);
+
+    // --- caret (one for the whole program, owned by the window that created it) ---------------
+    void CreateSolidCaret(int width, int height);  // destroys any caret first; created hidden
+    static void DestroyCaret();
+    void SetCaretPos(Point point);
+    void ShowCaret();
+    void HideCaret();
+
+    // --- focus, capture, mouse, keys -----------------------------------------------------------
+    Window* SetFocus();  // returns the window that had the focus
+    static Window* GetFocus();
+    bool HasFocus() const { return GetFocus() == this; }
+    void SetCapture();
+    static void ReleaseCapture();
+    static Window* GetCapture();
+    // Drag detection from a button-down point (client coordinates). The answer comes through
+    // done: true once the pointer leaves the drag rectangle with the button held, false when
+    // the button is released first. The headless backend answers at once from its script;
+    // the Qt backend answers from the following mouse events.
+    void DragDetect(Point point, std::function<void(bool drag)> done);
+    // High bit set (negative) while the key is held.
+    static short GetKeyState(unsigned vk);
+
+    // --- messages -----------------------------------------------------------------------------
+    // Queued: delivered to OnPostedMessage after the messages already queued.
+    void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // Queued command to OnCommand (how a pop-up menu's choice arrives).
+    void PostCommand(unsigned id);
+    // Delivers a command now: OnCommand inside RunCommand (failures reported).
+    bool SendCommand(unsigned id);
+
+    // --- for the backends ----------------------------------------------------------------------
+    NativeWindow* Native() const { return native_.get(); }
+    // Called by a backend when the native window's client size changed (sends OnSize).
+    void NativeResized(int cx, int cy);
+    // The backend's paint entry: the invalid rectangle in client coordinates and a context
+    // that draws onto the window; runs OnPaint with that as the paint context.
+    void NativePaint(DrawContext& target, const Rect& invalid);
+    // The paint context of the OnPaint in progress (BeginPaint), nullptr outside painting.
+    DrawContext* CurrentPaintContext() const { return paintDC_; }
+    Rect CurrentPaintRect() const { return paintRect_; }
+    // Focus changes as the native side reports them (runs OnKillFocus/OnSetFocus).
+    static void NativeFocusChanged(Window* newFocus);
+
+    struct ScrollBarState {
+        ScrollInfo info;
+        bool arrowsEnabled = true;
+        bool shown = true;
+    };
+    const ScrollBarState& ScrollState(int bar) const { return bars_[bar == SB_VERT ? 1 : 0]; }
+
+    struct CaretState {
+        const Window* owner = nullptr;
+        Size size;
+        Point pos;
+        bool shown = false;
+    };
+    static const CaretState& Caret();
+
+protected:
+    std::unique_ptr<NativeWindow> native_;
+
+private:
+    friend class PaintScope;
+    Window* parent_ = nullptr;
+    std::vector<Window*> children_;
+    unsigned id_ = 0;
+    std::uint32_t style_ = 0;
+    std::uint32_t exStyle_ = 0;
+    bool enabled_ = true;
+    bool redraw_ = true;
+    std::string text_;
+    Font* font_ = nullptr;
+    Rect rect_;
+    ScrollBarState bars_[2];
+    DrawContext* paintDC_ = nullptr;
+    Rect paintRect_;
+};
+
+// BeginPaint/EndPaint inside OnPaint: the paint context and its invalid rectangle.
+class PaintScope {
+public:
+    explicit PaintScope(Window& window);
+    ~PaintScope();
+    DrawContext& dc() { return *dc_; }
+    Rect invalid() const { return rect_; }
+
+private:
+    Window& window_;
+    DrawContext* dc_;
+    Rect rect_;
+    std::unique_ptr<DrawContext> fallback_;  // painting outside a native paint: draws nowhere
+};
+
+}  // namespace platform
