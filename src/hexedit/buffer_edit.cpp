@@ -1,0 +1,62 @@
+#include "buffer_edit.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace hexedit {
+
+namespace {
+bool g_allocationFails = false;
+}
+
+unsigned char* AllocateBlock(std::size_t size) {
+    if (g_allocationFails) return nullptr;
+    return static_cast<unsigned char*>(std::calloc(size == 0 ? 1 : size, 1));
+}
+
+void SetBlockAllocationFails(bool fails) { g_allocationFails = fails; }
+
+int InsertRoom(int size, int maxSize, int count) {
+    if (static_cast<std::uint32_t>(size) + static_cast<std::uint32_t>(count) >
+        static_cast<std::uint32_t>(maxSize))
+        return maxSize - size;
+    return count;
+}
+
+int RemoveRange(unsigned char* block, int size, int start, int end) {
+    if (start < 0) start = 0;
+    if (start >= size) return size;
+    if (end > size) end = size;
+    if (end < start) end = start;
+    std::memmove(block + start, block + end, static_cast<std::size_t>(size - end));
+    return size - (end - start);
+}
+
+unsigned char* CopyWithGap(const unsigned char* block, int size, int at, int count) {
+    if (at > size) at = size;
+    if (at < 0) at = 0;
+    auto* fresh = AllocateBlock(static_cast<std::size_t>(size) + static_cast<std::size_t>(count));
+    if (!fresh) return nullptr;
+    if (block) {
+        std::memcpy(fresh, block, static_cast<std::size_t>(at));
+        std::memcpy(fresh + at + count, block + at, static_cast<std::size_t>(size - at));
+    }
+    return fresh;
+}
+
+SelectionEnds NormalizeEnds(SelectionEnds sel, int size) {
+    if (sel.start > sel.end) std::swap(sel.start, sel.end);
+    if (sel.start > size) sel.start = size;
+    if (sel.end > size) sel.end = size;
+    return sel;
+}
+
+int PasteWriteCount(int at, int count, int size) {
+    const int room = size - at;
+    if (room <= 0) return 0;
+    return count < room ? count : room;
+}
+
+}  // namespace hexedit

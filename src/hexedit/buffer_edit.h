@@ -1,0 +1,39 @@
+// Edits on the hex editor's byte block: removal in place, insertion into a new zero-filled block
+// that never exceeds the editor's limit, selection ordering and the paste write count.
+#pragma once
+
+#include <cstddef>
+
+namespace hexedit {
+
+// A zero-filled block from the C allocator (released with std::free); nullptr when it cannot be
+// had. A 0-byte request still gets a real block.
+unsigned char* AllocateBlock(std::size_t size);
+// Makes AllocateBlock fail, as an exhausted heap would (for tests).
+void SetBlockAllocationFails(bool fails);
+
+// How many of count bytes fit under maxSize when size bytes are held (the sum compared as
+// unsigned, as a negative count would wrap); 0 or less means no room.
+int InsertRoom(int size, int maxSize, int count);
+
+// Removes bytes start..end-1 of the size bytes at block, moving the rest down; the range is
+// clamped to the data. Returns the new size (size unchanged when start is at or past the end).
+int RemoveRange(unsigned char* block, int size, int start, int end);
+
+// A new block of size + count bytes: bytes before at, then count zero bytes, then the rest.
+// at is lowered to size. nullptr when the block cannot be allocated (the old one is untouched).
+unsigned char* CopyWithGap(const unsigned char* block, int size, int at, int count);
+
+struct SelectionEnds {
+    int start = -1;
+    int end = -1;
+    friend bool operator==(const SelectionEnds&, const SelectionEnds&) = default;
+};
+
+// Orders the ends and lowers each to size; (-1, -1) stays as it is.
+SelectionEnds NormalizeEnds(SelectionEnds sel, int size);
+
+// The number of pasted bytes that may be written at at: count, cut to the bytes the block holds.
+int PasteWriteCount(int at, int count, int size);
+
+}  // namespace hexedit

@@ -1,0 +1,34 @@
+#include "clip_text.h"
+
+#include <algorithm>
+
+namespace hexedit {
+
+std::string HexClipText(std::span<const unsigned char> bytes) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() * 3);
+    for (unsigned char b : bytes) {
+        text.push_back(kDigits[b >> 4]);
+        text.push_back(kDigits[b & 0xF]);
+        text.push_back(' ');
+    }
+    return text;
+}
+
+std::string CharClipText(std::span<const unsigned char> bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (unsigned char b : bytes) text.push_back(b >= 0x20 && b <= 0x7E ? static_cast<char>(b) : '.');
+    return text;
+}
+
+std::string ClipTextForArea(int area, std::span<const unsigned char> bytes) {
+    return area == 1 ? CharClipText(bytes) : HexClipText(bytes);
+}
+
+std::size_t TextLength(std::span<const unsigned char> block) {
+    return static_cast<std::size_t>(std::find(block.begin(), block.end(), 0) - block.begin());
+}
+
+}  // namespace hexedit
