@@ -1,0 +1,163 @@
+// CHexEditor: the right-hand pane, an owner-drawn editor of one in-memory byte buffer shown in an
+// address, a hex and a character column, with a caret, a selection and a vertical scroll bar.
+//
+// The members are public: the frame sets m_nBytesPerRow / m_bLayoutDirty directly after Open,
+// and the behaviour tests read them. The code is split by concern, one source file each:
+//   hex_editor_state.cpp   construction, creation, ComputeLayout, FitBytesPerRowToWidth, colours
+//   hex_editor_paint.cpp   OnPaint, OnPrintClient, OnEraseBkgnd, OnNcPaint, DrawContents
+//   hex_editor_scroll.cpp  PlaceCaret, carets, UpdateScrollBars, ScrollVertically, OnVScroll,
+//                          OnMouseWheel, OnHScroll, OnSize, EnsureRangeVisible, focus
+//   hex_editor_mouse.cpp   HitTest, the left-button handlers, OnMouseMove
+//   hex_editor_keys.cpp    OnKeyDown, OnChar, MoveCaret
+//   hex_editor_edit.cpp    buffer edits, edit commands and their dispatch, clipboard, context menu
+//   hex_editor_data.cpp    SetData, SetSelection, ShowSelectionStatus
+// The arithmetic lives in window-free functions: layout.h (geometry, scroll values, caret
+// positions, status text), hit_test.h, key_nav.h, buffer_edit.h, clip_text.h.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi.h"
+#include "platform/types.h"
+#include "platform/window.h"
+
+// The clipboard format number registered for "BinaryData" (hex_editor_edit.cpp).
+extern unsigned short g_cfBinaryData;
+
+class CHexEditor : public platform::Window {
+public:
+    CHexEditor();
+    ~CHexEditor() override;
+
+    // --- creation (hex_editor_state.cpp) -----------------------------------------------------
+    // Base creation, then the font is given to the window (WM_SETFONT, redraw).
+    bool Create(const char* className, const char* windowName, std::uint32_t style,
+                const platform::Rect& rect, platform::Window* parent, unsigned id,
+                void* context = nullptr) override;
+    // Adds WS_VSCROLL: the control always has the vertical bar.
+    bool PreCreateWindow(platform::CreateStruct& cs) override;
+    // DLGC_WANTALLKEYS: Tab and the arrows stay with the editor.
+    unsigned OnGetDlgCode() override;
+
+    // --- layout (hex_editor_state.cpp) ------------------------------------------------------
+    // Measures m_font on dc (selected by the caller) and sets the metrics and column positions.
+    void ComputeLayout(platform::DrawContext& dc);
+    // Derives m_nBytesPerRow from the client width (only while m_bFitRowToWidth); 1..85.
+    void FitBytesPerRowToWidth();
+    // Colours by the window's state at this moment (disabled; ES_READONLY for the background).
+    platform::ColorRef BackColor() const;
+    platform::ColorRef TextColor() const;
+    platform::ColorRef SelTextColor() const;
+    platform::ColorRef SelBackColor() const;
+    bool IsReadOnly() const { return (GetStyle() & platform::ES_READONLY) != 0; }
+
+    // --- painting (hex_editor_paint.cpp) -----------------------------------------------------
+    void OnPaint() override;
+    long OnPrintClient(platform::DrawContext* dc) override;  // draws unbuffered; returns 1
+    bool OnEraseBkgnd(platform::DrawContext& dc) override;   // nothing: DrawContents fills
+    void OnNcPaint() override;
+    void DrawContents(platform::DrawContext& dc);
+    // Invalidate with erase and paint now (RedrawWindow 0x105).
+    void RepaintNow();
+
+    // --- scrolling, sizing, caret, focus (hex_editor_scroll.cpp) -----------------------------
+    void PlaceCaret(int offset);
+    void CreateAddressCaret();
+    void CreateCellCaret();
+    void UpdateScrollBars();
+    void ScrollVertically(unsigned code, bool bCaretFollows);
+    void OnVScroll(unsigned code, unsigned pos) override;
+    void OnHScroll(unsigned code, unsigned pos) override;
+    bool OnMouseWheel(unsigned flags, short delta, platform::Point point) override;
+    void OnSize(unsigned kind, int cx, int cy) override;
+    void EnsureRangeVisible(int start, int end);
+    void OnSetFocus(platform::Window* oldFocus) override;
+    void OnKillFocus(platform::Window* newFocus) override;
+
+    // --- mouse (hex_editor_mouse.cpp) ----------------------------------------------------------
+    // The cell (column, row) under a client point, (-1, -1) for none; a hit also sets
+    // m_nCaretOffset and m_nCaretArea.
+    platform::Point HitTest(int x, int y);
+    void OnLButtonDown(unsigned flags, platform::Point point) override;
+    void OnLButtonUp(unsigned flags, platform::Point point) override;
+    void OnLButtonDblClk(unsigned flags, platform::Point point) override;
+    void OnMouseMove(unsigned flags, platform::Point point) override;
+
+    // --- keys (hex_editor_keys.cpp) ----------------------------------------------------------
+    void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) override;
+    void OnChar(unsigned code, unsigned repeat, unsigned flags) override;
+    void MoveCaret(int rows, int steps);
+
+    // --- editing, clipboard, context menu (hex_editor_edit.cpp) -----------------------------
+    void NormalizeSelection();
+    void DeleteBytes(int start, int end);
+    void InsertBytes(int count, int at);
+    void OnEditClear();
+    void OnEditCopy();
+    void OnEditCut();
+    void OnEditPaste();
+    void OnEditSelectAll();
+    void OnEditUndo();
+    void OnContextMenu(platform::Window* window, platform::Point point) override;
+    // ID_EDIT_* to the OnEdit* handlers; the shell routes Ctrl+C etc. here.
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(unsigned id, bool* enabled) override;
+
+    // --- data and selection (hex_editor_data.cpp) --------------------------------------------
+    // Copies nLength bytes of pData. A negative length, or a block that cannot be allocated,
+    // is refused and leaves everything as it was; returns false then.
+    bool SetData(const unsigned char* pData, int nLength);
+    void SetSelection(int start, int end);
+    void ShowSelectionStatus();
+
+    // --- state, in the order and with the initial values the control is built on -------------
+    int m_nDataSize = 0;
+    int m_nTopOffset = 0;
+    int m_nCaretOffset = 0;
+    int m_nSelStart = -1;
+    int m_nSelEnd = -1;
+    int m_nBytesPerRow = 8;       // 1..85: three characters per byte fit a 256-character row
+    int m_nRowsVisible = 1;
+    int m_nRowHeight = 0;         // set by the first layout
+    int m_nCharWidth = 0;         // set by the first layout
+    int m_nHexX = 0;
+    int m_nTextX = 0;
+    int m_nAddressX = 0;          // 0, or negative while scrolled to the right
+    bool m_bAllowDelete = true;
+    bool m_bFitRowToWidth = false;
+    bool m_bShowAddress = true;
+    bool m_bShowText = true;
+    bool m_bShowHex = true;
+    bool m_bLongAddress = true;   // 8 address digits, else 4
+    bool m_bLayoutDirty = true;
+    int m_nMaxDataSize = 0;       // insertions never make the data longer than this
+    int m_nAddressBase = 0;
+    platform::Point m_ptCaretPos;  // x = 0 with the address shown means "in the address column"
+    unsigned char* m_pBuffer = nullptr;  // C allocator; null until the first SetData
+    int m_nCaretArea = 0;         // 0 address, 1 character, 2 high digit, 3 low digit
+    bool m_bShowCaret = true;
+    platform::Size m_sizeCaret;
+    platform::Font m_font;
+    platform::ColorRef m_crBack = 0xFFFFFF;
+    platform::ColorRef m_crText = 0x000000;
+    platform::ColorRef m_crBackDisabled = 0xF0F0F0;
+    platform::ColorRef m_crTextDisabled = 0x6D6D6D;
+    platform::ColorRef m_crSelText = 0xFFFFFF;
+    platform::ColorRef m_crSelBack = 0xFF9933;
+    platform::ColorRef m_crSelTextDisabled = 0xFFFFFF;
+    platform::ColorRef m_crSelBackDisabled = 0xA0A0A0;
+
+private:
+    // Painting pieces (hex_editor_paint.cpp). bottomLimit: rows whose top is at or below it are
+    // not drawn; firstRow/lastRow: the visible rows the clip box reaches.
+    void DrawAddressColumn(platform::DrawContext& dc, int firstRow, int lastRow);
+    void DrawHexRows(platform::DrawContext& dc, int firstRow, int lastRow);
+    void DrawTextRows(platform::DrawContext& dc, int firstRow, int lastRow);
+    void DrawColumnCells(platform::DrawContext& dc, bool hex, int firstRow, int lastRow,
+                         int bottomLimit);
+
+    // Redraw switching around scroll changes (hex_editor_scroll.cpp): off only while visible.
+    bool RedrawOffIfVisible();
+    // Redraw back on, full invalidation, paint now, frame (scroll bar) recalculated.
+    void ScrollRefresh(bool redrawWasOff);
+};
