@@ -160,4 +160,14 @@ private:
     bool RedrawOffIfVisible();
     // Redraw back on, full invalidation, paint now, frame (scroll bar) recalculated.
     void ScrollRefresh(bool redrawWasOff);
+
+    // The end of a press once the drag detection has answered (hex_editor_mouse.cpp).
+    void FinishPress(bool drag);
+    // Pointer messages that arrive while the press waits for that answer belong to the press.
+    bool m_bDragPending = false;
+    // Puts the selection on the clipboard (hex_editor_edit.cpp); false when nothing was put
+    // there, the clipboard then left as it was.
+    bool CopySelectionToClipboard();
+    // Whether an ID_EDIT_* command would act now: the context menu's and accelerators' rule.
+    bool IsEditCommandEnabled(unsigned id);
 };
