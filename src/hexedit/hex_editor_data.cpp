@@ -1,0 +1,69 @@
+// CHexEditor: new data, the selection from outside, and the selection report in the status bar.
+#include "hex_editor.h"
+#include "buffer_edit.h"
+#include "layout.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/controls.h"
+
+bool CHexEditor::SetData(const unsigned char* pData, int nLength) {
+    if (nLength < 0 || (nLength > 0 && !pData)) return false;
+    // The new block first: when it cannot be had the old data stays, whole.
+    unsigned char* block = hexedit::AllocateBlock(static_cast<std::size_t>(nLength));
+    if (!block) return false;
+    if (nLength > 0) std::memcpy(block, pData, static_cast<std::size_t>(nLength));
+    std::free(m_pBuffer);
+    m_pBuffer = block;
+
+    m_nDataSize = nLength;
+    m_nCaretOffset = 0;
+    m_ptCaretPos = {0, 0};
+    m_nCaretArea = 2;
+    m_nTopOffset = 0;
+    m_nMaxDataSize = nLength;
+    m_bLayoutDirty = true;
+    SetSelection(-1, -1);
+    if (IsWindow()) {
+        UpdateScrollBars();
+        PlaceCaret(0);
+        RepaintNow();
+        // Code 0xFFFF changes nothing but gets a full refresh once the queue has been worked.
+        if (GetStyle() & platform::WS_VSCROLL) PostMessage(platform::WM_VSCROLL, 0xFFFFFFFFu, 0);
+    }
+    return true;
+}
+
+void CHexEditor::SetSelection(int start, int end) {
+    if (HasFocus()) DestroyCaret();
+    m_nSelStart = start;
+    m_nSelEnd = end;
+    if (!IsWindow()) return;
+    EnsureRangeVisible(start, end);
+    ShowSelectionStatus();
+    RepaintNow();
+    if (HasFocus()) {
+        if (m_ptCaretPos.x == 0 && m_bShowAddress) {
+            CreateAddressCaret();
+        } else {
+            CreateCellCaret();
+        }
+        // PlaceCaret shows the caret when its cell is wholly in view; a caret outside the view
+        // stays hidden rather than appearing at a stale place.
+        PlaceCaret(m_nCaretOffset);
+    }
+}
+
+void CHexEditor::ShowSelectionStatus() {
+    platform::FrameWindow* frame = platform::GetMainFrame();
+    platform::StatusBar* bar = frame ? frame->GetMessageBar() : nullptr;
+    if (!bar || bar->GetCount() < 2) return;
+    const std::string text = hexedit::SelectionStatusText(m_nSelStart, m_nSelEnd);
+    bar->SetPaneText(1, text, true);
+    unsigned id = 0;
+    unsigned style = 0;
+    int width = 0;
+    bar->GetPaneInfo(1, id, style, width);
+    bar->SetPaneInfo(1, id, platform::SBPS_NORMAL, bar->TextWidth(text));
+}
