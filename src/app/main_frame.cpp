@@ -1,0 +1,168 @@
+#include "app/main_frame.h"
+
+#include <memory>
+
+#include "hexedit/hex_editor.h"
+#include "model/loader.h"
+#include "platform/modal.h"
+#include "platform/resources.h"
+#include "platform/types.h"
+#include "res/resources.h"
+#include "tree/left_view.h"
+
+namespace {
+
+constexpr unsigned OFN_OVERWRITEPROMPT = 0x0002;
+constexpr unsigned OFN_HIDEREADONLY = 0x0004;
+
+// The frame's style: caption, system menu and minimise box, no sizing border, no maximise box.
+constexpr std::uint32_t kFrameStyle =
+    platform::WS_CAPTION | platform::WS_SYSMENU | platform::WS_MINIMIZEBOX | platform::FWS_ADDTOTITLE;
+static_assert(kFrameStyle == 0x00CA8000);
+
+const unsigned kIndicators[] = {
+    platform::ID_SEPARATOR,
+    res::ID_INDICOTAR_SELINFO,
+    platform::ID_INDICATOR_CAPS,
+    platform::ID_INDICATOR_NUM,
+    platform::ID_INDICATOR_SCRL,
+};
+
+std::string& CurrentFileNameStore() {
+    static std::string name;
+    return name;
+}
+
+bool IsEditKeyCommand(unsigned id) {
+    return id == platform::ID_EDIT_COPY || id == platform::ID_EDIT_PASTE || id == platform::ID_EDIT_CUT ||
+           id == platform::ID_EDIT_UNDO;
+}
+
+}  // namespace
+
+const std::string& CurrentFileName() { return CurrentFileNameStore(); }
+
+std::string FileNamePart(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+CMainFrame::CMainFrame() = default;
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::PreCreateWindow(platform::CreateStruct& cs) {
+    if (!platform::FrameWindow::PreCreateWindow(cs)) return false;
+    cs.exStyle &= ~platform::WS_EX_CLIENTEDGE;
+    cs.style = kFrameStyle;
+    return true;
+}
+
+int CMainFrame::OnCreate(platform::CreateStruct& cs) {
+    if (platform::FrameWindow::OnCreate(cs) == -1) return -1;
+    if (!m_statusBar.CreateBar(this, platform::WS_CHILD | platform::WS_VISIBLE | platform::CBRS_BOTTOM,
+                               platform::AFX_IDW_STATUS_BAR))
+        return -1;
+    if (!m_statusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators)))) return -1;
+    m_statusBar.SetPaneText(1, "none selected", true);
+    CenterWindow();
+    return 0;
+}
+
+bool CMainFrame::OnCreateClient(platform::CreateStruct& cs) {
+    if (!m_splitter.CreateStatic(this, 1, 2, platform::WS_CHILD | platform::WS_VISIBLE,
+                                 platform::AFX_IDW_PANE_FIRST))
+        return false;
+    const bool left = m_splitter.CreateView(0, 0, [] { return std::make_unique<CLeftView>(); }, {200, 100});
+    const bool right = left && m_splitter.CreateView(0, 1, [] { return std::make_unique<CHexEditor>(); }, {100, 100});
+    if (!left || !right) {
+        m_splitter.DestroyWindow();
+        return false;
+    }
+    return true;
+}
+
+CLeftView* CMainFrame::GetLeftView() const { return dynamic_cast<CLeftView*>(m_splitter.GetPane(0, 0)); }
+CHexEditor* CMainFrame::GetHexEditor() const { return dynamic_cast<CHexEditor*>(m_splitter.GetPane(0, 1)); }
+
+bool CMainFrame::OnCmdMsg(unsigned id) {
+    if (IsEditKeyCommand(id)) {
+        // Handled here whichever pane has the focus, so the keys never reach the tree control.
+        CHexEditor* editor = GetHexEditor();
+        bool enabled = false;
+        if (editor && editor->HasFocus() && editor->OnUpdateCommand(id, &enabled) && enabled)
+            editor->OnCommand(id);
+        return true;
+    }
+    return platform::FrameWindow::OnCmdMsg(id);
+}
+
+bool CMainFrame::OnCmdUpdate(unsigned id, bool* enabled) {
+    if (IsEditKeyCommand(id)) {
+        CHexEditor* editor = GetHexEditor();
+        bool on = false;
+        if (editor && editor->HasFocus() && !editor->OnUpdateCommand(id, &on)) on = false;
+        if (enabled) *enabled = on;
+        return true;
+    }
+    return platform::FrameWindow::OnCmdUpdate(id, enabled);
+}
+
+bool CMainFrame::OnCommand(unsigned id) {
+    switch (id) {
+        case platform::ID_FILE_OPEN:
+            OnFileOpen();
+            return true;
+        case platform::ID_NEXT_PANE:
+        case platform::ID_PREV_PANE:
+            m_splitter.ActivateNext(id == platform::ID_PREV_PANE);
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CMainFrame::OnUpdateCommand(unsigned id, bool* enabled) {
+    switch (id) {
+        case platform::ID_FILE_OPEN:
+        case platform::ID_NEXT_PANE:
+        case platform::ID_PREV_PANE:
+            if (enabled) *enabled = true;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void CMainFrame::OnFileOpen() {
+    platform::FileDialogRequest request;
+    request.forOpening = true;
+    request.flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    request.initialPath.clear();
+    // Whatever the dialog's outcome, its path is taken as it stands: after Cancel it is empty and
+    // the load below fails without a message. The path may be of any length.
+    const platform::FileDialogResult chosen = platform::Modal().RunFileDialog(request);
+    const std::string path = chosen.path.substr(0, chosen.path.find('\0'));
+    const std::string name = chosen.fileName.empty() ? FileNamePart(path) : chosen.fileName;
+    OpenPath(path, name);
+}
+
+bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) {
+    if (!LoadObjectFile(m_image, path)) return false;
+
+    CurrentFileNameStore() = fileName;
+    SetTitle(platform::LoadString(res::IDR_MAINFRAME) + " - " + CurrentFileNameStore());
+
+    if (CLeftView* tree = GetLeftView()) BuildStructureTree(m_image, *tree);
+
+    CHexEditor* editor = GetHexEditor();
+    if (!editor) return true;
+    editor->m_nBytesPerRow = 16;
+    editor->m_bLayoutDirty = true;
+    editor->PlaceCaret(editor->m_nCaretOffset);
+
+    // The length handed over is what was read, so a file that changed since the load cannot
+    // make the editor copy past the block.
+    const unsigned char* block = ReadWholeFile(m_image);
+    editor->SetData(block, m_image.m_nWholeFileSize);
+    return true;
+}

@@ -1,0 +1,49 @@
+// CMainFrame: the fixed-size main window with menu, accelerators, status bar and the splitter
+// of structure tree and hex editor; it owns the loaded object file and runs File > Open.
+#pragma once
+
+#include <string>
+
+#include "model/coff_image.h"
+#include "platform/controls.h"
+
+class CHexEditor;
+class CLeftView;
+
+class CMainFrame : public platform::FrameWindow {
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    bool PreCreateWindow(platform::CreateStruct& cs) override;
+    int OnCreate(platform::CreateStruct& cs) override;
+    bool OnCreateClient(platform::CreateStruct& cs) override;
+    // The focus stays on the frame; it is not passed to a pane.
+    void OnSetFocus(platform::Window* oldFocus) override {}
+    // The edit keys go to the hex editor when it has the focus (nowhere else); the rest is routed
+    // as usual: active view, frame, application.
+    bool OnCmdMsg(unsigned id) override;
+    bool OnCmdUpdate(unsigned id, bool* enabled) override;
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(unsigned id, bool* enabled) override;
+    platform::StatusBar* GetMessageBar() override { return &m_statusBar; }
+
+    // File > Open: asks for a path, then OpenPath.
+    void OnFileOpen();
+    // Loads path into m_image and, when that succeeds, shows it: title, tree, hex editor.
+    // fileName is the name shown in the title. Returns whether the load succeeded. A file or
+    // memory failure raised on the way ends it and reaches the caller (the command dispatch).
+    bool OpenPath(const std::string& path, const std::string& fileName);
+
+    CLeftView* GetLeftView() const;
+    CHexEditor* GetHexEditor() const;
+
+    platform::StatusBar m_statusBar;
+    platform::Splitter m_splitter;
+    CoffImage m_image;
+};
+
+// The current file name: the file-name part of the last path opened successfully.
+const std::string& CurrentFileName();
+// The file-name part of a path: the text after its last '/'.
+std::string FileNamePart(const std::string& path);

@@ -1,0 +1,79 @@
+#include "app/zivavadade_app.h"
+
+#include <cstdio>
+#include <new>
+
+#include "app/about_dlg.h"
+#include "app/main_frame.h"
+#include "platform/controls.h"
+#include "platform/errors.h"
+#include "platform/file.h"
+#include "platform/modal.h"
+#include "platform/resources.h"
+#include "platform/types.h"
+#include "res/resources.h"
+
+CZIVavadadeApp::CZIVavadadeApp() = default;
+
+CZIVavadadeApp::~CZIVavadadeApp() { DestroyMainFrame(); }
+
+bool CZIVavadadeApp::InitInstance() {
+    if (!platform::Application::InitInstance()) return false;
+    if (!OleInit()) {
+        platform::AppMessageBox(platform::LoadString(res::IDP_OLE_INIT_FAILED), platform::MB_OK);
+        return false;
+    }
+    EnableControlContainer();
+    SetRegistryKey(kRegistryKey);
+
+    m_pFrame.reset(new (std::nothrow) CMainFrame);
+    if (!m_pFrame) return false;
+    m_pMainWnd = m_pFrame.get();
+    platform::SetMainFrame(m_pFrame.get());
+    // As the window system would: the result is not looked at, the frame is shown either way.
+    m_pFrame->LoadFrame(res::IDR_MAINFRAME, platform::WS_OVERLAPPEDWINDOW | platform::FWS_ADDTOTITLE);
+    m_pFrame->ShowWindow(platform::SW_SHOW);
+    m_pFrame->UpdateWindow();
+
+    if (!m_strStartupFile.empty()) OpenStartupFile();
+    return true;
+}
+
+void CZIVavadadeApp::OpenStartupFile() {
+    if (!platform::PathFileExists(m_strStartupFile)) {
+        std::fprintf(stderr, "marrowscope: %s: no such file\n", m_strStartupFile.c_str());
+        return;
+    }
+    platform::RunCommand([this] {
+        m_bStartupLoaded = m_pFrame->OpenPath(m_strStartupFile, FileNamePart(m_strStartupFile));
+    });
+}
+
+void CZIVavadadeApp::DestroyMainFrame() {
+    if (!m_pFrame) return;
+    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
+    if (platform::GetMainFrame() == m_pFrame.get()) platform::SetMainFrame(nullptr);
+    if (m_pMainWnd == m_pFrame.get()) m_pMainWnd = nullptr;
+    m_pFrame.reset();
+}
+
+bool CZIVavadadeApp::OnCommand(unsigned id) {
+    if (id == platform::ID_APP_ABOUT) {
+        OnAppAbout();
+        return true;
+    }
+    return platform::Application::OnCommand(id);
+}
+
+bool CZIVavadadeApp::OnUpdateCommand(unsigned id, bool* enabled) {
+    if (id == platform::ID_APP_ABOUT) {
+        if (enabled) *enabled = true;
+        return true;
+    }
+    return platform::Application::OnUpdateCommand(id, enabled);
+}
+
+void CZIVavadadeApp::OnAppAbout() {
+    CAboutDlg dlg;
+    dlg.DoModal();
+}

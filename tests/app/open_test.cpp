@@ -1,0 +1,224 @@
+// File > Open on the headless platform: what a load shows, and the ways it can fail.
+#include "app_fixture.h"
+
+#include "platform/errors.h"
+#include "platform/file.h"
+
+namespace {
+
+using platform::headless::Records;
+
+// What the user sees of the main window.
+struct Shown {
+    std::string title;
+    std::size_t treeItems;
+    int dataSize;
+    friend bool operator==(const Shown&, const Shown&) = default;
+};
+
+Shown Look(CMainFrame& frame) {
+    return {frame.GetTitle(), frame.GetLeftView()->GetCount(), frame.GetHexEditor()->m_nDataSize};
+}
+
+TEST_F(AppTest, OpenShowsTheFileInTitleTreeAndHexEditor) {
+    CMainFrame& frame = Start();
+    frame.GetHexEditor()->m_nBytesPerRow = 5;
+    const std::string path = CopyFixture("tiny.obj");
+    OpenThroughDialog(frame, path);
+
+    EXPECT_TRUE(Records().messageBoxes.empty());
+    ASSERT_EQ(Records().fileDialogs.size(), 1u);
+    EXPECT_TRUE(Records().fileDialogs[0].forOpening);
+    EXPECT_EQ(Records().fileDialogs[0].flags, 6u);  // read-only box hidden, every file listed
+    EXPECT_EQ(Records().fileDialogs[0].initialPath, "");
+
+    EXPECT_EQ(frame.GetTitle(), kTitle + " - tiny.obj");
+    EXPECT_EQ(CurrentFileName(), "tiny.obj");
+    CLeftView& tree = *frame.GetLeftView();
+    EXPECT_EQ(TopLabels(tree), (std::vector<std::string>{"COFF Header", "Section Table", "Symbol Table"}));
+    EXPECT_EQ(tree.GetCount(), 10u + 11u * 4u + 7u * 12u);
+    for (auto item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
+        EXPECT_FALSE(tree.IsExpanded(item));
+    EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+    const auto style = platform::TVS_HASBUTTONS | platform::TVS_HASLINES | platform::TVS_LINESATROOT;
+    EXPECT_EQ(tree.GetStyle() & style, style);
+
+    CHexEditor& editor = *frame.GetHexEditor();
+    EXPECT_EQ(editor.m_nBytesPerRow, 16);
+    EXPECT_EQ(static_cast<std::uintmax_t>(editor.m_nDataSize), std::filesystem::file_size(path));
+    EXPECT_EQ(editor.m_pBuffer[0], 0x64);
+    EXPECT_EQ(editor.m_pBuffer[1], 0x86);
+    // The first Open already reports the (empty) selection.
+    EXPECT_EQ(frame.m_statusBar.GetPaneText(1), "0xFFFFFFFF－0xFFFFFFFF L:0x0");
+}
+
+TEST_F(AppTest, SecondOpenReplacesTheNameInTheTitle) {
+    CMainFrame& frame = Start();
+    OpenThroughDialog(frame, kFixtures + "/tiny.obj");
+    OpenThroughDialog(frame, kFixtures + "/sample.obj");
+    EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
+    EXPECT_EQ(frame.GetLeftView()->GetCount(), 10u + 11u * 8u + 7u * 25u);
+    OpenThroughDialog(frame, kFixtures + "/sample.obj");  // the same file again: loaded afresh
+    EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
+    EXPECT_EQ(frame.GetLeftView()->GetCount(), 10u + 11u * 8u + 7u * 25u);
+}
+
+// Cancel, a missing path and a locked file change nothing the user sees; only the lock gets a box.
+TEST_F(AppTest, FailedOpenChangesNothingVisible) {
+    struct Case {
+        const char* name;
+        bool loadFirst;
+        enum { Cancel, Missing, Locked } how;
+        const char* box;  // nullptr: no message
+    };
+    const Case cases[] = {
+        {"cancel before any file", false, Case::Cancel, nullptr},
+        {"cancel with a file shown", true, Case::Cancel, nullptr},
+        {"missing file", true, Case::Missing, nullptr},
+        {"locked file", true, Case::Locked, "文件打开失败"},
+        {"locked file before any file", false, Case::Locked, "文件打开失败"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        CMainFrame& frame = Start();
+        const std::string shown = CopyFixture("tiny.obj");
+        const std::string other = CopyFixture("sample.obj");
+        if (c.loadFirst) OpenThroughDialog(frame, shown);
+        const Shown before = Look(frame);
+        const std::string status = frame.m_statusBar.GetPaneText(1);
+        Records().messageBoxes.clear();
+
+        platform::File lock;
+        switch (c.how) {
+            case Case::Cancel:
+                platform::headless::AnswerFileDialog({});  // cancelled: the path stays empty
+                platform::DeliverCommand(frame, platform::ID_FILE_OPEN);
+                break;
+            case Case::Missing:
+                OpenThroughDialog(frame, dir_.string() + "/no-such.obj");
+                break;
+            case Case::Locked:
+                ASSERT_TRUE(lock.Open(other));
+                OpenThroughDialog(frame, other);
+                break;
+        }
+
+        EXPECT_EQ(Look(frame), before);
+        EXPECT_EQ(frame.m_statusBar.GetPaneText(1), status);
+        if (c.box) {
+            ASSERT_EQ(Records().messageBoxes.size(), 1u);
+            EXPECT_EQ(Records().messageBoxes[0].text, c.box);
+        } else {
+            EXPECT_TRUE(Records().messageBoxes.empty());
+        }
+        // The file that was shown is no longer held open: another program may take it.
+        platform::File other_program;
+        EXPECT_TRUE(other_program.Open(shown));
+    }
+}
+
+TEST_F(AppTest, PathsOfAnyLengthOpen) {
+    CMainFrame& frame = Start();
+    std::filesystem::path deep = std::filesystem::path(CopyFixture("tiny.obj")).parent_path();
+    for (int i = 0; i < 12; ++i) deep /= std::string(20, static_cast<char>('a' + i));
+    std::filesystem::create_directories(deep);
+    std::filesystem::copy_file(kFixtures + "/tiny.obj", deep / "tiny.obj");
+    const std::string path = (deep / "tiny.obj").string();
+    ASSERT_GT(path.size(), 200u);
+    OpenThroughDialog(frame, path);
+    EXPECT_TRUE(Records().messageBoxes.empty());
+    EXPECT_EQ(frame.GetTitle(), kTitle + " - tiny.obj");
+    EXPECT_GT(frame.GetHexEditor()->m_nDataSize, 0);
+}
+
+// A seam whose file dialog fails the way the platform fails: by raising.
+class FailingDialog : public platform::ModalSeam {
+public:
+    explicit FailingDialog(platform::ModalSeam& inner, bool memory) : inner_(inner), memory_(memory) {}
+    int MessageBox(const platform::MessageBoxRequest& r) override { return inner_.MessageBox(r); }
+    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest&) override {
+        if (memory_) throw platform::MemoryException();
+        throw platform::FileException("设备未就绪");
+    }
+    unsigned TrackPopupMenu(const platform::MenuData& m, platform::Point p, unsigned f, platform::Window& o) override {
+        return inner_.TrackPopupMenu(m, p, f, o);
+    }
+    int RunModalDialog(platform::Dialog& d) override { return inner_.RunModalDialog(d); }
+    void Beep(unsigned type) override { inner_.Beep(type); }
+
+private:
+    platform::ModalSeam& inner_;
+    bool memory_;
+};
+
+// A file or memory failure inside Open ends the command with a box; the program goes on.
+TEST_F(AppTest, FailureInsideOpenIsReportedInABox) {
+    CMainFrame& frame = Start();
+    OpenThroughDialog(frame, kFixtures + "/tiny.obj");
+    const Shown before = Look(frame);
+
+    struct Case {
+        const char* name;
+        bool memory;
+        const char* text;
+    };
+    for (const Case& c : {Case{"file failure", false, "设备未就绪"}, Case{"memory failure", true, "命令失败。"}}) {
+        SCOPED_TRACE(c.name);
+        Records().messageBoxes.clear();
+        FailingDialog seam(platform::Modal(), c.memory);
+        platform::ModalSeam* previous = platform::SetModalSeam(&seam);
+        platform::DeliverCommand(frame, platform::ID_FILE_OPEN);
+        platform::SetModalSeam(previous);
+        ASSERT_EQ(Records().messageBoxes.size(), 1u);
+        EXPECT_EQ(Records().messageBoxes[0].text, c.text);
+        EXPECT_EQ(Look(frame), before);
+    }
+
+    // A real read failure: /proc/self/mem is a regular file whose first bytes cannot be read.
+    Records().messageBoxes.clear();
+    OpenThroughDialog(frame, "/proc/self/mem");
+    ASSERT_EQ(Records().messageBoxes.size(), 1u);
+    EXPECT_FALSE(Records().messageBoxes[0].text.empty());
+    EXPECT_EQ(frame.GetHexEditor()->m_nDataSize, before.dataSize);
+
+    // And the program goes on: the next Open works.
+    Records().messageBoxes.clear();
+    OpenThroughDialog(frame, kFixtures + "/sample.obj");
+    EXPECT_TRUE(Records().messageBoxes.empty());
+    EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
+}
+
+TEST_F(AppTest, StartupFileOpensThroughTheSamePath) {
+    app_->SetStartupFile(kFixtures + "/sample.obj");
+    CMainFrame& frame = Start();
+    EXPECT_TRUE(app_->StartupFileLoaded());
+    EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
+    EXPECT_EQ(frame.GetHexEditor()->m_nBytesPerRow, 16);
+}
+
+TEST_F(AppTest, MissingStartupFileIsReportedOnStderrOnly) {
+    app_->SetStartupFile("/nonexistent/dir/x.obj");
+    ::testing::internal::CaptureStderr();
+    CMainFrame& frame = Start();
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(app_->StartupFileLoaded());
+    EXPECT_NE(err.find("/nonexistent/dir/x.obj"), std::string::npos);
+    EXPECT_TRUE(Records().messageBoxes.empty());
+    EXPECT_EQ(frame.GetTitle(), kTitle);
+}
+
+TEST_F(AppTest, LockedStartupFileGetsTheLoadersMessage) {
+    const std::string path = CopyFixture("tiny.obj");
+    platform::File lock;
+    ASSERT_TRUE(lock.Open(path));
+    app_->SetStartupFile(path);
+    CMainFrame& frame = Start();
+    EXPECT_FALSE(app_->StartupFileLoaded());
+    ASSERT_EQ(Records().messageBoxes.size(), 1u);
+    EXPECT_EQ(Records().messageBoxes[0].text, "文件打开失败");
+    EXPECT_EQ(frame.GetTitle(), kTitle);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// Start-up into the main window, and the keys the frame translates.
+#include "app_fixture.h"
+
+namespace {
+
+using platform::headless::Records;
+
+TEST_F(AppTest, OleFailureShowsString100AndEndsWithoutWindow) {
+    platform::headless::SetOleInitFails(true);
+    EXPECT_FALSE(app_->InitInstance());
+    platform::headless::SetOleInitFails(false);
+
+    ASSERT_EQ(Records().messageBoxes.size(), 1u);
+    const auto& box = Records().messageBoxes[0];
+    EXPECT_EQ(box.text, "OLE 初始化失败。请确保 OLE 库是正确的版本。");
+    EXPECT_EQ(box.caption, kTitle);
+    EXPECT_EQ(box.flags & platform::MB_ICONMASK, platform::MB_ICONEXCLAMATION);
+    EXPECT_EQ(app_->GetMainFrame(), nullptr);
+    EXPECT_EQ(platform::GetMainFrame(), nullptr);
+}
+
+TEST_F(AppTest, StartsIntoTheMainWindowWithNothingLoaded) {
+    CMainFrame& frame = Start();
+    EXPECT_TRUE(Records().messageBoxes.empty());
+    EXPECT_EQ(app_->RegistryKey(), "Marrowscope1.0  OBJ文件结构查看器");
+    EXPECT_EQ(platform::GetMainFrame(), &frame);
+    EXPECT_EQ(app_->m_pMainWnd, &frame);
+
+    EXPECT_TRUE(frame.IsWindow());
+    EXPECT_TRUE(frame.IsWindowVisible());
+    EXPECT_EQ(frame.GetTitle(), kTitle);
+    EXPECT_EQ(frame.GetStyle() & ~platform::WS_VISIBLE, 0x00CA8000u);
+    EXPECT_EQ(frame.GetExStyle() & platform::WS_EX_CLIENTEDGE, 0u);
+    ASSERT_NE(frame.Menu(), nullptr);
+    ASSERT_EQ(frame.Menu()->items.size(), 2u);
+    EXPECT_EQ(frame.Menu()->items[0].text, "文件(&F)");
+    EXPECT_EQ(frame.Menu()->items[1].text, "帮助(&H)");
+
+    // Five panes: prompt, selection, CAP, NUM, SCRL.
+    const platform::StatusBar& bar = frame.m_statusBar;
+    ASSERT_EQ(bar.GetCount(), 5);
+    const unsigned ids[] = {0, 0xE142, 0xE701, 0xE702, 0xE703};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(bar.Panes()[i].id, ids[i]) << "pane " << i;
+    EXPECT_EQ(bar.GetDlgCtrlID(), platform::AFX_IDW_STATUS_BAR);
+    EXPECT_EQ(bar.GetPaneText(1), "none selected");
+    EXPECT_EQ(bar.Panes()[1].width, bar.TextWidth("ID_INDICOTAR_SELINFO"));
+    EXPECT_NE(bar.Panes()[1].width, bar.TextWidth("none selected"));
+    EXPECT_EQ(bar.GetPaneText(2), "CAP");
+    EXPECT_EQ(bar.GetPaneText(4), "SCRL");
+
+    // Splitter: tree 200 px on the left, hex editor on the right, both empty, neither focused.
+    EXPECT_EQ(frame.m_splitter.Rows(), 1);
+    EXPECT_EQ(frame.m_splitter.Cols(), 2);
+    EXPECT_EQ(frame.m_splitter.GetDlgCtrlID(), platform::AFX_IDW_PANE_FIRST);
+    CLeftView* tree = frame.GetLeftView();
+    CHexEditor* editor = frame.GetHexEditor();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(tree->GetDlgCtrlID(), 0xE900u);
+    EXPECT_EQ(editor->GetDlgCtrlID(), 0xE901u);
+    EXPECT_EQ(frame.m_splitter.GetColumnWidth(0), 200);
+    EXPECT_EQ(tree->GetCount(), 0u);
+    EXPECT_EQ(editor->m_nDataSize, 0);
+    EXPECT_FALSE(tree->HasFocus());
+    EXPECT_FALSE(editor->HasFocus());
+
+    // Giving the frame the focus does not pass it on.
+    frame.SetFocus();
+    EXPECT_FALSE(tree->HasFocus());
+    EXPECT_FALSE(editor->HasFocus());
+}
+
+TEST_F(AppTest, F6AndShiftF6MoveTheFocusBetweenPanes) {
+    CMainFrame& frame = Start();
+    CLeftView& tree = *frame.GetLeftView();
+    CHexEditor& editor = *frame.GetHexEditor();
+    tree.SetFocus();
+    platform::headless::KeyDown(tree, platform::VK_F6);
+    EXPECT_TRUE(editor.HasFocus());
+    platform::headless::KeyDown(editor, platform::VK_F6);
+    EXPECT_TRUE(tree.HasFocus());
+    platform::headless::KeyDown(tree, platform::VK_F6, /*shift=*/true);
+    EXPECT_TRUE(editor.HasFocus());
+}
+
+// The edit keys reach the hex editor's commands when it has the focus, under the context
+// menu's enabling rules, and do nothing with the focus on the tree.
+TEST_F(AppTest, EditKeysGoToTheFocusedHexEditorOnly) {
+    CMainFrame& frame = Start();
+    OpenThroughDialog(frame, kFixtures + "/tiny.obj");
+    CLeftView& tree = *frame.GetLeftView();
+    CHexEditor& editor = *frame.GetHexEditor();
+    const int size = editor.m_nDataSize;
+    ASSERT_GT(size, 20);
+
+    struct Key {
+        const char* name;
+        unsigned vk;
+        bool shift, control, alt;
+    };
+    const Key copyKeys[] = {{"Ctrl+C", 'C', false, true, false}, {"Ctrl+Insert", platform::VK_INSERT, false, true, false}};
+
+    // Focus on the tree: a selection exists, yet copy leaves the clipboard alone.
+    editor.SetSelection(0, 4);
+    tree.SetFocus();
+    for (const Key& k : copyKeys) {
+        PutClipboardText("before");
+        platform::headless::KeyDown(tree, k.vk, k.shift, k.control, k.alt);
+        EXPECT_EQ(ClipboardText(), "before") << k.name;
+    }
+    platform::headless::KeyDown(tree, 'X', false, true);
+    platform::headless::KeyDown(tree, platform::VK_DELETE, true);
+    EXPECT_EQ(editor.m_nDataSize, size);
+
+    // Focus on the editor: copy puts the first four bytes (4C 01 for AMD64 ...) on the clipboard.
+    editor.SetFocus();
+    for (const Key& k : copyKeys) {
+        PutClipboardText("before");
+        platform::headless::KeyDown(editor, k.vk, k.shift, k.control, k.alt);
+        EXPECT_EQ(ClipboardText().substr(0, 6), "64 86 ") << k.name;
+    }
+    // Undo does nothing; cut removes the selected bytes.
+    platform::headless::KeyDown(editor, 'Z', false, true);
+    platform::headless::KeyDown(editor, platform::VK_BACK, false, false, true);
+    EXPECT_EQ(editor.m_nDataSize, size);
+    editor.SetSelection(0, 4);
+    platform::headless::KeyDown(editor, 'X', false, true);
+    EXPECT_EQ(editor.m_nDataSize, size - 4);
+
+    // Without a selection, copy is not carried out.
+    editor.SetSelection(-1, -1);
+    PutClipboardText("kept");
+    platform::headless::KeyDown(editor, 'C', false, true);
+    EXPECT_EQ(ClipboardText(), "kept");
+}
+
+TEST_F(AppTest, AboutShowsTheTextInTheBoxOverTheMainWindow) {
+    CMainFrame& frame = Start();
+    std::string fieldText;
+    bool readOnly = false;
+    std::string caption;
+    platform::headless::AnswerDialog([&](platform::Dialog& dlg) {
+        EXPECT_TRUE(dlg.CreateIndirect());
+        dlg.ShowWindow(platform::SW_SHOW);
+        caption = dlg.GetWindowText();
+        if (platform::Window* field = dlg.GetDlgItem(1001)) {
+            fieldText = field->GetWindowText();
+            readOnly = (field->GetStyle() & platform::ES_READONLY) != 0;
+        }
+        return platform::IDOK;
+    });
+    platform::DeliverCommand(frame, platform::ID_APP_ABOUT);
+    ASSERT_EQ(Records().dialogs.size(), 1u);
+    EXPECT_EQ(Records().dialogs[0], 100u);
+    EXPECT_EQ(caption, "关于 Marrowscope");
+    EXPECT_EQ(fieldText, "OBJ格式查看器");
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(frame.GetTitle(), kTitle);
+}
+
+}  // namespace
