@@ -1,0 +1,113 @@
+#include "tree/dump.h"
+
+#include <cstdio>
+#include <memory>
+#include <ostream>
+
+#include "model/coff_image.h"
+#include "model/loader.h"
+#include "platform/errors.h"
+#include "platform/modal.h"
+#include "platform/text.h"
+
+namespace {
+
+// Answers the loader's boxes with OK and writes their texts to a stream; nothing else here is
+// modal.
+class StreamModalSeam : public platform::ModalSeam {
+public:
+    explicit StreamModalSeam(std::ostream& err) : err_(err) {}
+    int MessageBox(const platform::MessageBoxRequest& request) override {
+        err_ << request.text << '\n';
+        return platform::IDOK;
+    }
+    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest& request) override {
+        return {false, request.initialPath, {}};
+    }
+    unsigned TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) override {
+        return 0;
+    }
+    int RunModalDialog(platform::Dialog&) override { return platform::IDCANCEL; }
+    void Beep(unsigned) override {}
+
+private:
+    std::ostream& err_;
+};
+
+// Puts the seam in force for one scope and restores the previous one after.
+class ScopedModalSeam {
+public:
+    explicit ScopedModalSeam(platform::ModalSeam& seam) : previous_(platform::SetModalSeam(&seam)) {}
+    ~ScopedModalSeam() { platform::SetModalSeam(previous_); }
+    ScopedModalSeam(const ScopedModalSeam&) = delete;
+    ScopedModalSeam& operator=(const ScopedModalSeam&) = delete;
+
+private:
+    platform::ModalSeam* previous_;
+};
+
+void AppendHexByte(std::string& out, unsigned char b) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", b);
+    out += buf;
+}
+
+void NoteCapped(std::ostream& err, const char* what, unsigned long long announced, int shown) {
+    if (announced > static_cast<unsigned long long>(shown))
+        err << "note: the header announces " << announced << ' ' << what << "; the first " << shown
+            << " are shown\n";
+}
+
+}  // namespace
+
+std::string EscapeLabel(std::string_view cp936) {
+    std::string out;
+    for (const platform::Cp936Piece& piece : platform::DecodeCp936(cp936)) {
+        if (!piece.valid) {
+            AppendHexByte(out, piece.byte);
+        } else if (piece.utf8.size() == 1) {
+            const auto c = static_cast<unsigned char>(piece.utf8[0]);
+            if (c < 0x20 || c == 0x7F) AppendHexByte(out, c);
+            else if (c == '\\') out += "\\\\";
+            else out += piece.utf8;
+        } else {
+            out += piece.utf8;
+        }
+    }
+    return out;
+}
+
+void WriteStructureDump(const std::vector<StructureNode>& nodes, std::ostream& out) {
+    std::string line;
+    for (const DisplayedNode& shown : DisplayOrder(nodes)) {
+        const StructureNode& node = nodes[shown.index];
+        line.assign(2 * static_cast<std::size_t>(shown.depth), ' ');
+        line += EscapeLabel(node.label);
+        char numbers[32];
+        std::snprintf(numbers, sizeof numbers, "\t0x%08X\t0x%X\n", static_cast<unsigned>(node.range.first),
+                      static_cast<unsigned>(node.range.length));
+        line += numbers;
+        out << line;
+    }
+}
+
+int RunDump(const std::string& path, std::ostream& out, std::ostream& err) {
+    StreamModalSeam seam(err);
+    ScopedModalSeam scoped(seam);
+    // The image is large (its records are fixed arrays); keep it off the stack.
+    auto image = std::make_unique<CoffImage>();
+    try {
+        if (!LoadObjectFile(*image, path)) {
+            if (!platform::PathFileExists(path)) err << "no such file: '" << path << "'\n";
+            return 1;
+        }
+    } catch (const platform::FileException& e) {
+        err << (*e.what() ? e.what() : platform::kCommandFailedText) << '\n';
+        return 1;
+    }
+    WriteStructureDump(BuildStructureNodes(*image), out);
+    NoteCapped(err, "section headers", image->m_fileHeader.NumberOfSections, SectionCount(*image));
+    NoteCapped(err, "symbol records", image->m_fileHeader.NumberOfSymbols, SymbolCount(*image));
+    out.flush();
+    return 0;
+}

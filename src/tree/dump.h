@@ -1,0 +1,25 @@
+// The structure tree of an object file as text: what `marrowscope --dump FILE` prints.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tree/structure_nodes.h"
+
+// A label's code page 936 bytes as printable UTF-8: characters as they are, a backslash as
+// "\\", control characters (below 0x20, and 0x7F) and bytes that are not part of a valid GBK
+// character as "\xNN" (upper-case hex).
+std::string EscapeLabel(std::string_view cp936);
+
+// One line per node in display order (a node, then its children): two spaces per depth level,
+// the escaped label, a tab, the offset as 0x and 8 upper-case hex digits, a tab, the length as
+// 0x and upper-case hex without leading zeros; each line ends with '\n'.
+void WriteStructureDump(const std::vector<StructureNode>& nodes, std::ostream& out);
+
+// Loads path with LoadObjectFile and writes its dump to out. The loader's message boxes are
+// answered OK and their texts written to err, one line each, as are a missing file, a read
+// failure, and a note for each table whose header announces more records than are shown.
+// Returns the exit status: 0 when the load succeeded, 1 when it did not.
+int RunDump(const std::string& path, std::ostream& out, std::ostream& err);
