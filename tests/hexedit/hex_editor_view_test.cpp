@@ -472,7 +472,9 @@ TEST_F(HexEditorView, CaretPlacement) {
         EXPECT_EQ(Window::Caret().owner, &editor) << r.name;
         EXPECT_EQ(Window::Caret().size, r.size_) << r.name;
         EXPECT_EQ(CaretShown(), r.shown) << r.name;
-        if (r.shown) EXPECT_EQ(Window::Caret().pos, r.pos) << r.name;
+        if (r.shown) {
+            EXPECT_EQ(Window::Caret().pos, r.pos) << r.name;
+        }
     }
 }
 

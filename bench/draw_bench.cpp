@@ -1,0 +1,146 @@
+// Hex editor costs that must not grow with the data: a full paint of a 1000 x 800 client for
+// 1 KiB and for 256 MiB (row by row, and cell by cell with a selection), and SetData of 64 MiB
+// against copying the same bytes.
+#include "hexedit/hex_editor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/headless.h"
+
+namespace {
+
+using namespace platform;
+
+// A context with the headless metrics that draws nowhere: what is timed is DrawContents itself.
+class NullContext : public DrawContext {
+public:
+    void FillSolidRect(const Rect& r, ColorRef c) override { sink_ += r.right + c; bk_ = c; }
+    int SaveDC() override { return 1; }
+    void RestoreDC(int) override {}
+    Font* SelectFont(Font* font) override { Font* old = font_; font_ = font; return old; }
+    void SetBoundsAccumulation(bool) override {}
+    ColorRef SetTextColor(ColorRef c) override { ColorRef o = text_; text_ = c; return o; }
+    ColorRef SetBkColor(ColorRef c) override { ColorRef o = bk_; bk_ = c; return o; }
+    ColorRef GetTextColor() const override { return text_; }
+    ColorRef GetBkColor() const override { return bk_; }
+    void DrawText(std::string_view t, const Rect& r, unsigned) override {
+        sink_ += t.size() + static_cast<unsigned char>(t.empty() ? 0 : t.back()) + r.top;
+    }
+    void TextOut(int x, int y, std::string_view t) override { sink_ += t.size() + x + y; }
+    Size GetTextExtent(std::string_view t) override {
+        return {headless::kCharWidth * static_cast<int>(t.size()), headless::kRowHeight};
+    }
+    int GetCharWidth(char) override { return headless::kCharWidth; }
+    Rect GetClipBox() const override { return {0, 0, 1000, 800}; }
+    void IntersectClipRect(const Rect&) override {}
+    std::unique_ptr<DrawContext> CreateCompatible(Size) override {
+        return std::make_unique<NullContext>();
+    }
+    void BitBlt(const Rect&, DrawContext&) override {}
+    std::size_t sink_ = 0;
+
+private:
+    Font* font_ = nullptr;
+    ColorRef text_ = 0;
+    ColorRef bk_ = 0;
+};
+
+struct Editor {
+    explicit Editor(std::size_t bytes) {
+        headless::Install();
+        editor.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, {0, 0, 1000, 800}, nullptr, 0);
+        headless::SetClientSize(editor, 1000, 800);
+        std::vector<unsigned char> data(bytes);
+        for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>(i * 31);
+        editor.m_nBytesPerRow = 16;
+        editor.SetData(data.data(), static_cast<int>(bytes));
+        headless::RunPosted();
+    }
+    CHexEditor editor;
+};
+
+// Views in the middle of the data, so that every row of the client holds bytes.
+void Paint(benchmark::State& state, bool selection) {
+    const std::size_t bytes = static_cast<std::size_t>(state.range(0));
+    Editor e(bytes);
+    CHexEditor& ed = e.editor;
+    ed.m_nTopOffset = static_cast<int>((bytes / 2) & ~std::size_t{15});
+    if (bytes / 16 < 60) ed.m_nTopOffset = 0;
+    ed.UpdateScrollBars();
+    ed.m_nCaretArea = 2;
+    if (selection) {
+        ed.m_nSelStart = ed.m_nTopOffset + 100;
+        ed.m_nSelEnd = ed.m_nTopOffset + 600;
+    }
+    NullContext dc;
+    for (auto _ : state) {
+        ed.DrawContents(dc);
+        benchmark::DoNotOptimize(dc.sink_);
+    }
+    state.counters["rows"] = ed.m_nRowsVisible;
+}
+
+void BM_DrawRows(benchmark::State& state) { Paint(state, false); }
+void BM_DrawSelectionCells(benchmark::State& state) { Paint(state, true); }
+BENCHMARK(BM_DrawRows)->Arg(1 << 10)->Arg(256 << 20);
+BENCHMARK(BM_DrawSelectionCells)->Arg(1 << 10)->Arg(256 << 20);
+
+constexpr std::size_t k64M = 64u << 20;
+
+const std::vector<unsigned char>& Source() {
+    static const std::vector<unsigned char> src = [] {
+        std::vector<unsigned char> v(k64M);
+        for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<unsigned char>(i * 13);
+        return v;
+    }();
+    return src;
+}
+
+// The editor keeps its own copy: a new block each time, the old one freed.
+void BM_SetData64M(benchmark::State& state) {
+    const auto& src = Source();
+    CHexEditor editor;
+    for (auto _ : state) {
+        editor.SetData(src.data(), static_cast<int>(src.size()));
+        benchmark::DoNotOptimize(editor.m_pBuffer);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
+}
+BENCHMARK(BM_SetData64M)->Unit(benchmark::kMillisecond);
+
+// Copying into a block that is already mapped: the bare copy.
+void BM_Memcpy64M(benchmark::State& state) {
+    const auto& src = Source();
+    std::vector<unsigned char> dst(src.size(), 1);
+    for (auto _ : state) {
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
+}
+BENCHMARK(BM_Memcpy64M)->Unit(benchmark::kMillisecond);
+
+// Copying into a fresh block each time, as any copy that owns its bytes must.
+void BM_MallocMemcpy64M(benchmark::State& state) {
+    const auto& src = Source();
+    for (auto _ : state) {
+        auto* dst = static_cast<unsigned char*>(std::malloc(src.size()));
+        std::memcpy(dst, src.data(), src.size());
+        benchmark::DoNotOptimize(dst);
+        benchmark::ClobberMemory();
+        std::free(dst);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
+}
+BENCHMARK(BM_MallocMemcpy64M)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
