@@ -52,7 +52,6 @@ void CHexEditor::UpdateScrollBars() {
             m_nTopOffset = bar.top;
             PlaceCaret(m_nCaretOffset);
         }
-        ModifyStyle(0, platform::WS_VSCROLL);
         platform::ScrollInfo info;
         info.min = bar.min;
         info.max = bar.max;

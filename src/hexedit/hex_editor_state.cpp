@@ -20,6 +20,8 @@ CHexEditor::CHexEditor() {
 }
 
 CHexEditor::~CHexEditor() {
+    // The window goes while this object is whole: its handlers, caret and font are ours.
+    if (IsWindow()) DestroyWindow();
     if (m_font.IsCreated()) m_font.DeleteObject();
     std::free(m_pBuffer);
     m_pBuffer = nullptr;
