@@ -32,11 +32,21 @@ private:
 };
 
 // The number registered for a format name; the same name gives the same number everywhere.
+// Registered numbers start at 0xC000 and never change while the program runs; names compare
+// without regard to ASCII case, as on Win32. 0 for an empty name.
 unsigned RegisterClipboardFormat(const std::string& name);
+// The name a number was registered under; "" for CF_TEXT and numbers never registered.
+std::string GetClipboardFormatName(unsigned format);
 
-// Clipboard access between OpenClipboard and CloseClipboard.
-// OpenClipboard fails while the clipboard is held open elsewhere (another window, or the
-// backend reports it busy).
+// Clipboard access between OpenClipboard and CloseClipboard, with Win32's rules:
+// - OpenClipboard fails while the clipboard is held open elsewhere (another window, or the
+//   backend reports it busy); the window that holds it open may open it again.
+// - EmptyClipboard (open only) makes the opener the owner; SetClipboardData succeeds only for
+//   an owner window (not a null opener) that emptied it during this opening.
+// - Nothing reaches the shared store before CloseClipboard; a CloseClipboard after an
+//   EmptyClipboard replaces the store with exactly the formats set since.
+// - GetClipboardData (open only) sees the store, or what was set since EmptyClipboard.
+//   CF_TEXT blocks always end in a zero byte.
 bool OpenClipboard(Window* owner);
 bool EmptyClipboard();
 bool IsClipboardFormatAvailable(unsigned format);  // may be asked without opening

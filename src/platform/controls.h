@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "gdi.h"
 #include "resources.h"
 #include "types.h"
 #include "window.h"
@@ -35,8 +36,17 @@ public:
     // then to this frame (OnCommand), then to the application. Returns true when handled.
     virtual bool OnCmdMsg(unsigned id);
     virtual bool OnCmdUpdate(unsigned id, bool* enabled);
-    // The status bar that shows menu prompts; nullptr when none.
-    virtual StatusBar* GetMessageBar() { return nullptr; }
+    // The status bar that shows menu prompts: the base finds the child StatusBar with id
+    // AFX_IDW_STATUS_BAR; nullptr when none.
+    virtual StatusBar* GetMessageBar();
+    // The base lays the frame out: the status bar (AFX_IDW_STATUS_BAR) along the bottom, the
+    // child AFX_IDW_PANE_FIRST over the rest.
+    void OnSize(unsigned kind, int cx, int cy) override;
+    void RecalcLayout();
+    // Deletes this object after its window is destroyed when m_bAutoDelete (the way a main
+    // frame made with new goes away; a frame owned elsewhere leaves it false).
+    void PostNcDestroy() override;
+    bool m_bAutoDelete = false;
     Window* GetActiveView() const { return activeView_; }
     void SetActiveView(Window* view) { activeView_ = view; }
     // Keys reach TranslateAccelerator before the focus window; true when a command ran.
@@ -84,6 +94,11 @@ public:
     void GetPaneInfo(int index, unsigned& id, unsigned& style, int& width) const;
     // Width of text in pixels in the bar's font.
     int TextWidth(const std::string& utf8) const;
+    // Panes ID_INDICATOR_CAPS / NUM / SCRL get SBPS_DISABLED (text not shown) while their lock
+    // is off, as the key state's toggle bit tells. Runs after SetIndicators and after each key.
+    void UpdateKeyIndicators();
+    // Height the frame gives the bar: a text row and its border.
+    int BarHeight() const;
 
     struct Pane {
         unsigned id = 0;
@@ -115,6 +130,11 @@ public:
     void SetColumnWidth(int col, int width);
     // The pane after / before the one holding the focus (F6, Shift+F6); wraps around.
     void ActivateNext(bool previous);
+    // Lays the panes out: column widths as set, kSplitterBar pixels between columns, the last
+    // column taking what is left; every row equally high.
+    void RecalcLayout();
+    void OnSize(unsigned kind, int cx, int cy) override;
+    static constexpr int kSplitterBar = 6;
 
 private:
     int rows_ = 0;
@@ -152,6 +172,9 @@ public:
     std::size_t GetCount() const;
 
     virtual void OnInitialUpdate() {}
+    // ID_NEXT_PANE / ID_PREV_PANE: the next / previous pane of the parent splitter gets the focus.
+    bool OnCommand(unsigned id) override;
+    bool OnUpdateCommand(unsigned id, bool* enabled) override;
     // TVN_SELCHANGED reflected to the view: the newly selected item; set *result.
     virtual void OnTreeSelChanged(TreeItem newItem, long* result) {}
 
@@ -169,9 +192,13 @@ class Dialog : public Window {
 public:
     explicit Dialog(unsigned templateId, Window* parent = nullptr);
     WindowKind Kind() const override { return WindowKind::Dialog; }
-    // Runs the dialog modally through the modal seam; returns the code given to EndDialog.
+    // Runs the dialog modally through the modal seam; returns the code given to EndDialog
+    // (-1 when the template is missing). The owner is disabled while it runs.
     int DoModal();
+    // Marks the dialog ended and hides its window (Show(SW_HIDE)); the modal run ends on that.
     void EndDialog(int result);
+    // IDOK and IDCANCEL end the dialog with that code.
+    bool OnCommand(unsigned id) override;
     virtual bool OnInitDialog() { return true; }
     unsigned TemplateId() const { return templateId_; }
     const DialogData* Template() const;
@@ -185,6 +212,7 @@ private:
     unsigned templateId_;
     Window* owner_;
     std::vector<std::unique_ptr<Window>> controls_;
+    std::unique_ptr<Font> font_;  // the template's font, given to every control
     bool ended_ = false;
     int result_ = 0;
 };

@@ -26,7 +26,9 @@ constexpr int kRowHeight = 14;
 // scripts, key states, the clipboard and the focus/capture/caret state.
 void Install();
 
-// Resizes the window's client area and sends OnSize, as a real resize would.
+// Resizes the window's client area and sends OnSize, as a real resize would. A native window
+// starts with the size of its creation rectangle. Painting happens only for a visible window
+// (WS_VISIBLE on it and its parents) with redraw on, as on Win32.
 void SetClientSize(Window& window, int cx, int cy);
 
 // One drawing call as the headless context saw it (after clipping to the paint's clip box).
@@ -48,9 +50,14 @@ struct WindowRecord {
 };
 WindowRecord& Record(const Window& window);
 
+// Each window has a pixel canvas of its client size, white (0xFFFFFF) when made or resized,
+// that keeps what paints left, as a screen does. A fill sets colour and clears characters;
+// text sets every pixel of a 7 x 14 cell to the background colour and records the character.
+// Memory contexts (CreateCompatible) start black with no characters, as a new bitmap does;
+// BitBlt copies both. Outside the client area: 0xFFFFFFFF.
 // The colour of client pixel (x, y) after the last paint (the background where nothing drew).
 ColorRef PixelAt(const Window& window, int x, int y);
-// The character drawn at client pixel (x, y) in the last paint, '\0' for none.
+// The character shown at client pixel (x, y) after the last paint, '\0' for none.
 char CharAt(const Window& window, int x, int y);
 
 struct Log {
@@ -72,15 +79,23 @@ void AnswerMessageBox(int button);                    // default IDOK
 void AnswerFileDialog(const FileDialogResult& result);  // default: cancelled
 void AnswerPopupMenu(unsigned command);                // default 0 (closed without a choice)
 void AnswerDialog(std::function<int(Dialog&)> run);    // default: created, shown, IDOK
+// DragDetect calls its callback at once (inside the button-down handler, as the blocking
+// Win32 call returns there) with the next scripted answer.
 void AnswerDragDetect(bool drag);                      // default false (released in place)
 
 void SetKeyState(unsigned vk, bool down);
+// The toggle bit (low bit) of GetKeyState: Caps, Num and Scroll Lock on.
+void SetKeyToggled(unsigned vk, bool on);
 void SetClipboardBusy(bool busy);
 void SetClipboardAllocFails(bool fails);  // GlobalMemory::Alloc returns nullptr
 void SetOleInitFails(bool fails);
 
-// Delivers the queued posted messages and commands; returns how many ran.
+// Delivers the queued posted messages and commands, also those posted meanwhile; returns how
+// many ran. Paints nothing by itself.
 int RunPosted();
+// What a message loop does when it goes idle: paints every visible window still invalid
+// (redraw on). Returns how many painted.
+int PaintInvalid();
 
 // Input as a user would give it, through the same entry points the Qt host uses
 // (accelerators, failure reporting). Shift/Control in flags are also reflected in the key state.
@@ -89,6 +104,7 @@ void Char(Window& focus, unsigned code, bool control = false);
 void MouseDown(Window& window, Point p, unsigned flags = MK_LBUTTON);
 void MouseMove(Window& window, Point p, unsigned flags = MK_LBUTTON);
 void MouseUp(Window& window, Point p, unsigned flags = 0);
+// The full sequence a double click makes: down, up, double-click, up.
 void DoubleClick(Window& window, Point p, unsigned flags = MK_LBUTTON);
 void Wheel(Window& window, short delta);
 void ContextMenu(Window& window, Point screen);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "resources.h"
 #include "types.h"
@@ -14,7 +15,8 @@ class Window;
 class Menu {
 public:
     bool LoadMenu(unsigned id);  // false when the resource is missing
-    // The pop-up at position pos of this menu, nullptr when there is none.
+    // The pop-up at position pos of this menu, nullptr when there is none. It is a copy, kept
+    // (the same object for the same pos) until this menu is destroyed or loaded again.
     Menu* GetSubMenu(int pos);
     // MF_BYCOMMAND with MF_ENABLED, or MF_GRAYED | MF_DISABLED. Returns the previous state
     // (MF_ENABLED or MF_GRAYED), -1 when the command is not in the menu.
@@ -29,6 +31,7 @@ public:
 private:
     MenuData data_;
     std::unique_ptr<Menu> sub_;
+    std::vector<std::unique_ptr<Menu>> subs_;  // by position
 };
 
 }  // namespace platform

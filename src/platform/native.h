@@ -41,7 +41,13 @@ public:
     virtual void TakeFocus() = 0;                  // give this window the keyboard focus
     virtual void CaptureChanged(bool captured) = 0;
     virtual void StartDragDetect(Point p, std::function<void(bool)> done) = 0;
-    virtual void Post(std::function<void()> fn) = 0;  // queued on the UI thread
+    // Queued on the UI thread, after everything queued before (for any window); a queued fn
+    // must be dropped when this native window is destroyed first.
+    virtual void Post(std::function<void()> fn) = 0;
+    // A PostMessage on the way to the queue; the default just queues fn (headless records it).
+    virtual void PostMessageQueued(unsigned message, std::uintptr_t wParam, std::function<void()> fn) {
+        Post(std::move(fn));
+    }
     virtual std::unique_ptr<DrawContext> MeasureContext() = 0;  // GetDC
     virtual void Show(int command) = 0;            // SW_*
     virtual void Destroy() = 0;
@@ -75,6 +81,9 @@ public:
     // Replaces the whole clipboard with these formats (at CloseClipboard after a change).
     virtual void ClipboardPut(const std::map<unsigned, std::vector<unsigned char>>& formats) = 0;
     virtual std::string ClipboardFormatName(unsigned format) { return {}; }
+    // Whether a global memory block of size bytes must fail (the headless switch); real
+    // allocation failures are caught as well.
+    virtual bool GlobalAllocFails(std::size_t size) { return false; }
 };
 
 Backend& GetBackend();
@@ -82,13 +91,40 @@ void SetBackend(std::unique_ptr<Backend> backend);
 bool HasBackend();
 
 // Input entry points for backends: they do what the platform does before a window sees the
-// input (accelerator translation, focus, failure reporting) and then call the handlers.
-void DeliverKeyDown(Window& focus, unsigned vk, unsigned repeat, unsigned flags);
+// input (accelerator translation, focus, failure reporting) and then call the handlers. Each
+// runs the handler inside RunCommand, so a failure is reported and the loop goes on.
+//
+// DeliverKeyDown: the main frame's accelerator table is tried first (when focus is the main
+// frame or inside it, and the key state says which of Shift/Control/Alt are held). A key that
+// is an accelerator is consumed: its command runs when enabled, and the key never reaches the
+// focus window. Returns true then, and the host must NOT send that key's characters to
+// DeliverChar (on Win32 a translated key makes no WM_CHAR). Otherwise focus.OnKeyDown runs and
+// the result is false. Also refreshes the lock-key panes of the main frame's status bar.
+bool DeliverKeyDown(Window& focus, unsigned vk, unsigned repeat, unsigned flags);
 void DeliverChar(Window& focus, unsigned code, unsigned repeat, unsigned flags);
+// DeliverMouse: p in window's client pixels. While a window has the capture, the message goes to
+// it instead (p converted to its client coordinates). A disabled window gets nothing. Right
+// button messages have no handler (the context menu comes through DeliverContextMenu).
+// WM_MOUSEWHEEL passes the point to OnMouseWheel in screen coordinates, as Win32 does, and an
+// unhandled wheel (false) goes on to the parent.
 void DeliverMouse(Window& window, unsigned message, unsigned flags, Point p, short wheelDelta = 0);
+// DeliverScroll: a scroll-bar action. SB_THUMBTRACK / SB_THUMBPOSITION set the track position to
+// pos first; after SB_THUMBPOSITION and SB_ENDSCROLL the track position is the position again.
+// Afterwards the native is told ScrollBarChanged(bar): the bar must show the values the code
+// left, not where the user moved it.
 void DeliverScroll(Window& window, int bar, unsigned code, unsigned pos);
+// DeliverContextMenu: screen point, (-1, -1) from the keyboard.
 void DeliverContextMenu(Window& window, Point screen);
+// DeliverCommand: a menu-bar command; runs through frame.OnCmdMsg unless OnCmdUpdate says
+// it is disabled. Menu-bar hosts show items greyed by asking frame.OnCmdUpdate when a menu opens,
+// and call frame.ShowMenuPrompt(id) / ShowIdlePrompt() as items are highlighted / the menu closes.
+// A push button of a dialog sends its id with parent->SendCommand(id).
 void DeliverCommand(FrameWindow& frame, unsigned id);
+
+// Back to a clean slate: no focus, capture or caret, the clipboard closed, the backend's own
+// modal seam (backends call this when they are installed; the headless Install does).
+void ResetPlatformState();
+void ResetClipboardSession();  // part of ResetPlatformState: closes the clipboard unwritten
 
 // Mouse message ids for DeliverMouse.
 constexpr unsigned WM_MOUSEMOVE = 0x0200;

@@ -72,6 +72,8 @@ public:
     // --- handlers (the base versions are the default processing) ------------------------------
     virtual int OnCreate(CreateStruct& cs) { return 0; }
     virtual void OnDestroy() {}
+    // After the native window is gone (the last call the platform makes on this window).
+    virtual void PostNcDestroy() {}
     virtual void OnPaint();  // default: validates without drawing
     virtual bool OnEraseBkgnd(DrawContext& dc);  // default: fills with the class brush (none)
     virtual void OnNcPaint() {}
@@ -158,11 +160,15 @@ public:
     void SetTrackPos(int bar, int trackPos);
 
     // --- caret (one for the whole program, owned by the window that created it) ---------------
+    // Hide/show nest as on Win32: a new caret is hidden once; ShowCaret undoes one HideCaret.
     void CreateSolidCaret(int width, int height);  // destroys any caret first; created hidden
     static void DestroyCaret();
-    void SetCaretPos(Point point);
-    void ShowCaret();
+    void SetCaretPos(Point point);  // moves the caret whichever window owns it
+    void ShowCaret();               // only the owner's calls count
     void HideCaret();
+    // Whether the caret is on screen: shown, its owner visible, and its whole rectangle inside
+    // the owner's client area (a caret placed partly or wholly outside is not drawn).
+    static bool IsCaretVisible();
 
     // --- focus, capture, mouse, keys -----------------------------------------------------------
     Window* SetFocus();  // returns the window that had the focus
@@ -180,7 +186,8 @@ public:
     static short GetKeyState(unsigned vk);
 
     // --- messages -----------------------------------------------------------------------------
-    // Queued: delivered to OnPostedMessage after the messages already queued.
+    // Queued: delivered to OnPostedMessage after the messages already queued (one queue for all
+    // windows, first in first out); dropped when the window is destroyed first.
     void PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // Queued command to OnCommand (how a pop-up menu's choice arrives).
     void PostCommand(unsigned id);
@@ -189,7 +196,8 @@ public:
 
     // --- for the backends ----------------------------------------------------------------------
     NativeWindow* Native() const { return native_.get(); }
-    // Called by a backend when the native window's client size changed (sends OnSize).
+    // Called by a backend when the native window's client size changed (sends OnSize; the
+    // window is invalidated, as a resize exposes new pixels).
     void NativeResized(int cx, int cy);
     // The backend's paint entry: the invalid rectangle in client coordinates and a context
     // that draws onto the window; runs OnPaint with that as the paint context.
@@ -233,6 +241,7 @@ private:
     ScrollBarState bars_[2];
     DrawContext* paintDC_ = nullptr;
     Rect paintRect_;
+    bool eraseNeeded_ = false;  // Invalidate(true) since the last paint: BeginPaint erases
 };
 
 // BeginPaint/EndPaint inside OnPaint: the paint context and its invalid rectangle.

@@ -1,0 +1,552 @@
+#include "controls.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "app.h"
+#include "errors.h"
+#include "modal.h"
+#include "native.h"
+
+namespace platform {
+
+namespace {
+
+FrameWindow* g_mainFrame = nullptr;
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+template <class Fn>
+void ForEachDescendant(Window& w, Fn&& fn) {
+    std::vector<Window*> children = w.Children();
+    for (Window* child : children) {
+        fn(*child);
+        ForEachDescendant(*child, fn);
+    }
+}
+
+bool IsInside(const Window* w, const Window* ancestor) {
+    for (; w; w = w->GetParent()) {
+        if (w == ancestor) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+// --- FrameWindow ------------------------------------------------------------------------------
+
+FrameWindow* GetMainFrame() {
+    if (g_mainFrame) return g_mainFrame;
+    Application* app = GetApp();
+    return app ? app->m_pMainWnd : nullptr;
+}
+
+void SetMainFrame(FrameWindow* frame) {
+    g_mainFrame = frame;
+    if (Application* app = GetApp(); app && !frame) app->m_pMainWnd = nullptr;
+}
+
+bool FrameWindow::LoadFrame(unsigned resourceId, std::uint32_t style, Window* parent) {
+    resourceId_ = resourceId;
+    menu_ = FindMenu(resourceId);
+    accel_ = FindAccelerators(resourceId);
+    const std::string title = FirstLine(LoadString(resourceId));
+    if (!Create(nullptr, title.c_str(), style, Rect{}, parent, 0)) return false;
+    ForEachDescendant(*this, [](Window& w) {
+        if (auto* view = dynamic_cast<TreeView*>(&w)) view->OnInitialUpdate();
+    });
+    return true;
+}
+
+bool FrameWindow::PreCreateWindow(CreateStruct& cs) {
+    if (cs.rect.Width() <= 0 || cs.rect.Height() <= 0) cs.rect = {0, 0, 800, 600};
+    return true;
+}
+
+int FrameWindow::OnCreate(CreateStruct& cs) {
+    if (!OnCreateClient(cs)) return -1;
+    if (Native()) Native()->Post([this] { ShowIdlePrompt(); });
+    RecalcLayout();
+    return 0;
+}
+
+StatusBar* FrameWindow::GetMessageBar() {
+    for (Window* child : Children()) {
+        if (child->GetDlgCtrlID() == AFX_IDW_STATUS_BAR) {
+            if (auto* bar = dynamic_cast<StatusBar*>(child)) return bar;
+        }
+    }
+    return nullptr;
+}
+
+void FrameWindow::OnSize(unsigned kind, int, int) {
+    if (kind != SIZE_MINIMIZED) RecalcLayout();
+}
+
+void FrameWindow::RecalcLayout() {
+    if (!IsWindow()) return;
+    Rect client = GetClientRect();
+    Window* bar = nullptr;
+    Window* pane = nullptr;
+    for (Window* child : Children()) {
+        if (child->GetDlgCtrlID() == AFX_IDW_STATUS_BAR) bar = child;
+        if (child->GetDlgCtrlID() == AFX_IDW_PANE_FIRST) pane = child;
+    }
+    if (bar && (bar->GetStyle() & WS_VISIBLE)) {
+        auto* status = dynamic_cast<StatusBar*>(bar);
+        const int h = std::min(client.Height(), status ? status->BarHeight() : 0);
+        bar->MoveWindow({client.left, client.bottom - h, client.right, client.bottom});
+        client.bottom -= h;
+    }
+    if (pane) pane->MoveWindow(client);
+}
+
+void FrameWindow::PostNcDestroy() {
+    if (m_bAutoDelete) delete this;
+}
+
+bool FrameWindow::OnCmdMsg(unsigned id) {
+    if (activeView_ && activeView_->OnCommand(id)) return true;
+    if (OnCommand(id)) return true;
+    Application* app = GetApp();
+    return app && app->OnCommand(id);
+}
+
+bool FrameWindow::OnCmdUpdate(unsigned id, bool* enabled) {
+    if (activeView_ && activeView_->OnUpdateCommand(id, enabled)) return true;
+    if (OnUpdateCommand(id, enabled)) return true;
+    Application* app = GetApp();
+    return app && app->OnUpdateCommand(id, enabled);
+}
+
+bool FrameWindow::TranslateAccelerator(unsigned vk, bool shift, bool control, bool alt) {
+    if (!accel_) return false;
+    const unsigned mods = (shift ? FSHIFT : 0) | (control ? FCONTROL : 0) | (alt ? FALT : 0);
+    for (const AccelData& a : *accel_) {
+        if (!(a.flags & FVIRTKEY) || a.key != vk) continue;
+        if ((a.flags & (FSHIFT | FCONTROL | FALT)) != mods) continue;
+        bool enabled = true;
+        OnCmdUpdate(a.command, &enabled);
+        if (enabled) RunCommand([&] { OnCmdMsg(a.command); });
+        return true;
+    }
+    return false;
+}
+
+void FrameWindow::CenterWindow() {
+    if (Native()) Native()->CenterOnScreen();
+}
+
+void FrameWindow::ShowMenuPrompt(unsigned command) {
+    if (StatusBar* bar = GetMessageBar()) bar->SetPaneText(0, FirstLine(LoadString(command)));
+}
+
+void FrameWindow::ShowIdlePrompt() {
+    if (StatusBar* bar = GetMessageBar()) bar->SetPaneText(0, FirstLine(LoadString(AFX_IDS_IDLEMESSAGE)));
+}
+
+// --- StatusBar --------------------------------------------------------------------------------
+
+bool StatusBar::CreateBar(Window* parent, std::uint32_t style, unsigned id) {
+    return Create(nullptr, "", style, Rect{}, parent, id);
+}
+
+bool StatusBar::SetIndicators(const unsigned* ids, int count) {
+    if (count < 0 || (count > 0 && !ids)) return false;
+    std::vector<Pane> panes;
+    bool ok = true;
+    for (int i = 0; i < count; ++i) {
+        Pane pane;
+        pane.id = ids[i];
+        if (pane.id == ID_SEPARATOR) {
+            pane.style = SBPS_NOBORDERS | SBPS_STRETCH;
+        } else {
+            const auto& strings = Resources().strings;
+            auto it = strings.find(pane.id);
+            if (it == strings.end()) {
+                ok = false;  // an indicator needs its string; the pane stays, empty
+            } else {
+                pane.text = it->second;
+            }
+            pane.width = TextWidth(pane.text);
+        }
+        panes.push_back(std::move(pane));
+    }
+    panes_ = std::move(panes);
+    UpdateKeyIndicators();
+    if (Native()) Native()->StatusPanesChanged();
+    return ok;
+}
+
+bool StatusBar::SetPaneText(int index, const std::string& utf8, bool update) {
+    if (index < 0 || index >= GetCount()) return false;
+    panes_[index].text = utf8;
+    if (Native()) Native()->StatusPanesChanged();
+    if (update) UpdateWindow();
+    return true;
+}
+
+std::string StatusBar::GetPaneText(int index) const {
+    if (index < 0 || index >= GetCount()) return {};
+    return panes_[index].text;
+}
+
+void StatusBar::SetPaneInfo(int index, unsigned id, unsigned style, int width) {
+    if (index < 0 || index >= GetCount()) return;
+    panes_[index].id = id;
+    panes_[index].style = style;
+    panes_[index].width = std::max(0, width);
+    if (Native()) Native()->StatusPanesChanged();
+}
+
+void StatusBar::GetPaneInfo(int index, unsigned& id, unsigned& style, int& width) const {
+    if (index < 0 || index >= GetCount()) return;
+    id = panes_[index].id;
+    style = panes_[index].style;
+    width = panes_[index].width;
+}
+
+int StatusBar::TextWidth(const std::string& utf8) const {
+    if (Native()) return Native()->StatusTextWidth(utf8);
+    return 0;
+}
+
+void StatusBar::UpdateKeyIndicators() {
+    bool changed = false;
+    for (Pane& pane : panes_) {
+        unsigned vk = 0;
+        if (pane.id == ID_INDICATOR_CAPS) vk = VK_CAPITAL;
+        if (pane.id == ID_INDICATOR_NUM) vk = VK_NUMLOCK;
+        if (pane.id == ID_INDICATOR_SCRL) vk = VK_SCROLL;
+        if (!vk) continue;
+        const bool on = (GetKeyState(vk) & 1) != 0;
+        const unsigned style = on ? (pane.style & ~SBPS_DISABLED) : (pane.style | SBPS_DISABLED);
+        if (style != pane.style) {
+            pane.style = style;
+            changed = true;
+        }
+    }
+    if (changed && Native()) Native()->StatusPanesChanged();
+}
+
+int StatusBar::BarHeight() const {
+    auto dc = const_cast<StatusBar*>(this)->GetDC();
+    return dc->GetTextExtent("0").cy + 6;
+}
+
+// --- Splitter ---------------------------------------------------------------------------------
+
+bool Splitter::CreateStatic(Window* parent, int rows, int cols, std::uint32_t style, unsigned id) {
+    if (rows < 1 || cols < 1 || rows > 16 || cols > 16 || !parent) return false;
+    rows_ = rows;
+    cols_ = cols;
+    panes_.clear();
+    panes_.resize(static_cast<std::size_t>(rows * cols));
+    colWidths_.assign(static_cast<std::size_t>(cols), 0);
+    if (!Create(nullptr, "", style, parent->GetClientRect(), parent, id)) {
+        rows_ = cols_ = 0;
+        panes_.clear();
+        colWidths_.clear();
+        return false;
+    }
+    return true;
+}
+
+bool Splitter::CreateView(int row, int col, std::function<std::unique_ptr<Window>()> factory, Size size,
+                          void* context) {
+    if (!IsWindow() || row < 0 || row >= rows_ || col < 0 || col >= cols_ || !factory) return false;
+    auto& slot = panes_[static_cast<std::size_t>(row * cols_ + col)];
+    if (slot) return false;
+    std::unique_ptr<Window> pane = factory();
+    if (!pane) return false;
+    if (col < cols_ - 1) colWidths_[static_cast<std::size_t>(col)] = std::max(0, size.cx);
+    const Rect rect{0, 0, std::max(0, size.cx), std::max(0, size.cy)};
+    const unsigned id = AFX_IDW_PANE_FIRST + static_cast<unsigned>(row * 16 + col);
+    if (!pane->Create(nullptr, "", WS_CHILD | WS_VISIBLE, rect, this, id, context)) return false;
+    slot = std::move(pane);
+    RecalcLayout();
+    return true;
+}
+
+Window* Splitter::GetPane(int row, int col) const {
+    if (row < 0 || row >= rows_ || col < 0 || col >= cols_) return nullptr;
+    return panes_[static_cast<std::size_t>(row * cols_ + col)].get();
+}
+
+int Splitter::GetColumnWidth(int col) const {
+    if (col < 0 || col >= cols_) return 0;
+    if (col < cols_ - 1) return colWidths_[static_cast<std::size_t>(col)];
+    int used = 0;
+    for (int c = 0; c < cols_ - 1; ++c) used += colWidths_[static_cast<std::size_t>(c)] + kSplitterBar;
+    return std::max(0, GetClientRect().Width() - used);
+}
+
+void Splitter::SetColumnWidth(int col, int width) {
+    if (col < 0 || col >= cols_ - 1) return;
+    colWidths_[static_cast<std::size_t>(col)] = std::max(0, width);
+    RecalcLayout();
+}
+
+void Splitter::OnSize(unsigned kind, int, int) {
+    if (kind != SIZE_MINIMIZED) RecalcLayout();
+}
+
+void Splitter::RecalcLayout() {
+    if (!IsWindow() || rows_ == 0) return;
+    const Rect client = GetClientRect();
+    const int rowHeight = client.Height() / rows_;
+    int x = 0;
+    for (int c = 0; c < cols_; ++c) {
+        const int w = c < cols_ - 1 ? colWidths_[static_cast<std::size_t>(c)] : std::max(0, client.Width() - x);
+        for (int r = 0; r < rows_; ++r) {
+            Window* pane = GetPane(r, c);
+            if (!pane) continue;
+            const int top = r * rowHeight;
+            const int bottom = r == rows_ - 1 ? client.Height() : top + rowHeight;
+            pane->MoveWindow({x, top, x + w, bottom});
+        }
+        x += w + kSplitterBar;
+    }
+    if (Native()) Native()->SplitterLayoutChanged();
+}
+
+void Splitter::ActivateNext(bool previous) {
+    const int count = rows_ * cols_;
+    if (count == 0) return;
+    int current = -1;
+    Window* focus = GetFocus();
+    for (int i = 0; i < count; ++i) {
+        if (panes_[static_cast<std::size_t>(i)] && IsInside(focus, panes_[static_cast<std::size_t>(i)].get())) {
+            current = i;
+        }
+    }
+    for (int step = 1; step <= count; ++step) {
+        int next;
+        if (current < 0) {
+            next = previous ? count - step : step - 1;
+        } else {
+            next = ((current + (previous ? -step : step)) % count + count) % count;
+        }
+        Window* pane = panes_[static_cast<std::size_t>(next)].get();
+        if (pane && pane->IsWindow()) {
+            pane->SetFocus();
+            return;
+        }
+    }
+}
+
+// --- TreeView ---------------------------------------------------------------------------------
+
+struct TreeItemRecord {
+    std::string label;
+    ByteRange param;
+    TreeItemRecord* parent = nullptr;
+    std::vector<std::unique_ptr<TreeItemRecord>> children;
+    bool expanded = false;
+};
+
+struct TreeView::Impl {
+    std::vector<std::unique_ptr<TreeItemRecord>> roots;
+    std::unordered_set<const TreeItemRecord*> alive;
+    TreeItemRecord* selected = nullptr;
+
+    bool Has(TreeItem item) const { return item && alive.count(item) != 0; }
+
+    const std::vector<std::unique_ptr<TreeItemRecord>>& SiblingsOf(const TreeItemRecord* item) const {
+        return item->parent ? item->parent->children : roots;
+    }
+};
+
+TreeView::TreeView() : impl_(std::make_unique<Impl>()) {}
+TreeView::~TreeView() = default;
+
+bool TreeView::DeleteAllItems() {
+    impl_->selected = nullptr;
+    impl_->alive.clear();
+    impl_->roots.clear();
+    if (Native()) Native()->TreeCleared();
+    return true;
+}
+
+TreeItem TreeView::InsertItem(TreeItem parent, const std::string& label, const ByteRange& param) {
+    if (parent && !impl_->Has(parent)) return nullptr;
+    auto item = std::make_unique<TreeItemRecord>();
+    item->label = label;
+    item->param = param;
+    item->parent = parent;
+    TreeItemRecord* raw = item.get();
+    (parent ? parent->children : impl_->roots).push_back(std::move(item));
+    impl_->alive.insert(raw);
+    if (Native()) Native()->TreeItemInserted(raw);
+    return raw;
+}
+
+bool TreeView::GetItemParam(TreeItem item, ByteRange& param) const {
+    if (!impl_->Has(item)) return false;
+    param = item->param;
+    return true;
+}
+
+std::string TreeView::GetItemText(TreeItem item) const { return impl_->Has(item) ? item->label : std::string(); }
+
+TreeItem TreeView::GetRootItem() const { return impl_->roots.empty() ? nullptr : impl_->roots.front().get(); }
+
+TreeItem TreeView::GetChildItem(TreeItem item) const {
+    if (!item) return GetRootItem();
+    if (!impl_->Has(item) || item->children.empty()) return nullptr;
+    return item->children.front().get();
+}
+
+TreeItem TreeView::GetNextSiblingItem(TreeItem item) const {
+    if (!impl_->Has(item)) return nullptr;
+    const auto& siblings = impl_->SiblingsOf(item);
+    for (std::size_t i = 0; i + 1 < siblings.size(); ++i) {
+        if (siblings[i].get() == item) return siblings[i + 1].get();
+    }
+    return nullptr;
+}
+
+TreeItem TreeView::GetParentItem(TreeItem item) const { return impl_->Has(item) ? item->parent : nullptr; }
+
+TreeItem TreeView::GetSelectedItem() const { return impl_->selected; }
+
+bool TreeView::IsExpanded(TreeItem item) const { return impl_->Has(item) && item->expanded; }
+
+void TreeView::Expand(TreeItem item, bool expand) {
+    if (!impl_->Has(item) || item->expanded == expand) return;
+    item->expanded = expand;
+    if (Native()) Native()->TreeExpand(item, expand);
+}
+
+bool TreeView::SelectItem(TreeItem item) {
+    if (item && !impl_->Has(item)) return false;
+    if (item == impl_->selected) return true;
+    // A selected item is made visible: its ancestors open.
+    for (TreeItemRecord* p = item ? item->parent : nullptr; p; p = p->parent) Expand(p, true);
+    impl_->selected = item;
+    if (Native()) Native()->TreeSelect(item);
+    long result = 0;
+    OnTreeSelChanged(item, &result);
+    return true;
+}
+
+std::size_t TreeView::GetCount() const { return impl_->alive.size(); }
+
+void TreeView::NativeSelected(TreeItem item) {
+    if (item && !impl_->Has(item)) return;
+    if (item == impl_->selected) return;
+    impl_->selected = item;
+    RunCommand([&] {
+        long result = 0;
+        OnTreeSelChanged(item, &result);
+    });
+}
+
+void TreeView::NativeExpanded(TreeItem item, bool expanded) {
+    if (impl_->Has(item)) item->expanded = expanded;
+}
+
+bool TreeView::OnCommand(unsigned id) {
+    if (id != ID_NEXT_PANE && id != ID_PREV_PANE) return false;
+    if (auto* splitter = dynamic_cast<Splitter*>(GetParent())) {
+        splitter->ActivateNext(id == ID_PREV_PANE);
+        return true;
+    }
+    return false;
+}
+
+bool TreeView::OnUpdateCommand(unsigned id, bool* enabled) {
+    if (id != ID_NEXT_PANE && id != ID_PREV_PANE) return false;
+    *enabled = dynamic_cast<Splitter*>(GetParent()) != nullptr;
+    return true;
+}
+
+// --- Dialog -----------------------------------------------------------------------------------
+
+Dialog::Dialog(unsigned templateId, Window* parent) : templateId_(templateId), owner_(parent) {}
+
+const DialogData* Dialog::Template() const { return FindDialog(templateId_); }
+
+int Dialog::DoModal() {
+    if (!Template()) return -1;
+    if (!owner_) owner_ = GetMainFrame();
+    ended_ = false;
+    result_ = 0;
+    Window* owner = owner_ && owner_->IsWindow() ? owner_ : nullptr;
+    const bool ownerWasEnabled = owner && owner->IsWindowEnabled();
+    if (ownerWasEnabled) owner->EnableWindow(false);
+    int code = Modal().RunModalDialog(*this);
+    if (ended_) code = result_;
+    if (ownerWasEnabled) owner->EnableWindow(true);
+    DestroyWindow();
+    controls_.clear();
+    return code;
+}
+
+void Dialog::EndDialog(int result) {
+    ended_ = true;
+    result_ = result;
+    if (Native()) Native()->Show(SW_HIDE);
+}
+
+bool Dialog::OnCommand(unsigned id) {
+    if (id == static_cast<unsigned>(IDOK) || id == static_cast<unsigned>(IDCANCEL)) {
+        EndDialog(static_cast<int>(id));
+        return true;
+    }
+    return false;
+}
+
+bool Dialog::CreateIndirect() {
+    const DialogData* tpl = Template();
+    if (!tpl || IsWindow()) return false;
+    // Created hidden and unsized: its size follows from the template font's measures.
+    if (!Create("#32770", tpl->caption.c_str(), tpl->style & ~WS_VISIBLE & ~WS_CHILD, Rect{}, nullptr, 0)) {
+        return false;
+    }
+    font_ = std::make_unique<Font>();
+    LogFont lf;
+    lf.height = -(tpl->pointSize * 96 + 36) / 72;
+    lf.faceName = tpl->fontFace;
+    font_->CreateFontIndirect(lf);
+    SetFont(font_.get(), false);
+    int baseX = 0;
+    int baseY = 0;
+    {
+        auto dc = GetDC();
+        dc->SelectFont(font_.get());
+        const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+        baseX = std::max(1, (dc->GetTextExtent(letters).cx / 26 + 1) / 2);
+        baseY = std::max(1, dc->GetTextExtent("0").cy);
+    }
+    auto toPixels = [&](int x, int y, int cx, int cy) {
+        const int left = x * baseX / 4;
+        const int top = y * baseY / 8;
+        return Rect{left, top, left + cx * baseX / 4, top + cy * baseY / 8};
+    };
+    MoveWindow(toPixels(tpl->x, tpl->y, tpl->cx, tpl->cy), false);
+    controls_.clear();
+    for (const DialogControlData& c : tpl->controls) {
+        WindowKind kind = WindowKind::Generic;
+        if (c.className == "STATIC") kind = WindowKind::Static;
+        if (c.className == "BUTTON") kind = WindowKind::Button;
+        if (c.className == "EDIT") kind = WindowKind::Edit;
+        auto control = std::make_unique<ControlWindow>(kind);
+        control->SetIconId(c.iconId);
+        if (!control->Create(c.className.c_str(), c.text.c_str(), c.style | WS_CHILD,
+                             toPixels(c.x, c.y, c.cx, c.cy), this, static_cast<unsigned>(c.id))) {
+            DestroyWindow();
+            controls_.clear();
+            return false;
+        }
+        control->SetFont(font_.get(), false);
+        controls_.push_back(std::move(control));
+    }
+    if (Native()) Native()->CenterOnScreen();
+    OnInitDialog();
+    ShowWindow(SW_SHOW);
+    return true;
+}
+
+}  // namespace platform
