@@ -75,8 +75,9 @@ protected:
         platform::CloseClipboard();
         return text;
     }
-    static void PutClipboardText(const std::string& text) {
-        ASSERT_TRUE(platform::OpenClipboard(nullptr));
+    // Puts text on the clipboard as another window of the program would.
+    static void PutClipboardText(platform::Window& owner, const std::string& text) {
+        ASSERT_TRUE(platform::OpenClipboard(&owner));
         platform::EmptyClipboard();
         std::vector<unsigned char> bytes(text.begin(), text.end());
         bytes.push_back(0);

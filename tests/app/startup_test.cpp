@@ -104,7 +104,7 @@ TEST_F(AppTest, EditKeysGoToTheFocusedHexEditorOnly) {
     editor.SetSelection(0, 4);
     tree.SetFocus();
     for (const Key& k : copyKeys) {
-        PutClipboardText("before");
+        PutClipboardText(frame, "before");
         platform::headless::KeyDown(tree, k.vk, k.shift, k.control, k.alt);
         EXPECT_EQ(ClipboardText(), "before") << k.name;
     }
@@ -115,7 +115,7 @@ TEST_F(AppTest, EditKeysGoToTheFocusedHexEditorOnly) {
     // Focus on the editor: copy puts the first four bytes (4C 01 for AMD64 ...) on the clipboard.
     editor.SetFocus();
     for (const Key& k : copyKeys) {
-        PutClipboardText("before");
+        PutClipboardText(frame, "before");
         platform::headless::KeyDown(editor, k.vk, k.shift, k.control, k.alt);
         EXPECT_EQ(ClipboardText().substr(0, 6), "64 86 ") << k.name;
     }
@@ -129,7 +129,7 @@ TEST_F(AppTest, EditKeysGoToTheFocusedHexEditorOnly) {
 
     // Without a selection, copy is not carried out.
     editor.SetSelection(-1, -1);
-    PutClipboardText("kept");
+    PutClipboardText(frame, "kept");
     platform::headless::KeyDown(editor, 'C', false, true);
     EXPECT_EQ(ClipboardText(), "kept");
 }
@@ -138,10 +138,12 @@ TEST_F(AppTest, AboutShowsTheTextInTheBoxOverTheMainWindow) {
     CMainFrame& frame = Start();
     std::string fieldText;
     bool readOnly = false;
+    bool mainDisabled = false;
     std::string caption;
     platform::headless::AnswerDialog([&](platform::Dialog& dlg) {
-        EXPECT_TRUE(dlg.CreateIndirect());
+        // Created by the modal run; shown as the dialog manager shows it.
         dlg.ShowWindow(platform::SW_SHOW);
+        mainDisabled = !frame.IsWindowEnabled();
         caption = dlg.GetWindowText();
         if (platform::Window* field = dlg.GetDlgItem(1001)) {
             fieldText = field->GetWindowText();
@@ -155,6 +157,8 @@ TEST_F(AppTest, AboutShowsTheTextInTheBoxOverTheMainWindow) {
     EXPECT_EQ(caption, "关于 Marrowscope");
     EXPECT_EQ(fieldText, "OBJ格式查看器");
     EXPECT_TRUE(readOnly);
+    EXPECT_TRUE(mainDisabled);
+    EXPECT_TRUE(frame.IsWindowEnabled());
     EXPECT_EQ(frame.GetTitle(), kTitle);
 }
 
