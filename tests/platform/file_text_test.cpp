@@ -1,0 +1,182 @@
+#include "platform/file.h"
+#include "platform/text.h"
+
+#include <chrono>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "platform/errors.h"
+
+namespace {
+
+// A directory of its own, removed with what it holds.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "marrowscope-file-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    std::string Write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(Path(name), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return Path(name);
+    }
+    std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(PathFileExistsTest, NamesAnExistingObject) {
+    TempDir dir;
+    const std::string file = dir.Write("a.obj", "x");
+    EXPECT_FALSE(platform::PathFileExists(""));
+    EXPECT_FALSE(platform::PathFileExists(dir.Path("missing")));
+    EXPECT_TRUE(platform::PathFileExists(file));
+    EXPECT_TRUE(platform::PathFileExists(dir.Path("")));  // a directory exists too
+}
+
+TEST(FileTest, ReadsSeeksAndMeasures) {
+    TempDir dir;
+    const std::string path = dir.Write("a.bin", "0123456789");
+    platform::File f;
+    ASSERT_TRUE(f.Open(path));
+    EXPECT_TRUE(f.IsOpen());
+    EXPECT_EQ(f.LastError(), 0);
+    EXPECT_EQ(f.GetLength(), 10u);
+
+    char buf[16] = {};
+    EXPECT_EQ(f.Read(buf, 4), 4u);
+    EXPECT_EQ(std::string(buf, 4), "0123");
+    EXPECT_EQ(f.Read(buf, 0), 0u);
+    f.Seek(7);
+    std::memset(buf, '#', sizeof buf);
+    EXPECT_EQ(f.Read(buf, 8), 3u);  // fewer at the end; the rest of the buffer is untouched
+    EXPECT_EQ(std::string(buf, 5), "789##");
+    f.Seek(1000);  // past the end is no error
+    EXPECT_EQ(f.Read(buf, 8), 0u);
+    f.Close();
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_THROW(f.Read(buf, 1), platform::FileException);
+    EXPECT_THROW(f.Seek(0), platform::FileException);
+    EXPECT_THROW(f.GetLength(), platform::FileException);
+}
+
+TEST(FileTest, LengthIsSixtyFourBits) {
+    TempDir dir;
+    const std::string path = dir.Write("sparse.bin", "");
+    ASSERT_EQ(::truncate(path.c_str(), (5LL << 30) + 3), 0);
+    platform::File f;
+    ASSERT_TRUE(f.Open(path));
+    EXPECT_EQ(f.GetLength(), (5ULL << 30) + 3);
+    f.Seek(5ULL << 30);
+    char buf[8];
+    EXPECT_EQ(f.Read(buf, 8), 3u);
+}
+
+TEST(FileTest, RefusesWhatIsNotARegularFileWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> paths = {"", dir.Path("missing"), dir.Path(""), fifo, "/dev/null", "/dev/zero"};
+    for (const std::string& path : paths) {
+        platform::File f;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(f.Open(path)) << path;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << path;
+        EXPECT_NE(f.LastError(), 0) << path;
+        EXPECT_FALSE(f.IsOpen()) << path;
+    }
+}
+
+// flock locks belong to the open file description, so a second open in this process conflicts
+// just as another process's would.
+TEST(FileTest, HeldWithoutSharing) {
+    TempDir dir;
+    const std::string path = dir.Write("a.bin", "abc");
+    platform::File first, second;
+    ASSERT_TRUE(first.Open(path));
+    EXPECT_FALSE(second.Open(path));
+    EXPECT_NE(second.LastError(), 0);
+
+    int fd = ::open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(::flock(fd, LOCK_EX | LOCK_NB), 0);  // other programs asking for the lock see it held
+    first.Close();
+    EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    EXPECT_FALSE(second.Open(path));  // and now we see theirs
+    ::close(fd);
+    EXPECT_TRUE(second.Open(path));
+    EXPECT_EQ(second.LastError(), 0);
+}
+
+TEST(FileTest, OpenDoesNotLeaveTheDescriptorNonBlockingOrInherited) {
+    TempDir dir;
+    const std::string path = dir.Write("a.bin", "abc");
+    const int before = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(before, 0);
+    ::close(before);
+    platform::File f;
+    ASSERT_TRUE(f.Open(path));
+    // The lowest free descriptor is the one just released: that is ours now.
+    const int fd = before;
+    EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+    EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+}
+
+struct DecodeRow {
+    const char* name;
+    std::string bytes;
+    std::vector<platform::Cp936Piece> pieces;
+};
+
+bool operator==(const platform::Cp936Piece& a, const platform::Cp936Piece& b) {
+    return a.valid == b.valid && (a.valid ? a.utf8 == b.utf8 : a.byte == b.byte);
+}
+
+platform::Cp936Piece Ok(std::string utf8, unsigned char lead) { return {std::move(utf8), lead, true}; }
+platform::Cp936Piece Bad(unsigned char b) { return {"", b, false}; }
+
+TEST(Cp936Test, SplitsIntoCharactersAndInvalidBytes) {
+    const DecodeRow rows[] = {
+        {"ASCII", "a\\\x01", {Ok("a", 'a'), Ok("\\", '\\'), Ok("\x01", 1)}},
+        {"two-byte characters", "\xD6\xD0\xCE\xC4", {Ok("中", 0xD6), Ok("文", 0xCE)}},
+        {"euro sign", "\x80", {Ok("€", 0x80)}},
+        {"0xFF is no character", "\xFF" "a", {Bad(0xFF), Ok("a", 'a')}},
+        {"lead byte at the end", "a\xD6", {Ok("a", 'a'), Bad(0xD6)}},
+        {"lead byte before a byte that cannot trail", "\xD6" "0", {Bad(0xD6), Ok("0", '0')}},
+        {"lead byte before a lead byte", "\xD6\xD6\xD0", {Bad(0xD6), Ok("中", 0xD6)}},
+        {"empty", "", {}},
+    };
+    for (const DecodeRow& row : rows) {
+        const auto got = platform::DecodeCp936(row.bytes);
+        ASSERT_EQ(got.size(), row.pieces.size()) << row.name;
+        for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == row.pieces[i]) << row.name << " piece " << i;
+    }
+}
+
+TEST(Cp936Test, ConvertsToAndFromUtf8) {
+    EXPECT_EQ(platform::Cp936ToUtf8("\xCE\xC4\xBC\xFE\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC"), "文件打开失败");
+    EXPECT_EQ(platform::Cp936ToUtf8("a\xFFz"), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(platform::Utf8ToCp936("文件打开失败"), "\xCE\xC4\xBC\xFE\xB4\xF2\xBF\xAA\xCA\xA7\xB0\xDC");
+    EXPECT_EQ(platform::Utf8ToCp936("Obj€"), "Obj\x80");
+    EXPECT_EQ(platform::Utf8ToCp936("a😀b"), "a?b");      // GBK has no such character
+    EXPECT_EQ(platform::Utf8ToCp936("a\xC3z\xED\xA0\x80"), "a?z???");  // broken UTF-8, a surrogate
+}
+
+}  // namespace
