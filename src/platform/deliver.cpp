@@ -61,14 +61,12 @@ void DeliverMouse(Window& window, unsigned message, unsigned flags, Point p, sho
         case WM_LBUTTONDOWN: target->OnLButtonDown(flags, p); break;
         case WM_LBUTTONUP: target->OnLButtonUp(flags, p); break;
         case WM_LBUTTONDBLCLK: target->OnLButtonDblClk(flags, p); break;
-        case WM_MOUSEWHEEL: {
-            const Point screen = target->ClientToScreen(p);
+        case WM_MOUSEWHEEL:
             // An unhandled wheel goes on to the parent, as the default procedure does.
             for (Window* w = target; w; w = w->GetParent()) {
-                if (w->IsWindowEnabled() && w->OnMouseWheel(flags, wheelDelta, screen)) break;
+                if (w->IsWindowEnabled() && w->OnMouseWheel(flags, wheelDelta, p)) break;
             }
             break;
-        }
         default: break;
         }
     });

@@ -105,8 +105,9 @@ void DeliverChar(Window& focus, unsigned code, unsigned repeat, unsigned flags);
 // DeliverMouse: p in window's client pixels. While a window has the capture, the message goes to
 // it instead (p converted to its client coordinates). A disabled window gets nothing. Right
 // button messages have no handler (the context menu comes through DeliverContextMenu).
-// WM_MOUSEWHEEL passes the point to OnMouseWheel in screen coordinates, as Win32 does, and an
-// unhandled wheel (false) goes on to the parent.
+// WM_MOUSEWHEEL is the exception: p is in screen coordinates, as in Win32's message, and goes
+// to OnMouseWheel so; the capture does not redirect it, and an unhandled wheel (false) goes on
+// to the parent.
 void DeliverMouse(Window& window, unsigned message, unsigned flags, Point p, short wheelDelta = 0);
 // DeliverScroll: a scroll-bar action. SB_THUMBTRACK / SB_THUMBPOSITION set the track position to
 // pos first; after SB_THUMBPOSITION and SB_ENDSCROLL the track position is the position again.

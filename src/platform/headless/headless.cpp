@@ -523,7 +523,9 @@ void DoubleClick(Window& window, Point p, unsigned flags) {
     Mouse(window, WM_LBUTTONUP, p, flags & ~MK_LBUTTON);
 }
 
-void Wheel(Window& window, short delta) { DeliverMouse(window, WM_MOUSEWHEEL, 0, Point{0, 0}, delta); }
+void Wheel(Window& window, short delta) {
+    DeliverMouse(window, WM_MOUSEWHEEL, 0, window.ClientToScreen(Point{0, 0}), delta);
+}
 
 void ContextMenu(Window& window, Point screen) { DeliverContextMenu(window, screen); }
 
