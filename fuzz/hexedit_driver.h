@@ -237,7 +237,7 @@ private:
         case kPutClipboard: {
             std::vector<unsigned char> bytes((arg >> 2) % 24);
             for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(arg >> (i % 24));
-            if (OpenClipboard(nullptr)) {
+            if (OpenClipboard(&frame_)) {
                 EmptyClipboard();
                 if (!(arg & 1) || bytes.empty()) {
                     auto block = GlobalMemory::Alloc(GMEM_MOVEABLE, bytes.size() + 1);

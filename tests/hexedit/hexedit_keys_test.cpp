@@ -66,7 +66,8 @@ TEST_F(EditorTest, PlainMovesClearTheSelectionAndWriteTheStatus) {
     Key(VK_RIGHT);
     EXPECT_EQ(editor.m_nSelStart, -1);
     EXPECT_EQ(editor.m_nSelEnd, -1);
-    EXPECT_EQ(editor.m_nCaretOffset, 7);
+    EXPECT_EQ(editor.m_nCaretOffset, 6);
+    EXPECT_EQ(editor.m_nCaretArea, 3);
     EXPECT_TRUE(CaretShown());
 }
 

@@ -171,12 +171,14 @@ TEST_F(MouseTest, MovesWithoutTheButtonOrWithoutASelectionDoNothing) {
 
 TEST_F(MouseTest, DoubleClickActsAsItsFirstClickAlone) {
     Open(100);
-    hl::MouseDown(editor, HighDigit(6));
-    hl::MouseUp(editor, HighDigit(6));
-    Caret(6, 2);
     hl::DoubleClick(editor, HighDigit(9));
-    EXPECT_EQ(editor.m_nCaretOffset, 6);
+    EXPECT_EQ(editor.m_nCaretOffset, 9);
     EXPECT_EQ(editor.m_nSelStart, -1);
+    EXPECT_TRUE(CaretShown());
+    Caret(3, 1);
+    editor.OnLButtonDblClk(MK_LBUTTON, HighDigit(12));
+    EXPECT_EQ(editor.m_nCaretOffset, 3);
+    EXPECT_EQ(editor.m_nCaretArea, 1);
 }
 
 TEST_F(MouseTest, WithoutDataAClickOnlyTakesTheFocus) {

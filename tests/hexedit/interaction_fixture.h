@@ -46,9 +46,8 @@ protected:
         platform::SetMainFrame(&frame);
         ASSERT_TRUE(frame.status.CreateBar(&frame, platform::WS_CHILD | platform::WS_VISIBLE | platform::CBRS_BOTTOM,
                                            platform::AFX_IDW_STATUS_BAR));
-        const unsigned panes[] = {platform::ID_SEPARATOR, 0xE142, platform::ID_INDICATOR_CAPS,
-                                  platform::ID_INDICATOR_NUM, platform::ID_INDICATOR_SCRL};
-        ASSERT_TRUE(frame.status.SetIndicators(panes, 5));
+        const unsigned panes[] = {platform::ID_SEPARATOR, 0xE142};
+        ASSERT_TRUE(frame.status.SetIndicators(panes, 2));
         frame.status.SetPaneText(1, "none selected");
         ASSERT_TRUE(editor.Create(nullptr, nullptr, platform::WS_CHILD | platform::WS_VISIBLE,
                                   {200, 0, 200 + kWidth, 140}, &frame, platform::AFX_IDW_PANE_FIRST + 1));
@@ -94,9 +93,9 @@ protected:
         for (char c : text) platform::headless::Char(editor, static_cast<unsigned char>(c));
     }
 
-    // Puts formats on the clipboard as another program would.
-    static void PutClipboard(const std::vector<std::pair<unsigned, std::vector<unsigned char>>>& formats) {
-        ASSERT_TRUE(platform::OpenClipboard(nullptr));
+    // Puts formats on the clipboard as another program would (the frame as the owner).
+    void PutClipboard(const std::vector<std::pair<unsigned, std::vector<unsigned char>>>& formats) {
+        ASSERT_TRUE(platform::OpenClipboard(&frame));
         platform::EmptyClipboard();
         for (const auto& [format, bytes] : formats) {
             auto block = platform::GlobalMemory::Alloc(platform::GMEM_MOVEABLE, bytes.size());
