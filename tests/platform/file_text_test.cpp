@@ -160,7 +160,7 @@ TEST(Cp936Test, SplitsIntoCharactersAndInvalidBytes) {
         {"0xFF is no character", "\xFF" "a", {Bad(0xFF), Ok("a", 'a')}},
         {"lead byte at the end", "a\xD6", {Ok("a", 'a'), Bad(0xD6)}},
         {"lead byte before a byte that cannot trail", "\xD6" "0", {Bad(0xD6), Ok("0", '0')}},
-        {"lead byte before a lead byte", "\xD6\xD6\xD0", {Bad(0xD6), Ok("中", 0xD6)}},
+        {"any lead byte may also trail", "\xD6\xD6\xD0", {Ok("种", 0xD6), Bad(0xD0)}},
         {"empty", "", {}},
     };
     for (const DecodeRow& row : rows) {

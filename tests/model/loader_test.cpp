@@ -1,0 +1,366 @@
+#include "model/loader.h"
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "coff_builder.h"
+#include "platform/errors.h"
+#include "recording_seam.h"
+
+namespace {
+
+using testing_coff::CoffBuilder;
+using testing_coff::ReadFileBytes;
+using testing_coff::RecordingSeam;
+using testing_coff::TempDir;
+
+const std::string kFixtures = MARROWSCOPE_FIXTURES;
+constexpr unsigned char kEarlier = 0xAB;  // what the records hold before a load
+
+// Fills every record with kEarlier, so that what a load leaves untouched is visible.
+void FillRecords(CoffImage& image) {
+    std::memset(&image.m_fileHeader, kEarlier, sizeof image.m_fileHeader);
+    std::memset(image.m_sections, kEarlier, sizeof image.m_sections);
+    std::memset(image.m_symbols, kEarlier, sizeof image.m_symbols);
+}
+
+// The records a load of `file` must leave: `before`, overlaid with whatever the file holds of
+// each table (capped at the capacity, clipped at the end of the file).
+struct Records {
+    std::string header, sections, symbols;
+};
+
+Records Snapshot(const CoffImage& image) {
+    return {std::string(reinterpret_cast<const char*>(&image.m_fileHeader), sizeof image.m_fileHeader),
+            std::string(reinterpret_cast<const char*>(image.m_sections), sizeof image.m_sections),
+            std::string(reinterpret_cast<const char*>(image.m_symbols), sizeof image.m_symbols)};
+}
+
+void Overlay(std::string& table, const std::string& file, std::uint64_t offset, std::uint64_t bytes) {
+    bytes = std::min<std::uint64_t>(bytes, table.size());
+    if (offset >= file.size()) return;
+    bytes = std::min<std::uint64_t>(bytes, file.size() - offset);
+    table.replace(0, bytes, file, offset, bytes);
+}
+
+Records Expected(Records before, const std::string& file) {
+    Overlay(before.header, file, 0, 20);
+    CoffFileHeader h;
+    std::memcpy(&h, before.header.data(), sizeof h);
+    Overlay(before.sections, file, 20, std::uint64_t{h.NumberOfSections} * 40);
+    Overlay(before.symbols, file, h.PointerToSymbolTable, std::uint64_t{h.NumberOfSymbols} * 18);
+    return before;
+}
+
+void ExpectRecords(const CoffImage& image, const Records& expected, const std::string& what) {
+    const Records got = Snapshot(image);
+    EXPECT_EQ(got.header, expected.header) << what << ": file header";
+    EXPECT_EQ(got.sections, expected.sections) << what << ": section table";
+    EXPECT_EQ(got.symbols, expected.symbols) << what << ": symbol table";
+}
+
+struct FixtureRow {
+    const char* file;
+    std::uint16_t machine;
+    int sections;
+    std::uint32_t symbolTable;
+    int symbols;
+};
+
+TEST(LoadObjectFileTest, ReadsCompilerOutputOfEveryTarget) {
+    const FixtureRow rows[] = {
+        {"sample.obj", 0x8664, 8, 0x24C, 25},
+        {"sample_i686.obj", 0x14C, 6, 0x1C6, 21},
+        {"sample_arm64.obj", 0xAA64, 8, 0x25F, 25},
+        {"sample_mingw.obj", 0x8664, 7, 0x27E, 23},
+        {"tiny.obj", 0x8664, 4, 0xB8, 12},
+    };
+    for (const FixtureRow& row : rows) {
+        const std::string path = kFixtures + "/" + row.file;
+        const std::string bytes = ReadFileBytes(path);
+        ASSERT_FALSE(bytes.empty()) << path;
+        RecordingSeam seam;
+        CoffImage image;
+        FillRecords(image);
+        const Records before = Snapshot(image);
+
+        ASSERT_TRUE(LoadObjectFile(image, path)) << row.file;
+        EXPECT_TRUE(seam.boxes.empty()) << row.file;
+        EXPECT_TRUE(image.m_file.IsOpen()) << row.file;
+        EXPECT_EQ(image.m_fileHeader.Machine, row.machine) << row.file;
+        EXPECT_EQ(image.m_fileHeader.NumberOfSections, row.sections) << row.file;
+        EXPECT_EQ(image.m_fileHeader.PointerToSymbolTable, row.symbolTable) << row.file;
+        EXPECT_EQ(image.m_fileHeader.NumberOfSymbols, static_cast<std::uint32_t>(row.symbols)) << row.file;
+        ExpectRecords(image, Expected(before, bytes), row.file);
+        EXPECT_EQ(std::memcmp(image.m_sections[0].Name, ".text\0\0\0", 8), 0) << row.file;
+
+        const unsigned char* block = ReadWholeFile(image);
+        ASSERT_EQ(block, image.m_pWholeFile.get()) << row.file;
+        ASSERT_EQ(image.m_nWholeFileSize, static_cast<int>(bytes.size())) << row.file;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), bytes.size()), bytes) << row.file;
+    }
+}
+
+struct OddRow {
+    const char* name;
+    std::string bytes;
+    bool damagedBox;
+};
+
+// Loads go on, without a message, however the tables disagree with the file; the records
+// never take more than their capacity and keep what the file did not deliver.
+TEST(LoadObjectFileTest, ReadsOddTablesAsFarAsTheFileDelivers) {
+    auto many = [](int sections, int symbols) {
+        CoffBuilder b;
+        for (int i = 0; i < sections; ++i) b.Section(".s" + std::to_string(i));
+        for (int i = 0; i < symbols; ++i) b.Symbol("y" + std::to_string(i));
+        return b;
+    };
+    const CoffBuilder two = many(2, 3);
+    const OddRow rows[] = {
+        {"no sections, no symbols", CoffBuilder().Bytes(), false},
+        {"exactly 256 and 256", many(256, 256).Bytes(), false},
+        {"300 and 300: only 256 of each", many(300, 300).Bytes(), false},
+        {"symbol table past the end", CoffBuilder(two).PointerToSymbolTable(0x10000).Bytes(), false},
+        {"symbol table at 4 GiB - 1", CoffBuilder(two).PointerToSymbolTable(0xFFFFFFFF).Bytes(), false},
+        {"empty file", "", false},
+        {"shorter than the header", CoffBuilder(two).Truncate(7).Bytes(), false},
+        {"cut inside the section table", CoffBuilder(two).Truncate(20 + 40 + 13).Bytes(), false},
+        {"cut inside the symbol table", CoffBuilder(two).Truncate(two.SymbolTableOffset() + 18 + 5).Bytes(), false},
+        {"header announcing 4 billion symbols", CoffBuilder(two).NumberOfSymbols(0xFFFFFFFF).Bytes(), false},
+        {"0xFFFF sections", CoffBuilder(many(3, 2)).NumberOfSections(0xFFFF).Bytes(), true},
+    };
+    for (const OddRow& row : rows) {
+        TempDir dir;
+        const std::string path = dir.Write("odd.obj", row.bytes);
+        RecordingSeam seam;
+        CoffImage image;
+        FillRecords(image);
+        const Records before = Snapshot(image);
+
+        ASSERT_TRUE(LoadObjectFile(image, path)) << row.name;
+        ExpectRecords(image, Expected(before, row.bytes), row.name);
+        if (row.damagedBox) {
+            ASSERT_EQ(seam.boxes.size(), 1u) << row.name;
+            EXPECT_EQ(seam.boxes[0].text, "Obj可能已经损坏");
+            EXPECT_EQ(seam.boxes[0].caption, "提示");
+            EXPECT_EQ(seam.boxes[0].flags, platform::MB_OK);
+            EXPECT_FALSE(seam.boxes[0].ownedByMainWindow);
+        } else {
+            EXPECT_TRUE(seam.boxes.empty()) << row.name;
+        }
+        const unsigned char* block = ReadWholeFile(image);
+        ASSERT_NE(block, nullptr) << row.name;
+        ASSERT_EQ(image.m_nWholeFileSize, static_cast<int>(row.bytes.size())) << row.name;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), row.bytes.size()), row.bytes) << row.name;
+    }
+}
+
+TEST(LoadObjectFileTest, StartsWithEveryRecordZeroed) {
+    CoffImage image;
+    const Records zero{std::string(20, '\0'), std::string(sizeof image.m_sections, '\0'),
+                       std::string(sizeof image.m_symbols, '\0')};
+    ExpectRecords(image, zero, "new image");
+    EXPECT_FALSE(image.m_file.IsOpen());
+    EXPECT_EQ(image.m_pWholeFile, nullptr);
+}
+
+// A child process holding the lock on a file for as long as the object lives.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& path) {
+        int ready[2], release[2];
+        if (::pipe(ready) != 0 || ::pipe(release) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready[0]);
+            ::close(release[1]);
+            int fd = ::open(path.c_str(), O_RDONLY);
+            char c = (fd >= 0 && ::flock(fd, LOCK_EX) == 0) ? 'y' : 'n';
+            (void)!::write(ready[1], &c, 1);
+            (void)!::read(release[0], &c, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char c = 0;
+        locked_ = ::read(ready[0], &c, 1) == 1 && c == 'y';
+        ::close(ready[0]);
+        release_ = release[1];
+    }
+    ~LockHolder() {
+        ::close(release_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool locked_ = false;
+};
+
+struct RefusedRow {
+    const char* name;
+    std::function<std::string(const TempDir&)> makePath;
+    const char* box;  // nullptr: refused without a message
+};
+
+// Every refusal ends at once, leaves no file open and changes nothing of the file shown before.
+TEST(LoadObjectFileTest, RefusesWhatItCannotOpenAndKeepsTheFileShown) {
+    const RefusedRow rows[] = {
+        {"empty path (a cancelled dialog)", [](const TempDir&) { return std::string(); }, nullptr},
+        {"missing file", [](const TempDir& d) { return d.Path("missing.obj"); }, nullptr},
+        {"directory", [](const TempDir& d) { return d.Path(""); }, "文件打开失败"},
+        {"FIFO (must not block)",
+         [](const TempDir& d) {
+             const std::string p = d.Path("fifo");
+             if (::mkfifo(p.c_str(), 0600) != 0) std::abort();
+             return p;
+         },
+         "文件打开失败"},
+        {"device", [](const TempDir&) { return std::string("/dev/null"); }, "文件打开失败"},
+        {"no read permission",
+         [](const TempDir& d) {
+             const std::string p = d.Write("secret.obj", CoffBuilder().Bytes());
+             ::chmod(p.c_str(), 0);
+             return p;
+         },
+         "文件打开失败"},
+        {"3 GiB sparse file",
+         [](const TempDir& d) {
+             const std::string p = d.Write("huge.obj", CoffBuilder().Section(".text").Bytes());
+             if (::truncate(p.c_str(), 3LL << 30) != 0) std::abort();
+             return p;
+         },
+         kFileTooLargeText},
+        {"exactly 2 GiB",
+         [](const TempDir& d) {
+             const std::string p = d.Write("two.obj", CoffBuilder().Bytes());
+             if (::truncate(p.c_str(), 2LL << 30) != 0) std::abort();
+             return p;
+         },
+         kFileTooLargeText},
+    };
+    for (const RefusedRow& row : rows) {
+        TempDir dir;
+        const std::string path = row.makePath(dir);
+        if (std::string(row.name) == "no read permission" && ::geteuid() == 0) continue;  // root may read anyway
+        RecordingSeam seam;
+        CoffImage image;
+        ASSERT_TRUE(LoadObjectFile(image, kFixtures + "/sample.obj"));
+        ReadWholeFile(image);
+        const Records before = Snapshot(image);
+        const unsigned char* block = image.m_pWholeFile.get();
+
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(LoadObjectFile(image, path)) << row.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << row.name;
+        EXPECT_FALSE(image.m_file.IsOpen()) << row.name;
+        ExpectRecords(image, before, row.name);
+        EXPECT_EQ(image.m_pWholeFile.get(), block) << row.name;
+        if (!row.box) {
+            EXPECT_TRUE(seam.boxes.empty()) << row.name;
+            continue;
+        }
+        ASSERT_EQ(seam.boxes.size(), 1u) << row.name;
+        EXPECT_EQ(seam.boxes[0].text, row.box) << row.name;
+        EXPECT_TRUE(seam.boxes[0].ownedByMainWindow) << row.name;
+        EXPECT_EQ(seam.boxes[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION) << row.name;
+    }
+}
+
+TEST(LoadObjectFileTest, HeldWithoutSharingUntilTheNextAttempt) {
+    const std::string sample = kFixtures + "/sample.obj";
+    const std::string tiny = kFixtures + "/tiny.obj";
+    RecordingSeam seam;
+    CoffImage first, second;
+    ASSERT_TRUE(LoadObjectFile(first, sample));
+
+    // Loading the file that is already open works: the attempt closes it first.
+    EXPECT_TRUE(LoadObjectFile(first, sample));
+    EXPECT_TRUE(seam.boxes.empty());
+
+    // Any other open of it fails while it is held, in this process as in another.
+    EXPECT_FALSE(LoadObjectFile(second, sample));
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].text, "文件打开失败");
+
+    // The next attempt releases it, even when that attempt fails.
+    EXPECT_FALSE(LoadObjectFile(first, ""));
+    EXPECT_TRUE(LoadObjectFile(second, sample));
+    second.m_file.Close();
+    EXPECT_TRUE(LoadObjectFile(first, tiny));
+    EXPECT_TRUE(LoadObjectFile(second, sample));
+}
+
+TEST(LoadObjectFileTest, LockedByAnotherProcess) {
+    TempDir dir;
+    const std::string path = dir.Write("locked.obj", CoffBuilder().Section(".text").Bytes());
+    RecordingSeam seam;
+    CoffImage image;
+    {
+        LockHolder holder(path);
+        ASSERT_TRUE(holder.locked());
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(LoadObjectFile(image, path));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ASSERT_EQ(seam.boxes.size(), 1u);
+        EXPECT_EQ(seam.boxes[0].text, "文件打开失败");
+    }
+    EXPECT_TRUE(LoadObjectFile(image, path));
+    EXPECT_EQ(seam.boxes.size(), 1u);
+}
+
+TEST(ReadWholeFileTest, ReplacesTheBlockWithWhatTheFileHoldsNow) {
+    TempDir dir;
+    const std::string bytes = CoffBuilder().Section(".text").Symbol("main").Bytes();
+    const std::string path = dir.Write("a.obj", bytes);
+    CoffImage image;
+    ASSERT_TRUE(LoadObjectFile(image, path));
+    ReadWholeFile(image);
+    ASSERT_EQ(image.m_nWholeFileSize, static_cast<int>(bytes.size()));
+    EXPECT_EQ(image.m_pWholeFile[bytes.size()], 0);
+
+    // The lock is advisory: a writer that ignores it may shorten the file. The size given is what
+    // was read, so the block is never read past its end.
+    ASSERT_EQ(::truncate(path.c_str(), 30), 0);
+    const unsigned char* block = ReadWholeFile(image);
+    EXPECT_EQ(image.m_nWholeFileSize, 30);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 30), bytes.substr(0, 30));
+
+    image.m_file.Close();
+    EXPECT_THROW(ReadWholeFile(image), platform::FileException);
+}
+
+// /proc/self/mem is a regular file whose read at offset 0 (never mapped) fails with EIO.
+TEST(LoadObjectFileTest, ReadFailureEndsTheCommandWithAMessage) {
+    RecordingSeam seam;
+    CoffImage image;
+    std::string text;
+    try {
+        LoadObjectFile(image, "/proc/self/mem");
+        FAIL() << "no failure raised";
+    } catch (const platform::FileException& e) {
+        text = e.what();
+    }
+    EXPECT_NE(text.find("读取文件时出错"), std::string::npos) << text;
+
+    // The command dispatch shows it and goes on.
+    EXPECT_FALSE(platform::RunCommand([&] { LoadObjectFile(image, "/proc/self/mem"); }));
+    ASSERT_EQ(seam.boxes.size(), 1u);
+    EXPECT_EQ(seam.boxes[0].text, text);
+}
+
+}  // namespace

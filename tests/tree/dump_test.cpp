@@ -1,0 +1,129 @@
+#include "tree/dump.h"
+
+#include <sstream>
+#include <string>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "../model/coff_builder.h"
+#include "model/loader.h"
+
+namespace {
+
+using testing_coff::CoffBuilder;
+using testing_coff::ReadFileBytes;
+using testing_coff::TempDir;
+
+const std::string kFixtures = MARROWSCOPE_FIXTURES;
+
+struct DumpRun {
+    int status;
+    std::string out, err;
+};
+
+DumpRun Dump(const std::string& path) {
+    std::ostringstream out, err;
+    const int status = RunDump(path, out, err);
+    return {status, out.str(), err.str()};
+}
+
+// The committed dumps were read against the bytes (xxd) and llvm-readobj when they were made.
+TEST(DumpTest, MatchesTheCommittedDumpOfEveryFixture) {
+    for (const char* name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny"}) {
+        const DumpRun run = Dump(kFixtures + "/" + name + ".obj");
+        EXPECT_EQ(run.status, 0) << name;
+        EXPECT_EQ(run.err, "") << name;
+        const std::string golden = ReadFileBytes(kFixtures + "/" + name + ".dump");
+        ASSERT_FALSE(golden.empty()) << name;
+        EXPECT_EQ(run.out, golden) << name;
+    }
+}
+
+TEST(DumpTest, LineFormat) {
+    const std::string bytes = CoffBuilder().Symbol("main", 1).Aux("x").Gap(0x10000).Bytes();
+    TempDir dir;
+    const DumpRun run = Dump(dir.Write("a.obj", bytes));
+    ASSERT_EQ(run.status, 0);
+    std::istringstream lines(run.out);
+    std::string line;
+    std::vector<std::string> got;
+    while (std::getline(lines, line)) got.push_back(line);
+    ASSERT_EQ(got.size(), 10u + 7 * 2);
+    EXPECT_EQ(got[0], "COFF Header\t0x00000000\t0x14");
+    EXPECT_EQ(got[1], "  WORD Machine\t0x00000000\t0x2");
+    EXPECT_EQ(got[8], "Section Table\t0x00000014\t0x0");
+    EXPECT_EQ(got[9], "Symbol Table\t0x00010014\t0x24");
+    EXPECT_EQ(got[10], "  main\t0x00010014\t0x12");
+    EXPECT_EQ(got[11], "    (*)x\t0x00010026\t0x12");
+    EXPECT_EQ(got[12], "      BYTE[] ShortName\t0x00010026\t0x8");
+    EXPECT_EQ(got[18], "    BYTE[] ShortName\t0x00010014\t0x8");
+    EXPECT_EQ(got[23], "    BYTE NumberOfAuxSymbols\t0x00010025\t0x1");
+}
+
+struct EscapeRow {
+    std::string cp936;
+    std::string shown;
+};
+
+TEST(DumpTest, EscapesLabels) {
+    const EscapeRow rows[] = {
+        {".text", ".text"},
+        {"a\\b", "a\\\\b"},
+        {std::string("\x01\x1F \x7F~", 5), "\\x01\\x1F \\x7F~"},
+        {"\t\n", "\\x09\\x0A"},
+        {"\xD6\xD0\xCE\xC4", "中文"},
+        {"\x80", "€"},
+        {"\xFF\xD6", "\\xFF\\xD6"},
+        {"\xD6" "0", "\\xD60"},
+        {"", ""},
+    };
+    for (const EscapeRow& row : rows) EXPECT_EQ(EscapeLabel(row.cp936), row.shown) << row.shown;
+}
+
+TEST(DumpTest, FailuresGoToStderrWithStatus1) {
+    TempDir dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = dir.Write("huge.obj", "");
+    ASSERT_EQ(::truncate(huge.c_str(), 3LL << 30), 0);
+    struct Row {
+        std::string path;
+        std::string err;
+    } rows[] = {
+        {dir.Path("missing.obj"), "no such file: '" + dir.Path("missing.obj") + "'\n"},
+        {"", "no such file: ''\n"},
+        {dir.Path(""), "文件打开失败\n"},
+        {fifo, "文件打开失败\n"},
+        {"/dev/zero", "文件打开失败\n"},
+        {huge, std::string(kFileTooLargeText) + "\n"},
+    };
+    for (const Row& row : rows) {
+        const DumpRun run = Dump(row.path);
+        EXPECT_EQ(run.status, 1) << row.path;
+        EXPECT_EQ(run.out, "") << row.path;
+        EXPECT_EQ(run.err, row.err) << row.path;
+    }
+    const DumpRun eio = Dump("/proc/self/mem");
+    EXPECT_EQ(eio.status, 1);
+    EXPECT_EQ(eio.out, "");
+    EXPECT_EQ(eio.err.rfind("读取文件时出错", 0), 0u) << eio.err;
+}
+
+TEST(DumpTest, NotesTablesLargerThanShown) {
+    CoffBuilder b;
+    for (int i = 0; i < 3; ++i) b.Section(".s" + std::to_string(i));
+    b.Symbol("a").NumberOfSections(0xFFFF).NumberOfSymbols(1000);
+    TempDir dir;
+    const DumpRun run = Dump(dir.Write("a.obj", b.Bytes()));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err,
+              "Obj可能已经损坏\n"
+              "note: the header announces 65535 section headers; the first 256 are shown\n"
+              "note: the header announces 1000 symbol records; the first 256 are shown\n");
+    EXPECT_NE(run.out.find("Section Table\t0x00000014\t0x27FFD8\n"), std::string::npos);
+    EXPECT_NE(run.out.find("Symbol Table\t"), std::string::npos);
+}
+
+}  // namespace
