@@ -165,6 +165,7 @@ TEST_F(HexEditorView, WithoutDataOnlyTheBackgroundIsPainted) {
 
 TEST_F(HexEditorView, LayoutOfTheWorkedExample) {
     Open(100, 100);
+    hl::SetClientSize(editor, 300, 100);
     EXPECT_EQ(editor.m_nCharWidth, 7);
     EXPECT_EQ(editor.m_nRowHeight, 14);
     EXPECT_EQ(editor.m_nAddressX, 0);
@@ -368,15 +369,17 @@ TEST_F(HexEditorView, VerticalBarValues) {
     }
 }
 
-TEST_F(HexEditorView, PageDownTwiceShowsTheLastRows) {
-    Open(100, 70);
+TEST_F(HexEditorView, PageDownStopsAtTheLastFullView) {
+    Open(200, 70);  // n = 12, maxTop = row 8
     hl::ScrollBarAction(editor, SB_VERT, SB_PAGEDOWN);
-    EXPECT_EQ(editor.m_nTopOffset, 64);  // row 4: one page
+    EXPECT_EQ(editor.m_nTopOffset, 64);  // one page: 4 rows
     hl::ScrollBarAction(editor, SB_VERT, SB_PAGEDOWN);
-    EXPECT_EQ(editor.m_nTopOffset, 32);  // row 5 would pass the end: back to maxTop 2
-    EXPECT_EQ(Addresses(), (std::vector<std::string>{"00000020", "00000030", "00000040",
-                                                     "00000050", "00000060"}));
-    EXPECT_EQ(TextsAt(63).back(), "60 61 62 63 " + std::string(36, ' '));
+    EXPECT_EQ(editor.m_nTopOffset, 128);
+    hl::ScrollBarAction(editor, SB_VERT, SB_PAGEDOWN);
+    EXPECT_EQ(editor.m_nTopOffset, 128);  // row 11 would pass the end: back to maxTop
+    EXPECT_EQ(Addresses(), (std::vector<std::string>{"00000080", "00000090", "000000A0",
+                                                     "000000B0", "000000C0"}));
+    EXPECT_EQ(TextsAt(63).back(), "C0 C1 C2 C3 C4 C5 C6 C7 " + std::string(24, ' '));
 }
 
 TEST_F(HexEditorView, ScrollRequests) {
@@ -680,7 +683,7 @@ TEST_F(HexEditorView, HorizontalScroll) {
     editor.ModifyStyle(0, WS_HSCROLL);
     editor.UpdateScrollBars();
     const Window::ScrollBarState& bar = editor.ScrollState(SB_HORZ);
-    EXPECT_EQ(bar.info.max, 73);
+    EXPECT_EQ(bar.info.max, 73);                     // the total width in cells
     EXPECT_EQ(static_cast<int>(bar.info.page), 42);  // 300 / 7
 
     hl::ScrollBarAction(editor, SB_HORZ, SB_LINERIGHT);
@@ -688,13 +691,18 @@ TEST_F(HexEditorView, HorizontalScroll) {
     EXPECT_EQ(editor.m_nAddressX, -7);
     EXPECT_EQ(editor.m_nHexX, 56);
 
-    editor.SetScrollPos(SB_HORZ, 60);
+    // The bar itself keeps its position within max - page + 1.
     hl::ScrollBarAction(editor, SB_HORZ, SB_PAGERIGHT);
-    EXPECT_EQ(editor.GetScrollPos(SB_HORZ), 73);  // the maximum, not maximum - page
-    EXPECT_EQ(editor.m_nAddressX, -73 * 7);
+    hl::ScrollBarAction(editor, SB_HORZ, SB_PAGERIGHT);
+    EXPECT_EQ(editor.GetScrollPos(SB_HORZ), 32);
+    EXPECT_EQ(editor.m_nAddressX, -32 * 7);
+    EXPECT_EQ(editor.m_nTextX, 63 + 336 - 224);
 
+    hl::ScrollBarAction(editor, SB_HORZ, SB_THUMBTRACK, 0);
+    EXPECT_EQ(editor.GetScrollPos(SB_HORZ), 0);
+    EXPECT_EQ(editor.m_nAddressX, 0);
     const int paints = hl::Record(editor).paints;
-    hl::ScrollBarAction(editor, SB_HORZ, SB_LINERIGHT);  // already at the end: nothing
+    hl::ScrollBarAction(editor, SB_HORZ, SB_LINELEFT);  // at 0 already: nothing
     EXPECT_EQ(hl::Record(editor).paints, paints);
 }
 
