@@ -1,16 +1,36 @@
 // marrowscope: the COFF object file viewer and its command line.
+#include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "app/main_frame.h"
+#include "app/zivavadade_app.h"
+#include "platform/app.h"
+#include "platform/modal.h"
+#include "platform/qt/qt_backend.h"
+#include "res/resources.h"
 #include "tree/dump.h"
+
+// The one application object, built before main runs.
+CZIVavadadeApp theApp;
 
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: marrowscope --dump FILE\n"
+    "Usage: marrowscope [FILE]\n"
+    "       marrowscope --screenshot PNG [FILE]\n"
+    "       marrowscope --dump FILE\n"
     "       marrowscope --help\n"
     "\n"
+    "  FILE         open FILE in the main window at start-up, as File > Open would; a file that\n"
+    "               cannot be opened gets the same messages, a missing one a note on stderr.\n"
+    "               Without FILE the window starts empty.\n"
+    "  --screenshot PNG [FILE]\n"
+    "               render the main window (with FILE open) to the image PNG and exit; needs no\n"
+    "               display (Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise).\n"
+    "               Messages go to stderr instead of boxes.\n"
     "  --dump FILE  print FILE's structure tree (COFF header, section table, symbol table and\n"
     "               their fields) to stdout, one node per line in display order: two spaces per\n"
     "               depth, the label, a tab, the offset (0x%08X), a tab, the length (0x%X).\n"
@@ -18,23 +38,40 @@ constexpr const char* kUsage =
     "               characters and bytes that are not GBK as \\xNN. Messages go to stderr.\n"
     "  --help       show this text\n"
     "\n"
-    "Exit status: 0 when the file was loaded, 1 when it could not be, 2 on a usage error.\n";
+    "Exit status of --dump and --screenshot: 0 when the file was loaded (and the image written),\n"
+    "1 when not, 2 on a usage error.\n";
 
 // What the command line asks for.
 struct CommandLine {
-    enum class Action { Help, Dump, UsageError } action = Action::UsageError;
-    std::string file;   // Dump
+    enum class Action { Window, Screenshot, Help, Dump, UsageError } action = Action::UsageError;
+    std::string file;   // Dump; Window and Screenshot: "" for none
+    std::string png;    // Screenshot
     std::string error;  // UsageError: what was wrong
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     CommandLine cl;
     if (args.empty()) {
-        cl.error = "no option given";
+        cl.action = CommandLine::Action::Window;
         return cl;
     }
     const std::string& option = args[0];
-    if (option == "--help" || option == "-h") {
+    if (option.rfind("-", 0) != 0) {
+        if (args.size() == 1) {
+            cl.action = CommandLine::Action::Window;
+            cl.file = option;
+        } else {
+            cl.error = "only one FILE can be opened";
+        }
+    } else if (option == "--screenshot") {
+        if (args.size() == 2 || args.size() == 3) {
+            cl.action = CommandLine::Action::Screenshot;
+            cl.png = args[1];
+            if (args.size() == 3) cl.file = args[2];
+        } else {
+            cl.error = args.size() < 2 ? "--screenshot needs a PNG path" : "--screenshot takes PNG and one FILE";
+        }
+    } else if (option == "--help" || option == "-h") {
         if (args.size() == 1) cl.action = CommandLine::Action::Help;
         else cl.error = "--help takes no arguments";
     } else if (option == "--dump") {
@@ -50,11 +87,62 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return cl;
 }
 
+// Where nobody can answer a box: messages go to stderr, dialogs are not run.
+class StderrModal : public platform::ModalSeam {
+public:
+    int MessageBox(const platform::MessageBoxRequest& request) override {
+        std::cerr << "marrowscope: " << request.text << "\n";
+        return platform::IDOK;
+    }
+    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest& request) override {
+        platform::FileDialogResult cancelled;
+        cancelled.path = request.initialPath;
+        return cancelled;
+    }
+    unsigned TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) override {
+        return 0;
+    }
+    int RunModalDialog(platform::Dialog&) override { return platform::IDCANCEL; }
+    void Beep(unsigned) override {}
+};
+
+int RunWindow(int argc, char** argv, const std::string& file) {
+    platform::qt::Install(argc, argv);
+    res::Install();
+    theApp.SetStartupFile(file);
+    const int code = platform::RunApplication();
+    theApp.DestroyMainFrame();
+    return code;
+}
+
+int RunScreenshot(int argc, char** argv, const std::string& png, const std::string& file) {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::qt::Install(argc, argv);
+    res::Install();
+    StderrModal quiet;
+    platform::SetModalSeam(&quiet);
+    theApp.SetStartupFile(file);
+    int code = 1;
+    if (theApp.InitInstance() && theApp.GetMainFrame()) {
+        if (platform::qt::SaveScreenshot(*theApp.GetMainFrame(), png.c_str()))
+            code = file.empty() || theApp.StartupFileLoaded() ? 0 : 1;
+        else
+            std::cerr << "marrowscope: " << png << ": the image could not be written\n";
+    }
+    theApp.DestroyMainFrame();
+    platform::SetModalSeam(nullptr);
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const CommandLine cl = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
     switch (cl.action) {
+    case CommandLine::Action::Window:
+        return RunWindow(argc, argv, cl.file);
+    case CommandLine::Action::Screenshot:
+        return RunScreenshot(argc, argv, cl.png, cl.file);
     case CommandLine::Action::Help:
         std::cout << kUsage;
         return 0;
