@@ -1,0 +1,220 @@
+// The Qt backend: the application object, key state, the system clipboard, the run loop and
+// screenshots; an application event filter that keeps key state and runs accelerators for
+// windows whose widgets handle their own keys.
+#include "platform/qt/qt_backend.h"
+
+#include "platform/clipboard.h"
+#include "platform/controls.h"
+#include "platform/qt/qt_draw.h"
+#include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_modal.h"
+#include "platform/qt/qt_native.h"
+#include "platform/text.h"
+
+#include <set>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMimeData>
+#include <QPixmap>
+
+namespace platform::qt {
+
+namespace {
+
+struct KeyTracker {
+    std::set<unsigned> down;
+    Qt::KeyboardModifiers modifiers;
+    bool caps = false, num = false, scroll = false;
+};
+
+KeyTracker& Keys() {
+    static KeyTracker k;
+    return k;
+}
+
+// The mime type a registered clipboard format travels under (Qt's name for a Windows format).
+QString MimeFor(unsigned format) {
+    const std::string name = GetClipboardFormatName(format);
+    if (name.empty()) return {};
+    return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QString::fromStdString(name));
+}
+
+// Sees every key before its widget: key state for GetKeyState, and accelerators for windows
+// whose Qt widget handles keys itself (the plain host sends its keys through DeliverKeyDown).
+class InputFilter : public QObject {
+public:
+    bool eventFilter(QObject* receiver, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::KeyPress && t != QEvent::KeyRelease) {
+            if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseMove ||
+                t == QEvent::Wheel)
+                NoteModifiers(static_cast<QInputEvent*>(e)->modifiers());
+            return false;
+        }
+        auto* k = static_cast<QKeyEvent*>(e);
+        // Qt hands an ignored key on to the parents; each event counts once.
+        auto* w = qobject_cast<QWidget*>(receiver);
+        if (e == last_ && k->key() == lastKey_ && w && last_receiver_ && w != last_receiver_ &&
+            w->isAncestorOf(last_receiver_))
+            return false;
+        last_ = e;
+        lastKey_ = k->key();
+        last_receiver_ = w;
+        NoteKeyEvent(k->key(), t == QEvent::KeyPress, k->modifiers(), k->nativeModifiers());
+        if (t != QEvent::KeyPress || !w || QApplication::activeModalWidget()) return false;
+        QtNative* n = NativeOfWidget(w);
+        if (!n || !n->Owner() || n->Owner()->Kind() == WindowKind::Generic) return false;
+        const unsigned vk = VirtualKeyForQtKey(k->key(), k->modifiers() & Qt::KeypadModifier);
+        if (!vk) return false;
+        return DeliverKeyDown(*n->Owner(), vk, 1, k->isAutoRepeat() ? 0x4000 : 0);
+    }
+
+private:
+    const QEvent* last_ = nullptr;
+    int lastKey_ = 0;
+    QPointer<QWidget> last_receiver_;
+};
+
+class QtBackend : public Backend {
+public:
+    std::unique_ptr<NativeWindow> CreateNative(Window& owner, const CreateStruct& cs) override {
+        switch (owner.Kind()) {
+        case WindowKind::Frame: return CreateFrameNative(owner, cs);
+        case WindowKind::StatusBar: return CreateStatusBarNative(owner, cs);
+        case WindowKind::Splitter: return CreateSplitterNative(owner, cs);
+        case WindowKind::Tree: return CreateTreeNative(owner, cs);
+        case WindowKind::Dialog: return CreateDialogNative(owner, cs);
+        case WindowKind::Edit:
+        case WindowKind::Button:
+        case WindowKind::Static: return CreateControlNative(owner, cs);
+        case WindowKind::Generic: break;
+        }
+        return CreateGenericNative(owner, cs);
+    }
+    ModalSeam& DefaultModal() override { return QtModal(); }
+    short KeyState(unsigned vk) override {
+        const KeyTracker& k = Keys();
+        bool down = k.down.count(vk) > 0;
+        if (vk == VK_SHIFT) down = down || (k.modifiers & Qt::ShiftModifier);
+        if (vk == VK_CONTROL) down = down || (k.modifiers & Qt::ControlModifier);
+        if (vk == VK_MENU) down = down || (k.modifiers & Qt::AltModifier);
+        bool toggled = (vk == VK_CAPITAL && k.caps) || (vk == VK_NUMLOCK && k.num) || (vk == VK_SCROLL && k.scroll);
+        return static_cast<short>((down ? 0x8000 : 0) | (toggled ? 1 : 0));
+    }
+    bool OleInitialize() override { return true; }
+    int RunLoop() override { return QApplication::exec(); }
+    void Quit(int code) override { QCoreApplication::exit(code); }
+
+    bool ClipboardBusy() override { return false; }
+    bool ClipboardHas(unsigned format) override {
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        if (!m) return false;
+        if (format == CF_TEXT) return m->hasText();
+        const QString mime = MimeFor(format);
+        return !mime.isEmpty() && m->hasFormat(mime);
+    }
+    std::vector<unsigned char> ClipboardGet(unsigned format) override {
+        const QMimeData* m = QGuiApplication::clipboard()->mimeData();
+        if (!m) return {};
+        QByteArray bytes;
+        if (format == CF_TEXT) {
+            if (!m->hasText()) return {};
+            const QByteArray utf8 = m->text().toUtf8();
+            const std::string ansi = Utf8ToCp936({utf8.constData(), static_cast<size_t>(utf8.size())});
+            return {ansi.begin(), ansi.end()};
+        }
+        const QString mime = MimeFor(format);
+        if (mime.isEmpty() || !m->hasFormat(mime)) return {};
+        bytes = m->data(mime);
+        return {bytes.begin(), bytes.end()};
+    }
+    void ClipboardPut(const std::map<unsigned, std::vector<unsigned char>>& formats) override {
+        QClipboard* cb = QGuiApplication::clipboard();
+        if (formats.empty()) {
+            cb->clear();
+            return;
+        }
+        auto* data = new QMimeData;
+        for (const auto& [format, bytes] : formats) {
+            if (format == CF_TEXT) {
+                // The text ends at its first zero byte, as a C string does.
+                std::string ansi(bytes.begin(), bytes.end());
+                ansi.resize(std::min(ansi.size(), ansi.find('\0')));
+                data->setText(QString::fromStdString(Cp936ToUtf8(ansi)));
+            } else if (const QString mime = MimeFor(format); !mime.isEmpty()) {
+                data->setData(mime, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<qsizetype>(bytes.size())));
+            }
+        }
+        cb->setMimeData(data);
+    }
+    std::string ClipboardFormatName(unsigned format) override { return GetClipboardFormatName(format); }
+};
+
+QApplication* g_app = nullptr;
+InputFilter* g_filter = nullptr;
+
+}  // namespace
+
+void NoteModifiers(Qt::KeyboardModifiers modifiers) {
+    // Events carry the modifiers as they are now; a release we never saw ends there.
+    KeyTracker& k = Keys();
+    k.modifiers = modifiers;
+    if (!(modifiers & Qt::ShiftModifier)) k.down.erase(VK_SHIFT);
+    if (!(modifiers & Qt::ControlModifier)) k.down.erase(VK_CONTROL);
+    if (!(modifiers & Qt::AltModifier)) k.down.erase(VK_MENU);
+}
+
+void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers) {
+    KeyTracker& k = Keys();
+    NoteModifiers(modifiers);
+    const unsigned vk = VirtualKeyForQtKey(qtKey, modifiers & Qt::KeypadModifier);
+    if (vk) {
+        if (press) k.down.insert(vk);
+        else k.down.erase(vk);
+    }
+    const bool before[3] = {k.caps, k.num, k.scroll};
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // X11 reports the lock state (before this key) in the event's modifier mask.
+        k.caps = nativeModifiers & 0x02;
+        k.num = nativeModifiers & 0x10;
+        if (press && vk == VK_CAPITAL) k.caps = !k.caps;
+        if (press && vk == VK_NUMLOCK) k.num = !k.num;
+    } else if (press) {
+        // Elsewhere only the presses tell: each one toggles.
+        if (vk == VK_CAPITAL) k.caps = !k.caps;
+        if (vk == VK_NUMLOCK) k.num = !k.num;
+    }
+    if (press && vk == VK_SCROLL) k.scroll = !k.scroll;
+    if (before[0] != k.caps || before[1] != k.num || before[2] != k.scroll) LocksChanged();
+}
+
+void Install(int& argc, char** argv) {
+    if (!g_app) {
+        if (QApplication* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) g_app = existing;
+        else g_app = new QApplication(argc, argv);
+        QApplication::setFont(DefaultUiFont());
+        g_filter = new InputFilter;
+        g_app->installEventFilter(g_filter);
+    }
+    SetBackend(std::make_unique<QtBackend>());
+    ResetPlatformState();
+}
+
+bool SaveScreenshot(::platform::Window& window, const char* pngPath) {
+    QtNative* n = NativeOf(&window);
+    if (!n || !n->Outer() || !pngPath) return false;
+    QWidget* w = n->Outer();
+    w->ensurePolished();
+    if (w->layout()) w->layout()->activate();
+    QCoreApplication::sendPostedEvents();
+    SetPrinting(true);
+    const QPixmap pixmap = w->grab();
+    SetPrinting(false);
+    return !pixmap.isNull() && pixmap.save(QString::fromLocal8Bit(pngPath), "PNG");
+}
+
+}  // namespace platform::qt

@@ -1,0 +1,325 @@
+// Natives of the tree view, the dialog and its controls (edit, push button, static).
+#include "platform/controls.h"
+#include "platform/qt/qt_draw.h"
+#include "platform/qt/qt_modal.h"
+#include "platform/qt/qt_native.h"
+
+#include <unordered_map>
+
+#include <QApplication>
+#include <QDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyleFactory>
+#include <QTreeWidget>
+
+namespace platform::qt {
+
+namespace {
+
+constexpr std::uint32_t ES_MULTILINE = 0x0004;
+constexpr std::uint32_t BS_DEFPUSHBUTTON = 0x0001;
+constexpr std::uint32_t SS_TYPEMASK = 0x001F;
+constexpr std::uint32_t SS_CENTER = 0x0001;
+constexpr std::uint32_t SS_RIGHT = 0x0002;
+constexpr std::uint32_t SS_ICON = 0x0003;
+constexpr std::uint32_t SS_NOPREFIX = 0x0080;
+
+// Focus changes of a widget that is a window's own control, reported to the window.
+template <class Base>
+class Reporting : public Base {
+public:
+    using Base::Base;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        Base::focusInEvent(e);
+        if (QtNative* n = NativeOfWidget(this)) n->FocusIn();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        Base::focusOutEvent(e);
+        if (QtNative* n = NativeOfWidget(this)) n->FocusOut();
+    }
+};
+
+// --- tree -------------------------------------------------------------------------------------
+
+class TreeWidget : public Reporting<QTreeWidget> {
+public:
+    using Reporting<QTreeWidget>::Reporting;
+};
+
+class TreeNative : public QtNative {
+public:
+    TreeNative(Window& owner, TreeWidget* tree) : QtNative(owner, tree), tree_(tree) {
+        tree->setHeaderHidden(true);
+        tree->setColumnCount(1);
+        tree->setSelectionMode(QAbstractItemView::SingleSelection);
+        tree->setUniformRowHeights(true);
+        tree->setExpandsOnDoubleClick(true);
+        tree->header()->setStretchLastSection(false);
+        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+        // The classic style draws the dotted lines and the +/- buttons of the tree control.
+        if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+            classic->setParent(tree);
+            tree->setStyle(classic);
+        }
+        ApplyStyle();
+        QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+            if (quiet_) return;
+            if (auto* view = View()) view->NativeSelected(RecordOf(item));
+        });
+        QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [this](QTreeWidgetItem* item) {
+            if (!quiet_) if (auto* view = View()) view->NativeExpanded(RecordOf(item), true);
+        });
+        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this](QTreeWidgetItem* item) {
+            if (!quiet_) if (auto* view = View()) view->NativeExpanded(RecordOf(item), false);
+        });
+    }
+
+    void StyleChanged() override {
+        QtNative::StyleChanged();
+        ApplyStyle();
+    }
+    void TreeItemInserted(TreeItemRecord* item) override {
+        TreeView* view = View();
+        if (!view) return;
+        auto* q = new QTreeWidgetItem(QStringList(QString::fromStdString(view->GetItemText(item))));
+        q->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+        const QuietScope quiet(this);
+        TreeItemRecord* parent = view->GetParentItem(item);
+        auto it = parent ? items_.find(parent) : items_.end();
+        if (it != items_.end()) it->second->addChild(q);
+        else tree_->addTopLevelItem(q);
+        items_[item] = q;
+    }
+    void TreeCleared() override {
+        const QuietScope quiet(this);
+        items_.clear();
+        tree_->clear();
+    }
+    void TreeSelect(TreeItemRecord* item) override {
+        const QuietScope quiet(this);
+        auto it = items_.find(item);
+        QTreeWidgetItem* q = it == items_.end() ? nullptr : it->second;
+        tree_->setCurrentItem(q);
+        if (q) tree_->scrollToItem(q);
+        else tree_->clearSelection();
+    }
+    void TreeExpand(TreeItemRecord* item, bool expand) override {
+        const QuietScope quiet(this);
+        auto it = items_.find(item);
+        if (it != items_.end()) it->second->setExpanded(expand);
+    }
+
+private:
+    struct QuietScope {
+        explicit QuietScope(TreeNative* n) : n_(n), was_(n->quiet_) { n->quiet_ = true; }
+        ~QuietScope() { n_->quiet_ = was_; }
+        TreeNative* n_;
+        bool was_;
+    };
+    TreeView* View() const { return dynamic_cast<TreeView*>(owner_); }
+    static TreeItemRecord* RecordOf(QTreeWidgetItem* q) {
+        return q ? reinterpret_cast<TreeItemRecord*>(q->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
+    }
+    void ApplyStyle() {
+        const std::uint32_t style = owner_->GetStyle();
+        tree_->setRootIsDecorated(style & TVS_LINESATROOT);
+        tree_->setItemsExpandable(true);
+        tree_->setFrameShape((owner_->GetExStyle() & WS_EX_CLIENTEDGE) || (style & WS_BORDER) ? QFrame::StyledPanel
+                                                                                               : QFrame::NoFrame);
+    }
+
+    TreeWidget* tree_;
+    std::unordered_map<TreeItemRecord*, QTreeWidgetItem*> items_;
+    bool quiet_ = false;
+};
+
+// --- dialog -----------------------------------------------------------------------------------
+
+class DialogWidget : public QDialog {
+public:
+    using QDialog::QDialog;
+
+protected:
+    // Escape and the close button are IDCANCEL, as for a dialog's own Cancel button.
+    void reject() override {
+        Window* w = WindowOfWidget(this);
+        if (w) w->SendCommand(IDCANCEL);
+        WakeModalLoop();
+    }
+    void accept() override {
+        Window* w = WindowOfWidget(this);
+        if (w) w->SendCommand(IDOK);
+        WakeModalLoop();
+    }
+    void keyPressEvent(QKeyEvent* e) override {
+        // Enter presses the default push button (the dialog's own accept would skip its id).
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->modifiers()) {
+            for (QPushButton* b : findChildren<QPushButton*>()) {
+                if (b->isDefault() && b->isEnabled() && b->isVisible()) {
+                    b->click();
+                    return;
+                }
+            }
+        }
+        QDialog::keyPressEvent(e);
+    }
+};
+
+class DialogNative : public QtNative {
+public:
+    DialogNative(Window& owner, DialogWidget* dialog) : QtNative(owner, dialog) {}
+    void Show(int command) override {
+        QtNative::Show(command);
+        if (command == SW_HIDE) WakeModalLoop();
+    }
+    void Destroy() override {
+        QtNative::Destroy();
+        WakeModalLoop();
+    }
+    void CenterOnScreen() override {
+        if (!outer_) return;
+        QWidget* over = outer_->parentWidget();
+        QRect area = over && over->isVisible() ? over->frameGeometry()
+                                                : (outer_->screen() ? outer_->screen()->availableGeometry() : QRect());
+        if (area.isEmpty()) return;
+        const QSize size = outer_->size();
+        outer_->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    }
+};
+
+// --- controls ---------------------------------------------------------------------------------
+
+QString WithoutPrefixes(const QString& s) {
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&') {
+            if (i + 1 < s.size()) out += s[++i];
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+class ControlNative : public QtNative {
+public:
+    ControlNative(Window& owner, QWidget* widget) : QtNative(owner, widget) {}
+    void TextChanged() override {
+        const QString text = QString::fromStdString(owner_->GetWindowText());
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(outer_.data())) {
+            edit->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        } else if (auto* line = qobject_cast<QLineEdit*>(outer_.data())) {
+            line->setText(text);
+        } else if (auto* button = qobject_cast<QPushButton*>(outer_.data())) {
+            button->setText(text);
+        } else if (auto* label = qobject_cast<QLabel*>(outer_.data())) {
+            if (label->pixmap().isNull())
+                label->setText((owner_->GetStyle() & SS_NOPREFIX) ? text : WithoutPrefixes(text));
+        }
+    }
+};
+
+QPixmap IconPixmap(unsigned id, int size) {
+    const IconData* icon = FindIcon(id);
+    QPixmap pm;
+    if (!icon || icon->png.empty() || !pm.loadFromData(icon->png.data(), static_cast<uint>(icon->png.size()), "PNG"))
+        return {};
+    return pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+}  // namespace
+
+QIcon WindowIconFor(unsigned id) {
+    const IconData* icon = FindIcon(id);
+    QPixmap pm;
+    if (!icon || icon->png.empty() || !pm.loadFromData(icon->png.data(), static_cast<uint>(icon->png.size()), "PNG"))
+        return {};
+    return QIcon(pm);
+}
+
+std::unique_ptr<NativeWindow> CreateTreeNative(Window& owner, const CreateStruct& cs) {
+    auto* tree = new TreeWidget();
+    auto native = std::make_unique<TreeNative>(owner, tree);
+    native->Place(cs);
+    native->Created();
+    return native;
+}
+
+std::unique_ptr<NativeWindow> CreateDialogNative(Window& owner, const CreateStruct& cs) {
+    auto* dialog = new DialogWidget(MainWindowWidget());
+    dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    dialog->setWindowTitle(QString::fromStdString(cs.windowName));
+    dialog->setModal(true);
+    auto native = std::make_unique<DialogNative>(owner, dialog);
+    native->Place(cs);
+    native->Created();
+    return native;
+}
+
+std::unique_ptr<NativeWindow> CreateControlNative(Window& owner, const CreateStruct& cs) {
+    QWidget* widget = nullptr;
+    const QString text = QString::fromStdString(cs.windowName);
+    auto* control = dynamic_cast<ControlWindow*>(&owner);
+    switch (owner.Kind()) {
+    case WindowKind::Edit:
+        if (cs.style & ES_MULTILINE) {
+            auto* edit = new Reporting<QPlainTextEdit>();
+            edit->setReadOnly(cs.style & ES_READONLY);
+            edit->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            widget = edit;
+        } else {
+            auto* edit = new Reporting<QLineEdit>(text);
+            edit->setReadOnly(cs.style & ES_READONLY);
+            widget = edit;
+        }
+        break;
+    case WindowKind::Button: {
+        auto* button = new Reporting<QPushButton>(text);
+        button->setDefault(cs.style & BS_DEFPUSHBUTTON);
+        button->setAutoDefault(false);
+        const unsigned id = cs.id;
+        QObject::connect(button, &QPushButton::clicked, button, [button, id] {
+            // A push button sends its id to the dialog, as BN_CLICKED does.
+            Window* w = WindowOfWidget(button);
+            if (w && w->GetParent()) w->GetParent()->SendCommand(id);
+            WakeModalLoop();
+        });
+        widget = button;
+        break;
+    }
+    default: {
+        auto* label = new Reporting<QLabel>();
+        if ((cs.style & SS_TYPEMASK) == SS_ICON) {
+            const int size = std::max(32, std::min(cs.rect.Width(), cs.rect.Height()));
+            label->setPixmap(IconPixmap(control ? control->IconId() : 0, size));
+            label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        } else {
+            label->setText((cs.style & SS_NOPREFIX) ? text : WithoutPrefixes(text));
+            const std::uint32_t align = cs.style & SS_TYPEMASK;
+            label->setAlignment((align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
+                                Qt::AlignTop);
+            label->setWordWrap(align <= SS_RIGHT);
+        }
+        widget = label;
+        break;
+    }
+    }
+    widget->setFont(DefaultUiFont());
+    auto native = std::make_unique<ControlNative>(owner, widget);
+    native->Place(cs);
+    // An icon static takes the icon's size, as the platform's does.
+    if (owner.Kind() == WindowKind::Static && (cs.style & SS_TYPEMASK) == SS_ICON && widget->width() < 32)
+        widget->resize(32, 32);
+    native->Created();
+    return native;
+}
+
+}  // namespace platform::qt

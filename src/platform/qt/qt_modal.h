@@ -1,0 +1,31 @@
+// The product's answers to modal requests: real message boxes, the file dialog, pop-up menus,
+// modal dialogs and the beep.
+#pragma once
+
+#include "platform/modal.h"
+#include "platform/resources.h"
+
+#include <functional>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+namespace platform::qt {
+
+ModalSeam& QtModal();
+
+// Fills menu from a menu resource ('&' marks mnemonics, text after a tab is the key shown);
+// each command's action carries its id as data.
+void FillMenu(QMenu& menu, const std::vector<MenuItemData>& items);
+
+// The widget a box or dialog owned by the main window is parented to (nullptr without one).
+QWidget* MainWindowWidget();
+
+// Runs a modal loop over widget until done() says the dialog has ended (checked after each
+// user action that can end it) or the widget goes away.
+void RunModalLoop(QWidget* widget, const std::function<bool()>& done);
+// Wakes the innermost modal loop so it checks whether it is done.
+void WakeModalLoop();
+
+}  // namespace platform::qt

@@ -1,0 +1,399 @@
+// The application shell on Qt offscreen, through real widgets and events: start-up, File > Open,
+// picking tree nodes, the failure boxes, About, and the edit keys in the hex editor.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QWidget>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/main_frame.h"
+#include "app/zivavadade_app.h"
+#include "hexedit/hex_editor.h"
+#include "platform/file.h"
+#include "platform/modal.h"
+#include "platform/text.h"
+#include "platform/qt/qt_native.h"
+#include "res/resources.h"
+#include "tree/left_view.h"
+#include "tree/structure_nodes.h"
+
+namespace {
+
+const std::string kFixtures = (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures").string();
+const QString kTitle = QString::fromUtf8("Marrowscope1.0            ::tovask[pelmar]");
+
+// Answers the file dialog from a script and records message boxes; dialogs run for real.
+class ScriptedSeam : public platform::ModalSeam {
+public:
+    explicit ScriptedSeam(platform::ModalSeam& real) : real_(real) {}
+    int MessageBox(const platform::MessageBoxRequest& request) override {
+        boxes.push_back(request);
+        return platform::IDOK;
+    }
+    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest& request) override {
+        dialogs.push_back(request);
+        platform::FileDialogResult result;
+        result.path = request.initialPath;
+        if (!answers.empty()) {
+            result = answers.front();
+            answers.erase(answers.begin());
+        }
+        return result;
+    }
+    unsigned TrackPopupMenu(const platform::MenuData& m, platform::Point p, unsigned f, platform::Window& o) override {
+        return 0;
+    }
+    int RunModalDialog(platform::Dialog& dialog) override { return real_.RunModalDialog(dialog); }
+    void Beep(unsigned) override {}
+
+    void Answer(const std::string& path) {
+        platform::FileDialogResult r;
+        r.ok = true;
+        r.path = path;
+        r.fileName = FileNamePart(path);
+        answers.push_back(r);
+    }
+    void AnswerCancel() { answers.push_back({}); }
+
+    std::vector<platform::MessageBoxRequest> boxes;
+    std::vector<platform::FileDialogRequest> dialogs;
+    std::vector<platform::FileDialogResult> answers;
+
+private:
+    platform::ModalSeam& real_;
+};
+
+QWidget* WidgetOf(const platform::Window* window) {
+    platform::qt::QtNative* native = platform::qt::NativeOf(window);
+    return native ? native->FocusWidget() : nullptr;
+}
+
+class AppShellTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        res::Install();
+        seam_ = std::make_unique<ScriptedSeam>(platform::Modal());
+        previous_ = platform::SetModalSeam(seam_.get());
+        app_ = std::make_unique<CZIVavadadeApp>();
+        ASSERT_TRUE(app_->InitInstance());
+        frame_ = app_->GetMainFrame();
+        ASSERT_NE(frame_, nullptr);
+        top_ = platform::qt::NativeOf(frame_)->Outer();
+        ASSERT_NE(top_, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top_));
+        tree_ = qobject_cast<QTreeView*>(WidgetOf(frame_->GetLeftView()));
+        if (!tree_) tree_ = WidgetOf(frame_->GetLeftView())->findChild<QTreeView*>();
+        ASSERT_NE(tree_, nullptr);
+        editor_ = WidgetOf(frame_->GetHexEditor());
+        ASSERT_NE(editor_, nullptr);
+    }
+    void TearDown() override {
+        app_->DestroyMainFrame();
+        app_.reset();
+        platform::SetModalSeam(previous_);
+        QApplication::processEvents();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+
+    QAction* MenuAction(const char* menu, const char* item) {
+        QMenuBar* bar = top_->findChild<QMenuBar*>();
+        if (!bar) return nullptr;
+        for (QAction* top : bar->actions())
+            if (top->text() == QString::fromUtf8(menu) && top->menu())
+                for (QAction* a : top->menu()->actions())
+                    if (a->text() == QString::fromUtf8(item)) return a;
+        return nullptr;
+    }
+
+    // File > Open from the menu bar, the dialog answered with path ("" = cancelled).
+    void Open(const std::string& path) {
+        if (path.empty())
+            seam_->AnswerCancel();
+        else
+            seam_->Answer(path);
+        QAction* open = MenuAction("文件(&F)", "打开(&O)");
+        ASSERT_NE(open, nullptr);
+        open->trigger();
+        QApplication::processEvents();
+    }
+
+    QString Title() const { return top_->windowTitle(); }
+
+    // The status bar's pane 1 as shown: the label that holds its text.
+    bool StatusShows(const QString& text) const {
+        QWidget* bar = platform::qt::NativeOf(&frame_->m_statusBar)->Outer();
+        for (QLabel* label : bar->findChildren<QLabel*>())
+            if (label->text() == text && label->isVisible()) return true;
+        return false;
+    }
+
+    // The model index reached by following labels from the top level.
+    QModelIndex Find(const std::vector<std::string>& path) const {
+        QAbstractItemModel* model = tree_->model();
+        QModelIndex parent;
+        QModelIndex found;
+        for (const std::string& label : path) {
+            found = QModelIndex();
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                QModelIndex i = model->index(r, 0, parent);
+                if (i.data().toString() == QString::fromUtf8(label.c_str())) {
+                    found = i;
+                    break;
+                }
+            }
+            if (!found.isValid()) return found;
+            parent = found;
+        }
+        return found;
+    }
+
+    // Expands the parents of index with the mouse and clicks the node, as a user picks it.
+    void Pick(const std::vector<std::string>& path) {
+        for (std::size_t n = 1; n <= path.size(); ++n) {
+            QModelIndex index = Find({path.begin(), path.begin() + static_cast<long>(n)});
+            ASSERT_TRUE(index.isValid()) << path[n - 1];
+            tree_->scrollTo(index);
+            QRect rect = tree_->visualRect(index);
+            if (n < path.size()) {
+                if (!tree_->isExpanded(index))
+                    QTest::mouseDClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                QApplication::processEvents();
+                ASSERT_TRUE(tree_->isExpanded(index)) << path[n - 1];
+            } else {
+                QTest::mouseClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                QApplication::processEvents();
+            }
+        }
+    }
+
+    std::string TempPath(const std::string& name) {
+        if (dir_.empty()) {
+            dir_ = std::filesystem::temp_directory_path() /
+                   ("marrowscope-gui-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            std::filesystem::create_directories(dir_);
+        }
+        return (dir_ / name).string();
+    }
+
+    std::unique_ptr<ScriptedSeam> seam_;
+    platform::ModalSeam* previous_ = nullptr;
+    std::unique_ptr<CZIVavadadeApp> app_;
+    CMainFrame* frame_ = nullptr;
+    QWidget* top_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    QWidget* editor_ = nullptr;
+    std::filesystem::path dir_;
+};
+
+bool Within(const QWidget* w, const QWidget* ancestor) {
+    for (; w; w = w->parentWidget())
+        if (w == ancestor) return true;
+    return false;
+}
+
+TEST_F(AppShellTest, StartsWithTitleEmptyPanesAndNoFocus) {
+    EXPECT_EQ(Title(), kTitle);
+    EXPECT_TRUE(StatusShows("none selected"));
+    EXPECT_EQ(tree_->model()->rowCount(), 0);
+    EXPECT_EQ(frame_->GetHexEditor()->m_nDataSize, 0);
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_FALSE(Within(focus, tree_));
+    EXPECT_FALSE(Within(focus, editor_));
+    // Fixed size: no maximise button and no room to resize.
+    EXPECT_FALSE(top_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(top_->minimumSize(), top_->maximumSize());
+    // The tree pane starts 200 pixels wide.
+    EXPECT_EQ(frame_->m_splitter.GetColumnWidth(0), 200);
+    EXPECT_NE(MenuAction("帮助(&H)", "关于 Marrowscope(&A)..."), nullptr);
+    EXPECT_NE(MenuAction("文件(&F)", "退出(&X)"), nullptr);
+}
+
+TEST_F(AppShellTest, OpenShowsTheFileAndItsTree) {
+    frame_->GetHexEditor()->m_nBytesPerRow = 7;
+    Open(kFixtures + "/sample.obj");
+    EXPECT_TRUE(seam_->boxes.empty());
+    EXPECT_EQ(Title(), kTitle + " - sample.obj");
+    EXPECT_EQ(frame_->GetHexEditor()->m_nBytesPerRow, 16);
+    EXPECT_EQ(frame_->GetHexEditor()->m_nDataSize,
+              static_cast<int>(std::filesystem::file_size(kFixtures + "/sample.obj")));
+
+    // The tree shows the node list: three collapsed top nodes, labels and ranges in order.
+    const std::vector<StructureNode> nodes = BuildStructureNodes(frame_->m_image);
+    ASSERT_EQ(tree_->model()->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) EXPECT_FALSE(tree_->isExpanded(tree_->model()->index(r, 0)));
+    EXPECT_EQ(tree_->model()->index(0, 0).data().toString(), "COFF Header");
+    EXPECT_EQ(tree_->model()->index(1, 0).data().toString(), "Section Table");
+    EXPECT_EQ(tree_->model()->index(2, 0).data().toString(), "Symbol Table");
+    CLeftView& view = *frame_->GetLeftView();
+    EXPECT_EQ(view.GetCount(), nodes.size());
+    // Walk the control's items in insertion order (parents first) beside the list.
+    std::vector<platform::TreeItem> items;
+    std::function<void(platform::TreeItem)> walk = [&](platform::TreeItem first) {
+        for (auto i = first; i; i = view.GetNextSiblingItem(i)) items.push_back(i);
+    };
+    walk(view.GetRootItem());
+    for (std::size_t k = 0; k < items.size(); ++k) walk(view.GetChildItem(items[k]));
+    ASSERT_EQ(items.size(), nodes.size());
+    std::multiset<std::tuple<std::string, std::uint32_t, std::uint32_t>> shown, listed;
+    for (auto item : items) {
+        platform::ByteRange range;
+        ASSERT_TRUE(view.GetItemParam(item, range));
+        shown.insert({view.GetItemText(item), range.first, range.length});
+    }
+    for (const auto& n : nodes) listed.insert({platform::Cp936ToUtf8(n.label), n.range.first, n.range.length});
+    EXPECT_EQ(shown, listed);
+    // As the worked example has them: header 0/20, table 20/80 per two sections, symbols at the pointer.
+    platform::ByteRange r;
+    view.GetItemParam(items[0], r);
+    EXPECT_EQ(r, (platform::ByteRange{0, 20}));
+    view.GetItemParam(items[1], r);
+    EXPECT_EQ(r, (platform::ByteRange{20, 8 * 40}));
+    view.GetItemParam(items[2], r);
+    EXPECT_EQ(r, (platform::ByteRange{frame_->m_image.m_fileHeader.PointerToSymbolTable, 25 * 18}));
+}
+
+TEST_F(AppShellTest, PickingNodesSelectsTheirBytes) {
+    Open(kFixtures + "/sample.obj");
+    Pick({"COFF Header", "DWORD NumberOfSymbols"});
+    EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, 12);
+    EXPECT_EQ(frame_->GetHexEditor()->m_nSelEnd, 16);
+    EXPECT_TRUE(StatusShows(QString::fromUtf8("0xC－0x10 L:0x4")));
+    Pick({"Section Table", ".data"});
+    EXPECT_TRUE(StatusShows(QString::fromUtf8("0x3C－0x64 L:0x28")));
+}
+
+// One section of 70000 bytes: the symbol table lies past 64 KiB.
+std::vector<unsigned char> BigObject() {
+    const std::uint32_t raw = 70000;
+    std::vector<unsigned char> b(60 + raw + 2 * 18 + 4, 0);
+    auto put16 = [&](std::size_t at, std::uint16_t v) { std::memcpy(&b[at], &v, 2); };
+    auto put32 = [&](std::size_t at, std::uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    put16(0, 0x8664);
+    put16(2, 1);
+    put32(8, 60 + raw);
+    put32(12, 2);
+    std::memcpy(&b[20], ".data", 5);
+    put32(36, raw);
+    put32(40, 60);
+    std::memcpy(&b[60 + raw], "big", 3);
+    std::memcpy(&b[60 + raw + 18], "tail", 4);
+    return b;
+}
+
+TEST_F(AppShellTest, NodeBeyond64KiBSelectsItsTrueBytesAndScrollsThere) {
+    const std::string path = TempPath("big.obj");
+    const auto bytes = BigObject();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    Open(path);
+    Pick({"Symbol Table", "tail"});
+    CHexEditor& editor = *frame_->GetHexEditor();
+    EXPECT_EQ(editor.m_nSelStart, 70078);
+    EXPECT_EQ(editor.m_nSelEnd, 70096);
+    EXPECT_TRUE(StatusShows(QString::fromUtf8("0x111BE－0x111D0 L:0x12")));
+    EXPECT_GT(editor.m_nTopOffset, 65536);
+}
+
+TEST_F(AppShellTest, SecondOpenCancelAndMissingFile) {
+    Open(kFixtures + "/tiny.obj");
+    Open(kFixtures + "/sample.obj");
+    EXPECT_EQ(Title(), kTitle + " - sample.obj");
+    const int rows = tree_->model()->rowCount(tree_->model()->index(1, 0));
+    EXPECT_EQ(rows, 8);
+    const int size = frame_->GetHexEditor()->m_nDataSize;
+
+    Open("");  // cancel
+    Open(TempPath("missing.obj"));
+    EXPECT_TRUE(seam_->boxes.empty());
+    EXPECT_EQ(Title(), kTitle + " - sample.obj");
+    EXPECT_EQ(tree_->model()->rowCount(tree_->model()->index(1, 0)), rows);
+    EXPECT_EQ(frame_->GetHexEditor()->m_nDataSize, size);
+}
+
+TEST_F(AppShellTest, LockedFileGetsTheOpenFailedBox) {
+    Open(kFixtures + "/tiny.obj");
+    const std::string path = TempPath("locked.obj");
+    std::filesystem::copy_file(kFixtures + "/sample.obj", path);
+    platform::File other;
+    ASSERT_TRUE(other.Open(path));
+    Open(path);
+    ASSERT_EQ(seam_->boxes.size(), 1u);
+    EXPECT_EQ(seam_->boxes[0].text, "文件打开失败");
+    EXPECT_EQ(Title(), kTitle + " - tiny.obj");
+}
+
+TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
+    QString caption, text, button;
+    bool readOnly = false, mainDisabled = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        caption = box->windowTitle();
+        mainDisabled = !top_->isEnabled() || QApplication::activeModalWidget() != top_;
+        if (auto* edit = box->findChild<QPlainTextEdit*>()) {
+            text = edit->toPlainText();
+            readOnly = edit->isReadOnly();
+        } else if (auto* edit2 = box->findChild<QTextEdit*>()) {
+            text = edit2->toPlainText();
+            readOnly = edit2->isReadOnly();
+        } else if (auto* line = box->findChild<QLineEdit*>()) {
+            text = line->text();
+            readOnly = line->isReadOnly();
+        }
+        QAbstractButton* ok = nullptr;
+        for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+            if (b->text() == QString::fromUtf8("确定")) ok = b;
+        ASSERT_NE(ok, nullptr);
+        button = ok->text();
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    QAction* about = MenuAction("帮助(&H)", "关于 Marrowscope(&A)...");
+    ASSERT_NE(about, nullptr);
+    about->trigger();
+    EXPECT_EQ(caption, QString::fromUtf8("关于 Marrowscope"));
+    EXPECT_EQ(text, QString::fromUtf8("OBJ格式查看器"));
+    EXPECT_TRUE(readOnly);
+    EXPECT_EQ(button, QString::fromUtf8("确定"));
+    EXPECT_TRUE(mainDisabled);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(Title(), kTitle);
+}
+
+TEST_F(AppShellTest, CtrlCInTheHexEditorCopiesNotInTheTree) {
+    Open(kFixtures + "/sample.obj");
+    Pick({"COFF Header", "WORD Machine"});
+    QApplication::clipboard()->setText("before");
+    QTest::keyClick(tree_, Qt::Key_C, Qt::ControlModifier);  // the tree has the focus: nothing
+    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);  // to the hex editor
+    ASSERT_TRUE(frame_->GetHexEditor()->HasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "64 86 ");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);  // and back
+    EXPECT_TRUE(frame_->GetLeftView()->HasFocus());
+}
+
+}  // namespace
