@@ -37,6 +37,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "hexedit_shot: cannot create the editor window\n");
         return 1;
     }
+    // In the program the pane has painted (and so measured its rows) before the first Open; a
+    // print-client pass on a measuring context stands in for that first paint here.
+    editor.OnPrintClient(editor.GetDC().get());
     editor.m_nBytesPerRow = 16;
     editor.m_bLayoutDirty = true;
     editor.PlaceCaret(editor.m_nCaretOffset);
