@@ -33,7 +33,7 @@ protected:
         platform::SetMainFrame(&frame);
         ASSERT_TRUE(frame.status.CreateBar(&frame, platform::WS_CHILD | platform::WS_VISIBLE | platform::CBRS_BOTTOM,
                                            platform::AFX_IDW_STATUS_BAR));
-        const unsigned panes[] = {platform::ID_SEPARATOR, 0xE142};
+        const unsigned panes[] = {platform::ID_SEPARATOR, platform::ID_SEPARATOR};
         ASSERT_TRUE(frame.status.SetIndicators(panes, 2));
         ASSERT_TRUE(editor.Create(nullptr, nullptr, platform::WS_CHILD | platform::WS_VISIBLE, {0, 0, 700, 300}, &frame,
                                   platform::AFX_IDW_PANE_FIRST + 1));
