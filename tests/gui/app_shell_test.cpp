@@ -41,7 +41,7 @@
 
 namespace {
 
-const std::string kFixtures = (std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures").string();
+const std::string kFixtures = MARROWSCOPE_FIXTURES;
 const QString kTitle = QString::fromUtf8("Marrowscope1.0            ::tovask[pelmar]");
 
 // Answers the file dialog from a script and records message boxes; dialogs run for real.
@@ -177,8 +177,10 @@ protected:
             tree_->scrollTo(index);
             QRect rect = tree_->visualRect(index);
             if (n < path.size()) {
+                // The +/- button left of the label.
                 if (!tree_->isExpanded(index))
-                    QTest::mouseDClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+                    QTest::mouseClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                      QPoint(rect.left() - tree_->indentation() / 2, rect.center().y()));
                 QApplication::processEvents();
                 ASSERT_TRUE(tree_->isExpanded(index)) << path[n - 1];
             } else {
@@ -347,9 +349,13 @@ TEST_F(AppShellTest, LockedFileGetsTheOpenFailedBox) {
 TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
     QString caption, text, button;
     bool readOnly = false, mainDisabled = false;
-    QTimer::singleShot(0, [&] {
+    // Looks at the box once it runs modally, then presses its OK button.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
-        ASSERT_NE(box, nullptr);
+        if (!box) return;
+        poll.stop();
         caption = box->windowTitle();
         mainDisabled = !top_->isEnabled() || QApplication::activeModalWidget() != top_;
         if (auto* edit = box->findChild<QPlainTextEdit*>()) {
@@ -369,9 +375,11 @@ TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
         button = ok->text();
         QTest::mouseClick(ok, Qt::LeftButton);
     });
+    poll.start();
     QAction* about = MenuAction("帮助(&H)", "关于 Marrowscope(&A)...");
     ASSERT_NE(about, nullptr);
     about->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !caption.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
     EXPECT_EQ(caption, QString::fromUtf8("关于 Marrowscope"));
     EXPECT_EQ(text, QString::fromUtf8("OBJ格式查看器"));
     EXPECT_TRUE(readOnly);

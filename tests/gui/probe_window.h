@@ -41,7 +41,10 @@ public:
 
     bool CreateTopLevel(int cx, int cy, std::uint32_t style = WS_VSCROLL) {
         if (!Create(nullptr, "probe", style | WS_VISIBLE, Rect{0, 0, cx, cy}, nullptr, 1)) return false;
-        font_.CreateFontIndirect(LogFont{.height = -12, .faceName = "Courier New"});
+        LogFont lf;
+        lf.height = -12;
+        lf.faceName = "Courier New";
+        font_.CreateFontIndirect(lf);
         return true;
     }
     QWidget* Client() const { return qt::NativeOf(this)->Container(); }

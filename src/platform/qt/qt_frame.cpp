@@ -82,8 +82,7 @@ public:
     void Show(int command) override {
         QtNative::Show(command);
         if (command != SW_HIDE && command != SW_MINIMIZE) {
-            frame_->raise();
-            frame_->activateWindow();
+            Raise(frame_);
         }
     }
     void CenterOnScreen() override {

@@ -428,7 +428,8 @@ void ClientArea::keyPressEvent(QKeyEvent* e) {
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     const bool control = e->modifiers() & Qt::ControlModifier;
     const bool alt = e->modifiers() & Qt::AltModifier;
-    if (vk) DeliverKeyDown(*w, vk, 1, flags);
+    // A key the accelerator table took makes no characters.
+    if (vk && DeliverKeyDown(*w, vk, 1, flags)) return;
     if (!(w = Owner())) return;
     const QByteArray text = e->text().toUtf8();
     for (unsigned code : CharCodesForKey(e->key(), shift, control, alt, {text.constData(), static_cast<size_t>(text.size())})) {

@@ -148,8 +148,7 @@ void RunModalLoop(QWidget* widget, const std::function<bool()>& done) {
     QPointer<QWidget> guard(widget);
     widget->setWindowModality(Qt::ApplicationModal);
     widget->show();
-    widget->raise();
-    widget->activateWindow();
+    Raise(widget);
     QEventLoop loop;
     Loops().push_back({&loop, done});
     while (guard && guard->isVisible() && !done()) loop.exec(QEventLoop::DialogExec);

@@ -49,6 +49,11 @@ Window* WindowOfWidget(const QWidget* widget) {
     return n ? n->Owner() : nullptr;
 }
 
+void Raise(QWidget* widget) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget->raise();
+    widget->activateWindow();
+}
+
 unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     unsigned f = 0;
     if (buttons & Qt::LeftButton) f |= MK_LBUTTON;

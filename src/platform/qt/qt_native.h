@@ -76,6 +76,9 @@ Window* WindowOfWidget(const QWidget* widget);
 QtNative* NativeOfWidget(const QWidget* widget);
 void RegisterWidget(QWidget* widget, QtNative* native);
 
+// Brings a top-level widget to the front (where the platform can stack windows).
+void Raise(QWidget* widget);
+
 // Win32 mouse key flags from Qt's buttons and modifiers.
 unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 

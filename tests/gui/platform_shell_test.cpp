@@ -1,0 +1,341 @@
+// The framework windows on Qt: frame with menu bar and accelerators, status bar panes, the
+// static splitter and its bar, the tree control, a modal dialog, message boxes, screenshots.
+#include "probe_window.h"
+
+#include "platform/controls.h"
+#include "platform/modal.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_modal.h"
+#include "platform/resources.h"
+
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+using namespace probe;
+
+constexpr unsigned kFrameId = 128;
+constexpr unsigned kInfoPane = 0xE710;
+
+MenuItemData Item(const char* text, unsigned id) {
+    MenuItemData item;
+    item.text = text;
+    item.id = id;
+    return item;
+}
+
+MenuItemData Separator() {
+    MenuItemData item;
+    item.separator = true;
+    return item;
+}
+
+MenuItemData Popup(const char* text, std::vector<MenuItemData> items) {
+    MenuItemData item;
+    item.text = text;
+    item.items = std::move(items);
+    return item;
+}
+
+DialogControlData Control(const char* cls, int id, const char* text, std::uint32_t style, int x, int y, int cx,
+                          int cy, unsigned icon = 0) {
+    DialogControlData c;
+    c.className = cls;
+    c.id = id;
+    c.text = text;
+    c.style = style;
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    c.iconId = icon;
+    return c;
+}
+
+ResourceTable MakeTable() {
+    ResourceTable t;
+    t.strings[kFrameId] = "Probe frame\nProbe";
+    t.strings[AFX_IDS_IDLEMESSAGE] = "就绪";
+    t.strings[AFX_IDS_APP_TITLE] = "Probe";
+    t.strings[ID_FILE_OPEN] = "打开一个现有文档\n打开";
+    t.strings[ID_APP_ABOUT] = "显示程序信息\n关于";
+    t.strings[kInfoPane] = "ID_INDICOTAR_SELINFO";
+    t.strings[ID_INDICATOR_CAPS] = "CAP";
+    t.strings[ID_INDICATOR_NUM] = "NUM";
+    t.strings[ID_INDICATOR_SCRL] = "SCRL";
+    MenuData menu;
+    menu.items = {Popup("文件(&F)", {Item("打开(&O)...\tCtrl+O", ID_FILE_OPEN), Separator(), Item("退出(&X)", ID_APP_EXIT)}),
+                  Popup("帮助(&H)", {Item("关于(&A)...", ID_APP_ABOUT)})};
+    t.menus[kFrameId] = menu;
+    t.accelerators[kFrameId] = {{FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN}, {FVIRTKEY, VK_F6, ID_NEXT_PANE}};
+    DialogData dlg;
+    dlg.caption = "关于 Probe";
+    dlg.cx = 200;
+    dlg.cy = 60;
+    dlg.fontFace = "MS Shell Dlg";
+    dlg.pointSize = 9;
+    dlg.controls = {Control("STATIC", -1, "", 0x3 | WS_VISIBLE, 10, 10, 20, 20, kFrameId),
+                    Control("EDIT", 1000, "OBJ格式查看器", 0x4 | ES_READONLY | WS_VISIBLE, 40, 10, 100, 14),
+                    Control("BUTTON", IDOK, "确定", 0x1 | WS_VISIBLE | WS_TABSTOP, 150, 40, 40, 14)};
+    t.dialogs[100] = dlg;
+    return t;
+}
+
+class ProbeTree : public TreeView {
+public:
+    std::vector<TreeItem> picked;
+    void OnTreeSelChanged(TreeItem item, long*) override { picked.push_back(item); }
+};
+
+class ProbeFrame : public FrameWindow {
+public:
+    std::vector<unsigned> commands;
+    StatusBar status;
+    Splitter splitter;
+
+    bool OnCreateClient(CreateStruct&) override {
+        if (!splitter.CreateStatic(this, 1, 2)) return false;
+        return splitter.CreateView(0, 0, [] { return std::make_unique<ProbeTree>(); }, {200, 100}) &&
+               splitter.CreateView(0, 1, [] { return std::make_unique<ProbeWindow>(); }, {100, 100});
+    }
+    int OnCreate(CreateStruct& cs) override {
+        if (FrameWindow::OnCreate(cs) == -1) return -1;
+        if (!status.CreateBar(this, WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, AFX_IDW_STATUS_BAR)) return -1;
+        const unsigned ids[] = {ID_SEPARATOR, kInfoPane, ID_INDICATOR_CAPS, ID_INDICATOR_NUM, ID_INDICATOR_SCRL};
+        status.SetIndicators(ids, 5);
+        status.SetPaneText(1, "none selected");
+        return 0;
+    }
+    bool OnCommand(unsigned id) override {
+        commands.push_back(id);
+        if (id == ID_NEXT_PANE) splitter.ActivateNext(false);
+        return true;
+    }
+    bool OnUpdateCommand(unsigned id, bool* enabled) override {
+        *enabled = id != ID_APP_ABOUT;  // About is greyed in this frame
+        return true;
+    }
+    ProbeTree* Tree() const { return static_cast<ProbeTree*>(splitter.GetPane(0, 0)); }
+    ProbeWindow* View() const { return static_cast<ProbeWindow*>(splitter.GetPane(0, 1)); }
+};
+
+class ShellTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { SetResources(&Table()); }
+    static const ResourceTable& Table() {
+        static const ResourceTable table = MakeTable();
+        return table;
+    }
+    void SetUp() override {
+        ResetPlatformState();
+        ASSERT_TRUE(frame.LoadFrame(kFrameId, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
+        SetMainFrame(&frame);
+        frame.CenterWindow();
+        frame.ShowWindow(SW_SHOW);
+        frame.UpdateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Outer()));
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        SetMainFrame(nullptr);
+        frame.DestroyWindow();
+    }
+    QWidget* Outer() const { return qt::NativeOf(&frame)->Outer(); }
+    template <class W>
+    W* Find() const { return Outer()->findChild<W*>(); }
+    ProbeFrame frame;
+};
+
+TEST_F(ShellTest, FrameHasItsMenusFixedSizeAndLaysOutBarAndPanes) {
+    QWidget* outer = Outer();
+    EXPECT_EQ(outer->windowTitle(), QStringLiteral("Probe frame"));
+    EXPECT_EQ(outer->minimumSize(), outer->maximumSize());  // no sizing border
+    EXPECT_EQ(outer->size(), QSize(800, 600));
+    EXPECT_FALSE(outer->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(outer->windowFlags() & Qt::WindowMinimizeButtonHint);
+
+    QMenuBar* bar = Find<QMenuBar>();
+    ASSERT_TRUE(bar);
+    ASSERT_EQ(bar->actions().size(), 2);
+    EXPECT_EQ(bar->actions()[0]->text(), QString::fromUtf8("文件(&F)"));
+    QMenu* file = bar->actions()[0]->menu();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->actions()[0]->text(), QString::fromUtf8("打开(&O)...\tCtrl+O"));
+    EXPECT_TRUE(file->actions()[1]->isSeparator());
+
+    // The client is what the menu bar leaves; the status bar along its bottom, the splitter above.
+    const Rect client = frame.GetClientRect();
+    EXPECT_EQ(client.Height(), 600 - bar->height());
+    const Rect status = frame.status.GetWindowRect();
+    EXPECT_EQ(status.bottom, client.bottom);
+    EXPECT_EQ(status.Height(), frame.status.BarHeight());
+    EXPECT_EQ(frame.splitter.GetWindowRect().bottom, status.top);
+    EXPECT_EQ(frame.Tree()->GetWindowRect().Width(), 200);
+    EXPECT_EQ(frame.View()->GetWindowRect().left, 200 + Splitter::kSplitterBar);
+}
+
+TEST_F(ShellTest, MenuEnablingPromptsAndCommands) {
+    QMenuBar* bar = Find<QMenuBar>();
+    QMenu* help = bar->actions()[1]->menu();
+    emit help->aboutToShow();
+    EXPECT_FALSE(help->actions()[0]->isEnabled());  // the frame greys About
+    QMenu* file = bar->actions()[0]->menu();
+    emit file->aboutToShow();
+    EXPECT_TRUE(file->actions()[0]->isEnabled());
+    emit file->actions()[0]->hovered();
+    EXPECT_EQ(frame.status.GetPaneText(0), "打开一个现有文档");
+    emit file->aboutToHide();
+    EXPECT_EQ(frame.status.GetPaneText(0), "就绪");
+    file->actions()[0]->trigger();
+    EXPECT_TRUE(frame.commands.empty());  // the command comes after the menu has closed
+    QApplication::processEvents();
+    EXPECT_EQ(frame.commands, (std::vector<unsigned>{ID_FILE_OPEN}));
+}
+
+TEST_F(ShellTest, AcceleratorsRunFromEveryPaneAndMakeNoCharacter) {
+    ProbeWindow* view = frame.View();
+    view->SetFocus();
+    QTest::keyClick(view->Client(), Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(frame.commands, (std::vector<unsigned>{ID_FILE_OPEN}));
+    EXPECT_TRUE(view->chars.empty());  // no Ctrl+O character after the accelerator
+    QTest::keyClick(view->Client(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(view->chars, (std::vector<unsigned>{3}));  // not an accelerator: it types
+
+    // F6 from the view moves the focus to the tree; there the tree's own widget has the keys.
+    QTest::keyClick(view->Client(), Qt::Key_F6);
+    EXPECT_TRUE(frame.Tree()->HasFocus());
+    auto* treeWidget = Find<QTreeWidget>();
+    EXPECT_EQ(QApplication::focusWidget(), treeWidget);
+    frame.commands.clear();
+    QTest::keyClick(treeWidget, Qt::Key_O, Qt::ControlModifier);
+    EXPECT_EQ(frame.commands, (std::vector<unsigned>{ID_FILE_OPEN}));
+}
+
+TEST_F(ShellTest, StatusBarPanesShowTheirTextsAtTheirWidths) {
+    QStatusBar* bar = Find<QStatusBar>();
+    ASSERT_TRUE(bar);
+    QList<QLabel*> labels = bar->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 5);
+    EXPECT_EQ(labels[1]->text(), QStringLiteral("none selected"));
+    const int width = frame.status.TextWidth("ID_INDICOTAR_SELINFO");
+    EXPECT_EQ(width, QFontMetrics(bar->font()).horizontalAdvance(QStringLiteral("ID_INDICOTAR_SELINFO")));
+    EXPECT_GE(labels[1]->width(), width);
+    EXPECT_EQ(labels[2]->text(), QString());  // CAP shows only while Caps Lock is on
+    frame.status.SetPaneText(1, "0xC－0x10 L:0x4");
+    EXPECT_EQ(labels[1]->text(), QString::fromUtf8("0xC－0x10 L:0x4"));
+}
+
+TEST_F(ShellTest, SplitterBarDragsTheColumnWidth) {
+    QWidget* splitter = qt::NativeOf(&frame.splitter)->Outer();
+    const int y = splitter->height() / 2;
+    QTest::mousePress(splitter, Qt::LeftButton, Qt::NoModifier, QPoint(202, y));
+    QTest::mouseMove(splitter, QPoint(262, y));
+    QTest::mouseRelease(splitter, Qt::LeftButton, Qt::NoModifier, QPoint(262, y));
+    EXPECT_EQ(frame.splitter.GetColumnWidth(0), 260);
+    EXPECT_EQ(frame.Tree()->GetWindowRect().Width(), 260);
+    EXPECT_EQ(frame.View()->GetWindowRect().left, 260 + Splitter::kSplitterBar);
+}
+
+TEST_F(ShellTest, TreeItemsStartCollapsedAndPicksReachTheView) {
+    ProbeTree* tree = frame.Tree();
+    TreeItem header = tree->InsertItem(nullptr, "COFF Header", {0, 20});
+    TreeItem field = tree->InsertItem(header, "DWORD NumberOfSymbols", {12, 4});
+    tree->InsertItem(nullptr, "Section Table", {20, 80});
+    auto* widget = Find<QTreeWidget>();
+    ASSERT_EQ(widget->topLevelItemCount(), 2);
+    QTreeWidgetItem* top = widget->topLevelItem(0);
+    EXPECT_EQ(top->text(0), QStringLiteral("COFF Header"));
+    EXPECT_FALSE(top->isExpanded());
+    EXPECT_EQ(top->child(0)->text(0), QStringLiteral("DWORD NumberOfSymbols"));
+
+    // A user pick: the view hears of it once.
+    widget->setCurrentItem(widget->topLevelItem(1));
+    ASSERT_EQ(tree->picked.size(), 1u);
+    EXPECT_EQ(tree->GetItemText(tree->picked[0]), "Section Table");
+    // A pick by the code shows on the control (and the view hears of it from the code).
+    tree->picked.clear();
+    tree->SelectItem(field);
+    EXPECT_EQ(widget->currentItem(), top->child(0));
+    EXPECT_TRUE(top->isExpanded());
+    EXPECT_EQ(tree->picked, (std::vector<TreeItem>{field}));
+    widget->collapseItem(top);
+    EXPECT_FALSE(tree->IsExpanded(header));
+    tree->DeleteAllItems();
+    EXPECT_EQ(widget->topLevelItemCount(), 0);
+}
+
+TEST_F(ShellTest, DialogRunsModallyUntilItsButtonEndsIt) {
+    Dialog about(100, &frame);
+    QTimer::singleShot(0, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_TRUE(modal);
+        EXPECT_EQ(modal->windowTitle(), QString::fromUtf8("关于 Probe"));
+        auto* edit = modal->findChild<QPlainTextEdit*>();
+        ASSERT_TRUE(edit);
+        EXPECT_TRUE(edit->isReadOnly());
+        EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("OBJ格式查看器"));
+        auto* ok = modal->findChild<QPushButton*>();
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
+        EXPECT_TRUE(ok->isDefault());
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
+    EXPECT_EQ(about.DoModal(), IDOK);
+    EXPECT_TRUE(frame.IsWindowEnabled());
+}
+
+TEST_F(ShellTest, MessageBoxesAnswerWithTheButtonPressed) {
+    struct Row {
+        unsigned flags;
+        const char* press;  // button text
+        int expected;
+        QMessageBox::Icon icon;
+    };
+    const Row rows[] = {
+        {MB_OK, "确定", IDOK, QMessageBox::Warning},  // the application box adds the warning icon
+        {MB_OKCANCEL | MB_ICONSTOP, "取消", IDCANCEL, QMessageBox::Critical},
+    };
+    for (const Row& row : rows) {
+        QTimer::singleShot(0, [&row] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(box);
+            EXPECT_EQ(box->icon(), row.icon);
+            EXPECT_EQ(box->windowTitle(), QStringLiteral("Probe"));
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QString::fromUtf8(row.press)) b->click();
+        });
+        EXPECT_EQ(AppMessageBox("无法打开文件。", row.flags), row.expected);
+    }
+}
+
+TEST_F(ShellTest, ScreenshotHasMenuBarAndStatusBarAndUsesThePrintPath) {
+    frame.View()->printClient = 1;
+    const std::string path = testing::TempDir() + "/probe_frame.png";
+    ASSERT_TRUE(qt::SaveScreenshot(frame, path.c_str()));
+    QImage img(QString::fromStdString(path));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.size(), QSize(800, 600) * Outer()->devicePixelRatioF());
+    // The view painted through its print-client path (green), under the menu bar.
+    const Rect v = frame.View()->GetWindowRect();
+    const QPoint inView = frame.View()->Client()->mapTo(Outer(), QPoint(100, 100));
+    EXPECT_EQ(QColor(img.pixel(inView)), QColor(0, 128, 0)) << v.left;
+    std::remove(path.c_str());
+    EXPECT_FALSE(qt::SaveScreenshot(frame, nullptr));
+}
+
+}  // namespace
