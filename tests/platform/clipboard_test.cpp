@@ -123,7 +123,7 @@ TEST_F(ClipboardTest, GlobalMemoryBlocks) {
     headless::SetClipboardAllocFails(true);
     EXPECT_EQ(GlobalMemory::Alloc(GMEM_MOVEABLE, 4), nullptr);
     headless::SetClipboardAllocFails(false);
-    EXPECT_EQ(GlobalMemory::Alloc(GMEM_MOVEABLE, static_cast<std::size_t>(-1) / 2), nullptr);
+    EXPECT_EQ(GlobalMemory::Alloc(GMEM_MOVEABLE, static_cast<std::size_t>(-1)), nullptr);  // beyond any block
 }
 
 }  // namespace
