@@ -1,5 +1,6 @@
 #include "tree/dump.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <ostream>
@@ -58,18 +59,27 @@ void NoteCapped(std::ostream& err, const char* what, unsigned long long announce
             << " are shown\n";
 }
 
+void AppendAscii(std::string& out, unsigned char c) {
+    if (c < 0x20 || c == 0x7F) AppendHexByte(out, c);
+    else if (c == '\\') out += "\\\\";
+    else out += static_cast<char>(c);
+}
+
 }  // namespace
 
 std::string EscapeLabel(std::string_view cp936) {
     std::string out;
+    out.reserve(cp936.size());
+    // Nearly every label is ASCII; only bytes from 0x80 on need the code page.
+    if (std::all_of(cp936.begin(), cp936.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : cp936) AppendAscii(out, static_cast<unsigned char>(c));
+        return out;
+    }
     for (const platform::Cp936Piece& piece : platform::DecodeCp936(cp936)) {
         if (!piece.valid) {
             AppendHexByte(out, piece.byte);
         } else if (piece.utf8.size() == 1) {
-            const auto c = static_cast<unsigned char>(piece.utf8[0]);
-            if (c < 0x20 || c == 0x7F) AppendHexByte(out, c);
-            else if (c == '\\') out += "\\\\";
-            else out += piece.utf8;
+            AppendAscii(out, static_cast<unsigned char>(piece.utf8[0]));
         } else {
             out += piece.utf8;
         }
