@@ -64,7 +64,9 @@ public:
         lastKey_ = k->key();
         last_receiver_ = w;
         NoteKeyEvent(k->key(), t == QEvent::KeyPress, k->modifiers(), k->nativeModifiers());
-        if (t != QEvent::KeyPress || !w || QApplication::activeModalWidget()) return false;
+        // Modal dialogs and open menus have their own keys, as the platform's modal loops do.
+        if (t != QEvent::KeyPress || !w || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+            return false;
         QtNative* n = NativeOfWidget(w);
         if (!n || !n->Owner() || n->Owner()->Kind() == WindowKind::Generic) return false;
         const unsigned vk = VirtualKeyForQtKey(k->key(), k->modifiers() & Qt::KeypadModifier);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleFactory>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 namespace platform::qt {
@@ -39,10 +40,12 @@ public:
 protected:
     void focusInEvent(QFocusEvent* e) override {
         Base::focusInEvent(e);
+        if (e->reason() == Qt::PopupFocusReason) return;  // a menu leaves the focus where it is
         if (QtNative* n = NativeOfWidget(this)) n->FocusIn();
     }
     void focusOutEvent(QFocusEvent* e) override {
         Base::focusOutEvent(e);
+        if (e->reason() == Qt::PopupFocusReason) return;
         if (QtNative* n = NativeOfWidget(this)) n->FocusOut();
     }
 };
@@ -273,11 +276,17 @@ std::unique_ptr<NativeWindow> CreateControlNative(Window& owner, const CreateStr
         if (cs.style & ES_MULTILINE) {
             auto* edit = new Reporting<QPlainTextEdit>();
             edit->setReadOnly(cs.style & ES_READONLY);
+            // Scroll bars and a border only where the style asks for them, as on the platform.
+            edit->setVerticalScrollBarPolicy((cs.style & WS_VSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            edit->setHorizontalScrollBarPolicy((cs.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+            edit->setFrameShape((cs.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
+            edit->document()->setDocumentMargin(1);
             edit->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
             widget = edit;
         } else {
             auto* edit = new Reporting<QLineEdit>(text);
             edit->setReadOnly(cs.style & ES_READONLY);
+            edit->setFrame(cs.style & WS_BORDER);
             widget = edit;
         }
         break;

@@ -329,13 +329,14 @@ bool ClientArea::event(QEvent* e) {
     return QWidget::event(e);
 }
 
-// Draws the caret over the contents by inverting the pixels it covers.
+// The caret's rectangle in area while it is drawn (blink phase on), else empty.
 QRect CaretRectIn(const QWidget* area);
 
 void ClientArea::paintEvent(QPaintEvent* e) {
     Window* w = Owner();
     QPainter p(this);
     if (!w) return;
+    const PaintingScope painting(this);
     const QRect r = e->rect();
     const Rect invalid{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     {
@@ -463,11 +464,14 @@ QVariant ClientArea::inputMethodQuery(Qt::InputMethodQuery q) const {
     return QWidget::inputMethodQuery(q);
 }
 
-void ClientArea::focusInEvent(QFocusEvent*) {
+// A pop-up menu opening or closing leaves the focus where it is, as on the platform.
+void ClientArea::focusInEvent(QFocusEvent* e) {
+    if (e->reason() == Qt::PopupFocusReason) return;
     if (GenericNative* h = HostOf(this)) h->FocusIn();
 }
 
-void ClientArea::focusOutEvent(QFocusEvent*) {
+void ClientArea::focusOutEvent(QFocusEvent* e) {
+    if (e->reason() == Qt::PopupFocusReason) return;
     ResolveDrag(false);
     if (GenericNative* h = HostOf(this)) h->FocusOut();
 }

@@ -16,8 +16,13 @@ QHash<const QWidget*, QtNative*>& Registry() {
 }
 
 bool g_printing = false;
+QWidget* g_painting = nullptr;
 
 }  // namespace
+
+PaintingScope::PaintingScope(QWidget* w) : widget_(w), previous_(g_painting) { g_painting = w; }
+PaintingScope::~PaintingScope() { g_painting = previous_; }
+bool PaintingScope::IsPainting(const QWidget* w) { return g_painting && g_painting == w; }
 
 bool Printing() { return g_printing; }
 void SetPrinting(bool on) { g_printing = on; }
@@ -141,7 +146,9 @@ void QtNative::Invalidate() {
 
 void QtNative::UpdateNow() {
     QWidget* c = Container();
-    if (c && c->updatesEnabled() && c->isVisible()) c->repaint();
+    if (!c || !c->updatesEnabled() || !c->isVisible()) return;
+    if (PaintingScope::IsPainting(c)) c->update();
+    else c->repaint();
 }
 
 void QtNative::RedrawChanged() {

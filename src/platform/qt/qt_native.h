@@ -82,6 +82,18 @@ void Raise(QWidget* widget);
 // Win32 mouse key flags from Qt's buttons and modifiers.
 unsigned MouseFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 
+// Marks a widget as painting: a repaint asked for meanwhile becomes a later update.
+class PaintingScope {
+public:
+    explicit PaintingScope(QWidget* w);
+    ~PaintingScope();
+    static bool IsPainting(const QWidget* w);
+
+private:
+    QWidget* widget_;
+    QWidget* previous_;
+};
+
 // True while SaveScreenshot renders: windows paint through their print-client path.
 bool Printing();
 void SetPrinting(bool on);
