@@ -5,8 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -51,33 +53,39 @@ private:
     ColorRef bk_ = 0;
 };
 
-struct Editor {
-    explicit Editor(std::size_t bytes) {
-        headless::Install();
-        editor.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, {0, 0, 1000, 800}, nullptr, 0);
-        headless::SetClientSize(editor, 1000, 800);
+// One editor per data size for the whole run (building 256 MiB takes longer than the paints).
+CHexEditor& EditorWith(std::size_t bytes) {
+    static std::map<std::size_t, std::unique_ptr<CHexEditor>> editors;
+    auto& slot = editors[bytes];
+    if (!slot) {
+        static const bool installed = (headless::Install(), true);
+        (void)installed;
+        slot = std::make_unique<CHexEditor>();
+        CHexEditor& ed = *slot;
+        ed.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, {0, 0, 1000, 800}, nullptr, 0);
+        headless::SetClientSize(ed, 1000, 800);
         std::vector<unsigned char> data(bytes);
         for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>(i * 31);
-        editor.m_nBytesPerRow = 16;
-        editor.SetData(data.data(), static_cast<int>(bytes));
+        ed.m_nBytesPerRow = 16;
+        ed.SetData(data.data(), static_cast<int>(bytes));
         headless::RunPosted();
     }
-    CHexEditor editor;
-};
+    return *slot;
+}
 
-// Views in the middle of the data, so that every row of the client holds bytes.
-void Paint(benchmark::State& state, bool selection) {
-    const std::size_t bytes = static_cast<std::size_t>(state.range(0));
-    Editor e(bytes);
-    CHexEditor& ed = e.editor;
-    ed.m_nTopOffset = static_cast<int>((bytes / 2) & ~std::size_t{15});
-    if (bytes / 16 < 60) ed.m_nTopOffset = 0;
+// A full client of rows: 1 KiB from its start, large data from its middle.
+CHexEditor& Prepared(std::size_t bytes, bool selection) {
+    CHexEditor& ed = EditorWith(bytes);
+    ed.m_nTopOffset = bytes / 16 > 120 ? static_cast<int>((bytes / 2) & ~std::size_t{15}) : 0;
     ed.UpdateScrollBars();
     ed.m_nCaretArea = 2;
-    if (selection) {
-        ed.m_nSelStart = ed.m_nTopOffset + 100;
-        ed.m_nSelEnd = ed.m_nTopOffset + 600;
-    }
+    ed.m_nSelStart = selection ? ed.m_nTopOffset + 100 : -1;
+    ed.m_nSelEnd = selection ? ed.m_nTopOffset + 600 : -1;
+    return ed;
+}
+
+void Paint(benchmark::State& state, bool selection) {
+    CHexEditor& ed = Prepared(static_cast<std::size_t>(state.range(0)), selection);
     NullContext dc;
     for (auto _ : state) {
         ed.DrawContents(dc);
@@ -90,6 +98,32 @@ void BM_DrawRows(benchmark::State& state) { Paint(state, false); }
 void BM_DrawSelectionCells(benchmark::State& state) { Paint(state, true); }
 BENCHMARK(BM_DrawRows)->Arg(1 << 10)->Arg(256 << 20);
 BENCHMARK(BM_DrawSelectionCells)->Arg(1 << 10)->Arg(256 << 20);
+
+// The two sizes painted in turns, so that the load of a shared machine falls on both alike;
+// the counter "ratio" is the 256 MiB paint's time over the 1 KiB one's.
+void DrawRatio(benchmark::State& state, bool selection) {
+    using Clock = std::chrono::steady_clock;
+    CHexEditor& small = Prepared(1u << 10, selection);
+    CHexEditor& large = Prepared(256u << 20, selection);
+    NullContext dc;
+    Clock::duration tSmall{}, tLarge{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        for (int k = 0; k < 8; ++k) small.DrawContents(dc);
+        const auto b = Clock::now();
+        for (int k = 0; k < 8; ++k) large.DrawContents(dc);
+        const auto c = Clock::now();
+        tSmall += b - a;
+        tLarge += c - b;
+        benchmark::DoNotOptimize(dc.sink_);
+    }
+    state.counters["ratio"] =
+        std::chrono::duration<double>(tLarge).count() / std::chrono::duration<double>(tSmall).count();
+}
+void BM_DrawRowsRatio(benchmark::State& state) { DrawRatio(state, false); }
+void BM_DrawSelectionCellsRatio(benchmark::State& state) { DrawRatio(state, true); }
+BENCHMARK(BM_DrawRowsRatio);
+BENCHMARK(BM_DrawSelectionCellsRatio);
 
 constexpr std::size_t k64M = 64u << 20;
 
@@ -140,6 +174,30 @@ void BM_MallocMemcpy64M(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
 }
 BENCHMARK(BM_MallocMemcpy64M)->Unit(benchmark::kMillisecond);
+
+// SetData and the bare copy in turns; "ratio" is SetData's time over the copy's.
+void BM_SetDataOverMemcpy64M(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const auto& src = Source();
+    std::vector<unsigned char> dst(src.size(), 1);
+    CHexEditor editor;
+    Clock::duration tSet{}, tCopy{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        editor.SetData(src.data(), static_cast<int>(src.size()));
+        benchmark::DoNotOptimize(editor.m_pBuffer);
+        const auto b = Clock::now();
+        std::memcpy(dst.data(), src.data(), src.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+        const auto c = Clock::now();
+        tSet += b - a;
+        tCopy += c - b;
+    }
+    state.counters["ratio"] =
+        std::chrono::duration<double>(tSet).count() / std::chrono::duration<double>(tCopy).count();
+}
+BENCHMARK(BM_SetDataOverMemcpy64M)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

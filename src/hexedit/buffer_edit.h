@@ -9,7 +9,11 @@ namespace hexedit {
 // A zero-filled block from the C allocator (released with std::free); nullptr when it cannot be
 // had. A 0-byte request still gets a real block.
 unsigned char* AllocateBlock(std::size_t size);
-// Makes AllocateBlock fail, as an exhausted heap would (for tests).
+// A block from the C allocator (released with std::free) that the caller fills at once: not
+// zeroed, and backed by huge pages when large, so copying a whole file into it costs little more
+// than the copy itself. nullptr when it cannot be had; a 0-byte request still gets a real block.
+unsigned char* AllocateBlockForCopy(std::size_t size);
+// Makes AllocateBlock and AllocateBlockForCopy fail, as an exhausted heap would (for tests).
 void SetBlockAllocationFails(bool fails);
 
 // How many of count bytes fit under maxSize when size bytes are held (the sum compared as

@@ -11,7 +11,7 @@
 bool CHexEditor::SetData(const unsigned char* pData, int nLength) {
     if (nLength < 0 || (nLength > 0 && !pData)) return false;
     // The new block first: when it cannot be had the old data stays, whole.
-    unsigned char* block = hexedit::AllocateBlock(static_cast<std::size_t>(nLength));
+    unsigned char* block = hexedit::AllocateBlockForCopy(static_cast<std::size_t>(nLength));
     if (!block) return false;
     if (nLength > 0) std::memcpy(block, pData, static_cast<std::size_t>(nLength));
     std::free(m_pBuffer);

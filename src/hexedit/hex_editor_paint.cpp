@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 void CHexEditor::OnPaint() {
     platform::PaintScope paint(*this);
@@ -76,25 +77,27 @@ void CHexEditor::DrawAddressColumn(platform::DrawContext& dc, int firstRow, int 
 
 void CHexEditor::DrawHexRows(platform::DrawContext& dc, int firstRow, int lastRow) {
     const platform::Rect rc = GetClientRect();
+    std::string text;
     for (int row = firstRow; row < lastRow; ++row) {
         const std::int64_t i = std::int64_t{m_nTopOffset} + std::int64_t{row} * m_nBytesPerRow;
         if (i < 0 || i >= m_nDataSize) break;
         const int count = static_cast<int>(std::min<std::int64_t>(m_nBytesPerRow, m_nDataSize - i));
         const platform::Rect r{m_nHexX, row * m_nRowHeight, rc.right, rc.bottom};
-        dc.DrawText(hexedit::HexRowText(m_pBuffer + i, count, m_nBytesPerRow), r,
-                    platform::DT_SINGLELINE | platform::DT_NOPREFIX);
+        hexedit::HexRowText(m_pBuffer + i, count, m_nBytesPerRow, text);
+        dc.DrawText(text, r, platform::DT_SINGLELINE | platform::DT_NOPREFIX);
     }
 }
 
 void CHexEditor::DrawTextRows(platform::DrawContext& dc, int firstRow, int lastRow) {
     const platform::Rect rc = GetClientRect();
+    std::string text;
     for (int row = firstRow; row < lastRow; ++row) {
         const std::int64_t i = std::int64_t{m_nTopOffset} + std::int64_t{row} * m_nBytesPerRow;
         if (i < 0 || i >= m_nDataSize) break;
         const int count = static_cast<int>(std::min<std::int64_t>(m_nBytesPerRow, m_nDataSize - i));
         const platform::Rect r{m_nTextX, row * m_nRowHeight, rc.right, rc.bottom};
-        dc.DrawText(hexedit::CharRowText(m_pBuffer + i, count), r,
-                    platform::DT_SINGLELINE | platform::DT_NOPREFIX);
+        hexedit::CharRowText(m_pBuffer + i, count, text);
+        dc.DrawText(text, r, platform::DT_SINGLELINE | platform::DT_NOPREFIX);
     }
 }
 

@@ -157,21 +157,19 @@ std::string AddressText(unsigned value, bool longAddress) {
     return std::string(buf, digits);
 }
 
-std::string HexRowText(const unsigned char* bytes, int count, int bytesPerRow) {
+void HexRowText(const unsigned char* bytes, int count, int bytesPerRow, std::string& out) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string row(static_cast<std::size_t>(3 * std::max(bytesPerRow, 0)), ' ');
+    out.assign(static_cast<std::size_t>(3 * std::max(bytesPerRow, 0)), ' ');
     const int n = std::min(count, bytesPerRow);
     for (int j = 0; j < n; ++j) {
-        row[3 * j] = kDigits[bytes[j] >> 4];
-        row[3 * j + 1] = kDigits[bytes[j] & 0x0F];
+        out[3 * j] = kDigits[bytes[j] >> 4];
+        out[3 * j + 1] = kDigits[bytes[j] & 0x0F];
     }
-    return row;
 }
 
-std::string CharRowText(const unsigned char* bytes, int count) {
-    std::string row(static_cast<std::size_t>(std::max(count, 0)), '.');
-    for (int j = 0; j < count; ++j) row[j] = CellChar(bytes[j]);
-    return row;
+void CharRowText(const unsigned char* bytes, int count, std::string& out) {
+    out.resize(static_cast<std::size_t>(std::max(count, 0)));
+    for (int j = 0; j < count; ++j) out[j] = CellChar(bytes[j]);
 }
 
 std::string SelectionStatusText(int start, int end) {

@@ -116,13 +116,24 @@ std::optional<int> TopShowingRange(int start, int end, int top, int bytesPerRow,
 
 // The address as drawn: value in upper-case hex, zero-filled to the digits, those digits only.
 std::string AddressText(unsigned value, bool longAddress);
-// One hex row: two digits and a blank per byte, then three blanks per missing byte.
-std::string HexRowText(const unsigned char* bytes, int count, int bytesPerRow);
+// One hex row: two digits and a blank per byte, then three blanks per missing byte. The forms
+// with out reuse its storage, so a paint does not allocate per row.
+void HexRowText(const unsigned char* bytes, int count, int bytesPerRow, std::string& out);
+inline std::string HexRowText(const unsigned char* bytes, int count, int bytesPerRow) {
+    std::string out;
+    HexRowText(bytes, count, bytesPerRow, out);
+    return out;
+}
 // The character cell of a byte: printable ASCII as itself, anything else as '.'.
 constexpr char CellChar(unsigned char b) {
     return (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
 }
-std::string CharRowText(const unsigned char* bytes, int count);
+void CharRowText(const unsigned char* bytes, int count, std::string& out);
+inline std::string CharRowText(const unsigned char* bytes, int count) {
+    std::string out;
+    CharRowText(bytes, count, out);
+    return out;
+}
 
 // "0x%X－0x%X L:0x%X" in UTF-8 (U+FF0D between the ends), every value as an unsigned 32-bit
 // number, so -1 prints as FFFFFFFF; the length is the distance between the ends as stored.

@@ -20,7 +20,7 @@ namespace {
 
 using namespace platform;
 
-class HexEditorGui : public ::testing::Test {
+class HexEditorViewGui : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(editor.Create(nullptr, "hexedit", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
@@ -61,7 +61,7 @@ protected:
     std::vector<unsigned char> data;
 };
 
-TEST_F(HexEditorGui, WheelScrollsOneRow) {
+TEST_F(HexEditorViewGui, WheelScrollsOneRow) {
     QScrollBar* bar = VerticalBar();
     ASSERT_NE(bar, nullptr);
     Wheel(-120);
@@ -77,7 +77,7 @@ TEST_F(HexEditorGui, WheelScrollsOneRow) {
     EXPECT_EQ(bar->value(), 0);
 }
 
-TEST_F(HexEditorGui, ThumbDragTracks) {
+TEST_F(HexEditorViewGui, ThumbDragTracks) {
     QScrollBar* bar = VerticalBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->isEnabled());
@@ -115,7 +115,7 @@ TEST_F(HexEditorGui, ThumbDragTracks) {
     EXPECT_EQ(bar->value(), tracked);
 }
 
-TEST_F(HexEditorGui, FocusCreatesTheCaret) {
+TEST_F(HexEditorViewGui, FocusCreatesTheCaret) {
     EXPECT_NE(Window::Caret().owner, &editor);
     QWidget* top = qt::NativeOf(&editor)->Outer()->window();
     top->activateWindow();
@@ -129,7 +129,7 @@ TEST_F(HexEditorGui, FocusCreatesTheCaret) {
     EXPECT_EQ(Window::Caret().size, (Size{editor.m_nCharWidth, editor.m_nRowHeight}));
 }
 
-TEST_F(HexEditorGui, PaintShowsTheSelectionColour) {
+TEST_F(HexEditorViewGui, PaintShowsTheSelectionColour) {
     editor.m_nCaretArea = 2;
     editor.SetSelection(12, 16);
     QApplication::processEvents();
