@@ -25,6 +25,8 @@ public:
     virtual ~NativeWindow() = default;
     virtual Size ClientSize() const = 0;
     virtual Rect WindowRect() const = 0;           // in the parent's client coordinates
+    // A changed client size is reported at once through Window::NativeResized (which sends
+    // OnSize); so is a resize the user makes.
     virtual void Move(const Rect& rect) = 0;
     virtual Point ClientToScreen(Point p) const = 0;
     virtual void StyleChanged() = 0;               // style bits changed (visibility, bars)
@@ -32,7 +34,8 @@ public:
     virtual void TextChanged() = 0;                // window text (title, label)
     virtual void FontChanged() = 0;
     virtual void Invalidate() = 0;                 // whole client area
-    // Paints now if anything is invalid and redraw is on: calls Window::NativePaint.
+    // Paints now if anything is invalid, redraw is on and the window is visible: calls
+    // Window::NativePaint before returning.
     virtual void UpdateNow() = 0;
     virtual void RedrawChanged() = 0;              // SetRedraw switched
     virtual void ScrollBarChanged(int bar) = 0;    // values, arrows or visibility changed
