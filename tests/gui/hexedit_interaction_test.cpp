@@ -97,6 +97,17 @@ TEST_F(HexEditorGui, TypedKeysChangeBytes) {
     QTest::keyClicks(client, "Hi");
     EXPECT_EQ(editor.m_pBuffer[6], 'H');
     EXPECT_EQ(editor.m_pBuffer[7], 'i');
+    {
+        // Text that is no key of its own, as an input method hands it over.
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString::fromUtf8("中"));
+        QApplication::sendEvent(client, &press);
+    }
+    // Code page 936 bytes D6 D0, one character message each.
+    EXPECT_EQ(editor.m_pBuffer[8], 0xD6);
+    EXPECT_EQ(editor.m_pBuffer[9], 0xD0);
+    EXPECT_EQ(editor.m_nCaretOffset, 10);
+    QTest::keyClick(client, Qt::Key_Left);
+    QTest::keyClick(client, Qt::Key_Left);
     QTest::keyClick(client, Qt::Key_Backtab);
     EXPECT_EQ(editor.m_nCaretArea, 2) << "Shift+Tab stays in the editor";
     QTest::keyClick(client, Qt::Key_Left);

@@ -141,6 +141,7 @@ TEST_F(MouseTest, DraggingAboveOrBelowScrollsOneRowPerMessage) {
     ASSERT_EQ(editor.m_nTopOffset, 80);
     hl::AnswerDragDetect(true);
     hl::MouseDown(editor, HighDigit(3, 2));
+    EXPECT_EQ(platform::Window::GetCapture(), &editor) << "pointer messages keep coming from outside";
     const int x = HighDigit(5).x;
     hl::MouseMove(editor, {x, -20});
     EXPECT_EQ(editor.m_nTopOffset, 64);
