@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/headless.h"
 #include "platform/modal.h"
+#include "platform/native.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
@@ -26,6 +27,12 @@ public:
     void OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override {
         if (onPosted) onPosted();
         Window::OnPostedMessage(message, wParam, lParam);
+    }
+    bool wheelHandled = false;
+    void OnMouseMove(unsigned, Point p) override { events.push_back("move " + std::to_string(p.x) + "," + std::to_string(p.y)); }
+    bool OnMouseWheel(unsigned, short delta, Point p) override {
+        events.push_back("wheel " + std::to_string(delta) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+        return wheelHandled;
     }
     void OnPaint() override {
         PaintScope ps(*this);
@@ -265,6 +272,34 @@ TEST_F(WindowTest, SiblingWalkFocusAndCapture) {
     EXPECT_EQ(Window::GetCapture(), a);
     Window::ReleaseCapture();
     EXPECT_EQ(Window::GetCapture(), nullptr);
+}
+
+TEST_F(WindowTest, MouseGoesToTheCaptureNotToDisabledWindowsAndWheelsBubble) {
+    Probe* a = Child(1);
+    Probe* b = Child(2);
+    b->MoveWindow(Rect{100, 0, 200, 70});
+    a->events.clear();
+    b->events.clear();
+    a->SetCapture();
+    headless::MouseMove(*b, Point{5, 6});
+    EXPECT_EQ(a->events, (std::vector<std::string>{"move 105,6"}));  // in the capture's coordinates
+    EXPECT_TRUE(b->events.empty());
+    Window::ReleaseCapture();
+
+    b->EnableWindow(false);
+    headless::MouseMove(*b, Point{5, 6});
+    EXPECT_TRUE(b->events.empty());
+    b->EnableWindow(true);
+
+    top_.events.clear();
+    headless::Wheel(*b, -120);  // b does not handle it: on to the parent, with the screen point
+    const Point screen = b->ClientToScreen(Point{0, 0});
+    const std::string at = " at " + std::to_string(screen.x) + "," + std::to_string(screen.y);
+    EXPECT_EQ(b->events, (std::vector<std::string>{"wheel -120" + at}));
+    EXPECT_EQ(top_.events, (std::vector<std::string>{"wheel -120" + at}));
+    b->wheelHandled = true;
+    headless::Wheel(*b, 120);
+    EXPECT_EQ(top_.events.size(), 1u);
 }
 
 TEST_F(WindowTest, DragDetectAnswersFromTheScript) {
