@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -639,6 +640,15 @@ TEST_F(HexEditorView, SetDataRefusesWhatItCannotKeep) {
     EXPECT_EQ(editor.m_nDataSize, 100);
     EXPECT_EQ(editor.m_nMaxDataSize, 100);
     EXPECT_EQ(editor.m_pBuffer[99], 99);
+}
+
+TEST_F(HexEditorView, SetDataKeepsEveryByteOfALargeBlock) {
+    hl::SetClientSize(editor, kWidth, 70);
+    std::vector<unsigned char> big((3u << 20) + 5);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 131 + 7);
+    ASSERT_TRUE(editor.SetData(big.data(), static_cast<int>(big.size())));
+    ASSERT_EQ(editor.m_nDataSize, static_cast<int>(big.size()));
+    EXPECT_TRUE(std::equal(big.begin(), big.end(), editor.m_pBuffer));
 }
 
 TEST_F(HexEditorView, SetDataBeforeTheWindowExists) {
