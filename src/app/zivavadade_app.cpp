@@ -34,6 +34,9 @@ bool CZIVavadadeApp::InitInstance() {
     m_pFrame->LoadFrame(res::IDR_MAINFRAME, platform::WS_OVERLAPPEDWINDOW | platform::FWS_ADDTOTITLE);
     m_pFrame->ShowWindow(platform::SW_SHOW);
     m_pFrame->UpdateWindow();
+    // The shown frame is the active window and holds the focus itself; its OnSetFocus passes it
+    // to no pane, so neither pane has it until the user clicks one.
+    m_pFrame->SetFocus();
 
     if (!m_strStartupFile.empty()) OpenStartupFile();
     return true;
@@ -51,9 +54,11 @@ void CZIVavadadeApp::OpenStartupFile() {
 
 void CZIVavadadeApp::DestroyMainFrame() {
     if (!m_pFrame) return;
-    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
+    // No longer the main window first: the message loop has ended (or never ran), and losing
+    // the main window must not ask the platform to end a loop again.
     if (platform::GetMainFrame() == m_pFrame.get()) platform::SetMainFrame(nullptr);
     if (m_pMainWnd == m_pFrame.get()) m_pMainWnd = nullptr;
+    if (m_pFrame->IsWindow()) m_pFrame->DestroyWindow();
     m_pFrame.reset();
 }
 
