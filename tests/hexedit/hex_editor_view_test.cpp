@@ -234,6 +234,64 @@ TEST_F(HexEditorView, OnlyWholeRowsAreDrawn) {
     EXPECT_EQ(hl::CharAt(editor, 66, 99), '\0');
 }
 
+// A context whose clip box is a band of the client; it records the top of every text it draws.
+class BandContext : public DrawContext {
+public:
+    explicit BandContext(Rect clip) : clip_(clip) {}
+    void FillSolidRect(const Rect&, ColorRef c) override { bk_ = c; }
+    int SaveDC() override { return 1; }
+    void RestoreDC(int) override {}
+    Font* SelectFont(Font*) override { return nullptr; }
+    void SetBoundsAccumulation(bool) override {}
+    ColorRef SetTextColor(ColorRef c) override { return c; }
+    ColorRef SetBkColor(ColorRef c) override { std::swap(c, bk_); return c; }
+    ColorRef GetTextColor() const override { return 0; }
+    ColorRef GetBkColor() const override { return bk_; }
+    void DrawText(std::string_view, const Rect& r, unsigned) override { tops.push_back(r.top); }
+    void TextOut(int, int y, std::string_view) override { tops.push_back(y); }
+    Size GetTextExtent(std::string_view t) override { return {7 * static_cast<int>(t.size()), 14}; }
+    int GetCharWidth(char) override { return 7; }
+    Rect GetClipBox() const override { return clip_; }
+    void IntersectClipRect(const Rect&) override {}
+    std::unique_ptr<DrawContext> CreateCompatible(Size) override { return nullptr; }
+    void BitBlt(const Rect&, DrawContext&) override {}
+    std::vector<int> tops;
+
+private:
+    Rect clip_;
+    ColorRef bk_ = 0;
+};
+
+TEST_F(HexEditorView, OnlyTheRowsTheClipReachesAreDrawn) {
+    struct Row {
+        const char* name;
+        bool selection;
+        Rect clip;
+        int firstTop, lastTop;
+        std::size_t texts;
+    };
+    // 2000 bytes, 5 rows of 14: rows 1 and 2 lie within y 20..30 (row 1) and 28..42 (row 2).
+    const std::vector<Row> rows = {
+        {"band inside row 1, row by row", false, {0, 20, 600, 27}, 14, 14, 3},
+        {"band over rows 1 and 2", false, {0, 20, 600, 30}, 14, 28, 6},
+        {"band inside row 1, cell by cell", true, {0, 20, 600, 27}, 14, 14, 1 + 16 + 1},
+        {"whole client", false, {0, 0, 600, 70}, 0, 56, 15},
+        {"only the space below the rows", false, {0, 70, 600, 80}, -1, -1, 0},
+    };
+    Open(2000, 70);
+    editor.m_nCaretArea = 2;
+    for (const Row& r : rows) {
+        editor.m_nSelStart = r.selection ? 0 : -1;
+        editor.m_nSelEnd = r.selection ? 100 : -1;
+        BandContext dc(r.clip);
+        editor.DrawContents(dc);
+        ASSERT_EQ(dc.tops.size(), r.texts) << r.name;
+        if (r.texts == 0) continue;
+        EXPECT_EQ(*std::min_element(dc.tops.begin(), dc.tops.end()), r.firstTop) << r.name;
+        EXPECT_EQ(*std::max_element(dc.tops.begin(), dc.tops.end()), r.lastTop) << r.name;
+    }
+}
+
 TEST_F(HexEditorView, SelectionHighlight) {
     enum class Col { None, Hex, Text };
     struct Row {
