@@ -32,8 +32,15 @@ protected:
 };
 
 TEST_F(HostTest, PaintShowsTheColoursAndTheFontKeepsItsCells) {
+    const int before = win.paints;
     win.RedrawWindow();
-    EXPECT_GE(win.paints, 1);
+    EXPECT_EQ(win.paints, before + 1);  // painted when the call returns
+    win.SetRedraw(false);
+    win.RedrawWindow();
+    EXPECT_EQ(win.paints, before + 1);  // nothing while redraw is off
+    win.SetRedraw(true);
+    win.RedrawWindow();
+    EXPECT_EQ(win.paints, before + 2);
     const QImage img = Grab();
     EXPECT_EQ(QColor(img.pixel(5, 5)), QColor(51, 153, 255));
     EXPECT_EQ(QColor(img.pixel(100, 100)), QColor(255, 255, 255));
@@ -65,6 +72,52 @@ TEST_F(HostTest, ClientSizeLeavesRoomForTheBarAndResizesReachTheWindow) {
     win.ShowScrollBar(SB_VERT, false);
     EXPECT_EQ(win.GetClientRect().Width(), 300);
     EXPECT_FALSE(VBar()->isVisible());
+}
+
+TEST(HostBars, HorizontalBarTakesItsRowWhenStyled) {
+    platform::ResetPlatformState();
+    ProbeWindow win;
+    ASSERT_TRUE(win.CreateTopLevel(300, 200, WS_VSCROLL | WS_HSCROLL));
+    ASSERT_TRUE(ShowAndWait(win));
+    QScrollBar* h = nullptr;
+    for (QScrollBar* b : win.Outer()->findChildren<QScrollBar*>())
+        if (b->orientation() == Qt::Horizontal) h = b;
+    ASSERT_TRUE(h);
+    EXPECT_TRUE(h->isVisible());
+    EXPECT_EQ(win.GetClientRect().Height() + h->height(), 200);
+    win.SetScrollInfo(SB_HORZ, {0, 60, 40, 10, 10}, SIF_RANGE | SIF_PAGE | SIF_POS);
+    EXPECT_EQ(h->maximum(), 21);
+    EXPECT_EQ(h->value(), 10);
+    win.ShowScrollBar(SB_HORZ, false);
+    EXPECT_FALSE(h->isVisible());
+    EXPECT_EQ(win.GetClientRect().Height(), 200);
+}
+
+TEST_F(HostTest, PostedMessagesRunInOrderAndNotAfterTheWindowIsGone) {
+    std::vector<int> ran;
+    win.Native()->Post([&] { ran.push_back(1); });
+    win.Native()->Post([&] { ran.push_back(2); });
+    EXPECT_TRUE(ran.empty());  // queued, not run at once
+    QApplication::processEvents();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    win.Native()->Post([&] { ran.push_back(3); });
+    win.DestroyWindow();
+    QApplication::processEvents();
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+}
+
+TEST_F(HostTest, CaretBlinksAtTheFlashTime) {
+    if (QApplication::cursorFlashTime() <= 0) GTEST_SKIP() << "no blinking on this platform";
+    win.SetFocus();
+    win.RedrawWindow();
+    const QColor inverted(255 - 51, 255 - 153, 0);
+    ASSERT_EQ(QColor(Grab().pixel(3, 7)), inverted);
+    // Half a flash period later it is off, then on again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QColor(Grab().pixel(3, 7)) == QColor(51, 153, 255); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QColor(Grab().pixel(3, 7)) == inverted; }, 3000));
+    win.HideCaret();
+    QApplication::processEvents();
+    EXPECT_EQ(QColor(Grab().pixel(3, 7)), QColor(51, 153, 255));
 }
 
 TEST_F(HostTest, WheelSendsOneMessagePerNotch) {

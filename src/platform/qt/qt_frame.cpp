@@ -72,6 +72,10 @@ public:
 
     void TextChanged() override { frame_->setWindowTitle(QString::fromStdString(owner_->GetWindowText())); }
     void StyleChanged() override { ApplyStyle(); }
+    // Updating the frame paints what is pending in it and its panes now.
+    void UpdateNow() override {
+        if (frame_->isVisible() && frame_->updatesEnabled()) frame_->repaint();
+    }
     void Move(const Rect& rect) override {
         frame_->setMinimumSize(0, 0);
         frame_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
