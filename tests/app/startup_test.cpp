@@ -86,52 +86,52 @@ TEST_F(AppTest, F6AndShiftF6MoveTheFocusBetweenPanes) {
 // The edit keys reach the hex editor's commands when it has the focus, under the context
 // menu's enabling rules, and do nothing with the focus on the tree.
 TEST_F(AppTest, EditKeysGoToTheFocusedHexEditorOnly) {
-    CMainFrame& frame = Start();
-    OpenThroughDialog(frame, kFixtures + "/tiny.obj");
-    CLeftView& tree = *frame.GetLeftView();
-    CHexEditor& editor = *frame.GetHexEditor();
-    const int size = editor.m_nDataSize;
-    ASSERT_GT(size, 20);
-
-    struct Key {
+    struct Case {
         const char* name;
         unsigned vk;
         bool shift, control, alt;
+        bool editorFocused;
+        bool selected;            // bytes 0..3 selected before the key
+        const char* clipboard;    // afterwards ("before" when untouched)
+        int sizeChange;           // of the data
+        unsigned char firstByte;  // afterwards
     };
-    const Key copyKeys[] = {{"Ctrl+C", 'C', false, true, false}, {"Ctrl+Insert", platform::VK_INSERT, false, true, false}};
-
-    // Focus on the tree: a selection exists, yet copy leaves the clipboard alone.
-    editor.SetSelection(0, 4);
-    tree.SetFocus();
-    for (const Key& k : copyKeys) {
+    const Case cases[] = {
+        // tiny.obj starts 64 86 04 00.
+        {"Ctrl+C", 'C', false, true, false, true, true, "64 86 04 00 ", 0, 0x64},
+        {"Ctrl+Insert", platform::VK_INSERT, false, true, false, true, true, "64 86 04 00 ", 0, 0x64},
+        {"Ctrl+C without selection", 'C', false, true, false, true, false, "before", 0, 0x64},
+        {"Ctrl+X", 'X', false, true, false, true, true, "64 86 04 00 ", -4, 0x00},
+        {"Shift+Delete", platform::VK_DELETE, true, false, false, true, true, "64 86 04 00 ", -4, 0x00},
+        // Pasting "before" at offset 0 with no room to insert overwrites the first six bytes.
+        {"Ctrl+V", 'V', false, true, false, true, false, "before", 0, 'b'},
+        {"Shift+Insert", platform::VK_INSERT, true, false, false, true, false, "before", 0, 'b'},
+        {"Ctrl+Z", 'Z', false, true, false, true, true, "before", 0, 0x64},
+        {"Alt+Backspace", platform::VK_BACK, false, false, true, true, true, "before", 0, 0x64},
+        {"Ctrl+C on the tree", 'C', false, true, false, false, true, "before", 0, 0x64},
+        {"Ctrl+Insert on the tree", platform::VK_INSERT, false, true, false, false, true, "before", 0, 0x64},
+        {"Ctrl+X on the tree", 'X', false, true, false, false, true, "before", 0, 0x64},
+        {"Shift+Delete on the tree", platform::VK_DELETE, true, false, false, false, true, "before", 0, 0x64},
+        {"Ctrl+V on the tree", 'V', false, true, false, false, false, "before", 0, 0x64},
+        {"Shift+Insert on the tree", platform::VK_INSERT, true, false, false, false, false, "before", 0, 0x64},
+    };
+    CMainFrame& frame = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenThroughDialog(frame, kFixtures + "/tiny.obj");
+        CHexEditor& editor = *frame.GetHexEditor();
+        platform::Window& focus = c.editorFocused ? static_cast<platform::Window&>(editor) : *frame.GetLeftView();
+        focus.SetFocus();
+        const int size = editor.m_nDataSize;
+        ASSERT_GT(size, 20);
+        if (c.selected) editor.SetSelection(0, 4);
         PutClipboardText(frame, "before");
-        platform::headless::KeyDown(tree, k.vk, k.shift, k.control, k.alt);
-        EXPECT_EQ(ClipboardText(), "before") << k.name;
+        platform::headless::KeyDown(focus, c.vk, c.shift, c.control, c.alt);
+        EXPECT_EQ(ClipboardText(), c.clipboard);
+        EXPECT_EQ(editor.m_nDataSize, size + c.sizeChange);
+        EXPECT_EQ(editor.m_pBuffer[0], c.firstByte);
+        EXPECT_TRUE(focus.HasFocus());
     }
-    platform::headless::KeyDown(tree, 'X', false, true);
-    platform::headless::KeyDown(tree, platform::VK_DELETE, true);
-    EXPECT_EQ(editor.m_nDataSize, size);
-
-    // Focus on the editor: copy puts the first four bytes (4C 01 for AMD64 ...) on the clipboard.
-    editor.SetFocus();
-    for (const Key& k : copyKeys) {
-        PutClipboardText(frame, "before");
-        platform::headless::KeyDown(editor, k.vk, k.shift, k.control, k.alt);
-        EXPECT_EQ(ClipboardText().substr(0, 6), "64 86 ") << k.name;
-    }
-    // Undo does nothing; cut removes the selected bytes.
-    platform::headless::KeyDown(editor, 'Z', false, true);
-    platform::headless::KeyDown(editor, platform::VK_BACK, false, false, true);
-    EXPECT_EQ(editor.m_nDataSize, size);
-    editor.SetSelection(0, 4);
-    platform::headless::KeyDown(editor, 'X', false, true);
-    EXPECT_EQ(editor.m_nDataSize, size - 4);
-
-    // Without a selection, copy is not carried out.
-    editor.SetSelection(-1, -1);
-    PutClipboardText(frame, "kept");
-    platform::headless::KeyDown(editor, 'C', false, true);
-    EXPECT_EQ(ClipboardText(), "kept");
 }
 
 TEST_F(AppTest, AboutShowsTheTextInTheBoxOverTheMainWindow) {
