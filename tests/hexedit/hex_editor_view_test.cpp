@@ -237,7 +237,8 @@ TEST_F(HexEditorView, OnlyWholeRowsAreDrawn) {
 // A context whose clip box is a band of the client; it records the top of every text it draws.
 class BandContext : public DrawContext {
 public:
-    explicit BandContext(Rect clip) : clip_(clip) {}
+    explicit BandContext(Rect clip, int charWidth = 7, int rowHeight = 14)
+        : clip_(clip), charWidth_(charWidth), rowHeight_(rowHeight) {}
     void FillSolidRect(const Rect&, ColorRef c) override { bk_ = c; }
     int SaveDC() override { return 1; }
     void RestoreDC(int) override {}
@@ -249,8 +250,10 @@ public:
     ColorRef GetBkColor() const override { return bk_; }
     void DrawText(std::string_view, const Rect& r, unsigned) override { tops.push_back(r.top); }
     void TextOut(int, int y, std::string_view) override { tops.push_back(y); }
-    Size GetTextExtent(std::string_view t) override { return {7 * static_cast<int>(t.size()), 14}; }
-    int GetCharWidth(char) override { return 7; }
+    Size GetTextExtent(std::string_view t) override {
+        return {charWidth_ * static_cast<int>(t.size()), rowHeight_};
+    }
+    int GetCharWidth(char) override { return charWidth_; }
     Rect GetClipBox() const override { return clip_; }
     void IntersectClipRect(const Rect&) override {}
     std::unique_ptr<DrawContext> CreateCompatible(Size) override { return nullptr; }
@@ -259,6 +262,8 @@ public:
 
 private:
     Rect clip_;
+    int charWidth_;
+    int rowHeight_;
     ColorRef bk_ = 0;
 };
 
@@ -290,6 +295,18 @@ TEST_F(HexEditorView, OnlyTheRowsTheClipReachesAreDrawn) {
         EXPECT_EQ(*std::min_element(dc.tops.begin(), dc.tops.end()), r.firstTop) << r.name;
         EXPECT_EQ(*std::max_element(dc.tops.begin(), dc.tops.end()), r.lastTop) << r.name;
     }
+}
+
+TEST_F(HexEditorView, AFontThatMeasuresNothingCountsAsOnePixel) {
+    Open(100, 70);
+    editor.m_bLayoutDirty = true;
+    BandContext dc({0, 0, 600, 70}, 0, 0);
+    editor.DrawContents(dc);
+    EXPECT_EQ(editor.m_nCharWidth, 1);
+    EXPECT_EQ(editor.m_nRowHeight, 1);
+    EXPECT_EQ(editor.m_nRowsVisible, 70);
+    EXPECT_EQ(editor.m_nHexX, 9);
+    EXPECT_EQ(editor.HitTest(20, 3).y, 3);  // and nothing divides by zero afterwards
 }
 
 TEST_F(HexEditorView, SelectionHighlight) {
