@@ -233,6 +233,29 @@ TEST_F(AppShellTest, StartsWithTitleEmptyPanesAndNoFocus) {
     EXPECT_NE(MenuAction("文件(&F)", "退出(&X)"), nullptr);
 }
 
+TEST_F(AppShellTest, MenuPromptsShowInPaneZero) {
+    EXPECT_TRUE(StatusShows(QString::fromUtf8("就绪")));
+    struct Case {
+        const char* menu;
+        const char* item;
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {"帮助(&H)", "关于 Marrowscope(&A)...", "显示程序信息、版本号和版权"},
+        {"文件(&F)", "退出(&X)", "退出应用程序；提示保存文档"},
+    };
+    for (const Case& c : cases) {
+        QAction* action = MenuAction(c.menu, c.item);
+        ASSERT_NE(action, nullptr) << c.item;
+        action->hover();
+        EXPECT_EQ(frame_->m_statusBar.GetPaneText(0), c.prompt);
+        EXPECT_TRUE(StatusShows(QString::fromUtf8(c.prompt))) << c.item;
+    }
+    // Open has no prompt: the pane is blank while it is highlighted.
+    MenuAction("文件(&F)", "打开(&O)")->hover();
+    EXPECT_EQ(frame_->m_statusBar.GetPaneText(0), "");
+}
+
 TEST_F(AppShellTest, OpenShowsTheFileAndItsTree) {
     frame_->GetHexEditor()->m_nBytesPerRow = 7;
     Open(kFixtures + "/sample.obj");
