@@ -1,4 +1,5 @@
 // marrowscope: the COFF object file viewer and its command line.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -7,11 +8,13 @@
 
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
+#include "hexedit/hex_editor.h"
 #include "platform/app.h"
 #include "platform/modal.h"
 #include "platform/qt/qt_backend.h"
 #include "res/resources.h"
 #include "tree/dump.h"
+#include "tree/left_view.h"
 
 // The one application object, built before main runs.
 CZIVavadadeApp theApp;
@@ -20,16 +23,18 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: marrowscope [FILE]\n"
-    "       marrowscope --screenshot PNG [FILE]\n"
+    "       marrowscope --screenshot PNG [FILE [NODE]]\n"
     "       marrowscope --dump FILE\n"
     "       marrowscope --help\n"
     "\n"
     "  FILE         open FILE in the main window at start-up, as File > Open would; a file that\n"
     "               cannot be opened gets the same messages, a missing one a note on stderr.\n"
     "               Without FILE the window starts empty.\n"
-    "  --screenshot PNG [FILE]\n"
+    "  --screenshot PNG [FILE [NODE]]\n"
     "               render the main window (with FILE open) to the image PNG and exit; needs no\n"
     "               display (Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise).\n"
+    "               NODE picks a tree node first, as a click would: its labels from the top\n"
+    "               level down, separated by '>' (\"COFF Header>DWORD NumberOfSymbols\").\n"
     "               Messages go to stderr instead of boxes.\n"
     "  --dump FILE  print FILE's structure tree (COFF header, section table, symbol table and\n"
     "               their fields) to stdout, one node per line in display order: two spaces per\n"
@@ -46,6 +51,7 @@ struct CommandLine {
     enum class Action { Window, Screenshot, Help, Dump, UsageError } action = Action::UsageError;
     std::string file;   // Dump; Window and Screenshot: "" for none
     std::string png;    // Screenshot
+    std::string node;   // Screenshot: the node to pick, "" for none
     std::string error;  // UsageError: what was wrong
 };
 
@@ -64,12 +70,13 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
             cl.error = "only one FILE can be opened";
         }
     } else if (option == "--screenshot") {
-        if (args.size() == 2 || args.size() == 3) {
+        if (args.size() >= 2 && args.size() <= 4) {
             cl.action = CommandLine::Action::Screenshot;
             cl.png = args[1];
-            if (args.size() == 3) cl.file = args[2];
+            if (args.size() >= 3) cl.file = args[2];
+            if (args.size() == 4) cl.node = args[3];
         } else {
-            cl.error = args.size() < 2 ? "--screenshot needs a PNG path" : "--screenshot takes PNG and one FILE";
+            cl.error = args.size() < 2 ? "--screenshot needs a PNG path" : "--screenshot takes PNG, FILE and NODE";
         }
     } else if (option == "--help" || option == "-h") {
         if (args.size() == 1) cl.action = CommandLine::Action::Help;
@@ -115,7 +122,26 @@ int RunWindow(int argc, char** argv, const std::string& file) {
     return code;
 }
 
-int RunScreenshot(int argc, char** argv, const std::string& png, const std::string& file) {
+// Expands the way down to the node named by labels separated by '>' and selects it, as a user
+// picking it would. False when there is no such node.
+bool PickNode(CLeftView& tree, const std::string& path) {
+    platform::TreeItem item = nullptr;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        const std::size_t to = std::min(path.find('>', from), path.size());
+        const std::string label = path.substr(from, to - from);
+        platform::TreeItem child = item ? tree.GetChildItem(item) : tree.GetRootItem();
+        while (child && tree.GetItemText(child) != label) child = tree.GetNextSiblingItem(child);
+        if (!child) return false;
+        if (item) tree.Expand(item, true);
+        item = child;
+        from = to + 1;
+    }
+    return item && tree.SelectItem(item);
+}
+
+int RunScreenshot(int argc, char** argv, const std::string& png, const std::string& file,
+                  const std::string& node) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::qt::Install(argc, argv);
     res::Install();
@@ -124,8 +150,18 @@ int RunScreenshot(int argc, char** argv, const std::string& png, const std::stri
     theApp.SetStartupFile(file);
     int code = 1;
     if (theApp.InitInstance() && theApp.GetMainFrame()) {
-        if (platform::qt::SaveScreenshot(*theApp.GetMainFrame(), png.c_str()))
-            code = file.empty() || theApp.StartupFileLoaded() ? 0 : 1;
+        CMainFrame& frame = *theApp.GetMainFrame();
+        bool picked = true;
+        if (!node.empty()) {
+            // Laid out and painted once first (the first rendering settles the layout), as a
+            // shown window is before a user can click: the hex editor then knows how many rows
+            // it shows when the pick brings the bytes into view.
+            platform::qt::SaveScreenshot(frame, png.c_str());
+            picked = PickNode(*frame.GetLeftView(), node);
+            if (!picked) std::cerr << "marrowscope: no tree node \"" << node << "\"\n";
+        }
+        if (platform::qt::SaveScreenshot(frame, png.c_str()))
+            code = (file.empty() || theApp.StartupFileLoaded()) && picked ? 0 : 1;
         else
             std::cerr << "marrowscope: " << png << ": the image could not be written\n";
     }
@@ -142,7 +178,7 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Window:
         return RunWindow(argc, argv, cl.file);
     case CommandLine::Action::Screenshot:
-        return RunScreenshot(argc, argv, cl.png, cl.file);
+        return RunScreenshot(argc, argv, cl.png, cl.file, cl.node);
     case CommandLine::Action::Help:
         std::cout << kUsage;
         return 0;
