@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -231,6 +232,21 @@ TEST_F(AppShellTest, StartsWithTitleEmptyPanesAndNoFocus) {
     EXPECT_EQ(frame_->m_splitter.GetColumnWidth(0), 200);
     EXPECT_NE(MenuAction("帮助(&H)", "关于 Marrowscope(&A)..."), nullptr);
     EXPECT_NE(MenuAction("文件(&F)", "退出(&X)"), nullptr);
+}
+
+TEST_F(AppShellTest, BarBetweenThePanesDrags) {
+    QWidget* splitter = platform::qt::NativeOf(&frame_->m_splitter)->Container();
+    ASSERT_NE(splitter, nullptr);
+    const int y = splitter->height() / 2;
+    const QPoint bar(200 + platform::Splitter::kSplitterBar / 2, y);
+    QTest::mousePress(splitter, Qt::LeftButton, Qt::NoModifier, bar);
+    QMouseEvent move(QEvent::MouseMove, QPointF(bar + QPoint(100, 0)), splitter->mapToGlobal(QPointF(bar + QPoint(100, 0))),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(splitter, &move);
+    QTest::mouseRelease(splitter, Qt::LeftButton, Qt::NoModifier, bar + QPoint(100, 0));
+    EXPECT_EQ(frame_->m_splitter.GetColumnWidth(0), 300);
+    QApplication::processEvents();
+    EXPECT_EQ(platform::qt::NativeOf(frame_->GetLeftView())->Outer()->width(), 300);
 }
 
 TEST_F(AppShellTest, MenuPromptsShowInPaneZero) {
