@@ -161,8 +161,8 @@ private:
     // Redraw back on, full invalidation, paint now, frame (scroll bar) recalculated.
     void ScrollRefresh(bool redrawWasOff);
 
-    // The end of a press once the drag detection has answered (hex_editor_mouse.cpp).
-    void FinishPress(bool drag);
+    // The end of every press: the caret shows again when no selection stands (hex_editor_mouse.cpp).
+    void FinishPress();
     // Pointer messages that arrive while the press waits for that answer belong to the press.
     bool m_bDragPending = false;
     // Puts the selection on the clipboard (hex_editor_edit.cpp); false when nothing was put

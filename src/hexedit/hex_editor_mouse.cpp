@@ -57,7 +57,7 @@ void CHexEditor::OnLButtonDown(unsigned flags, Point point) {
         }
     }
     if (shift) {
-        FinishPress(false);
+        FinishPress();
         return;
     }
     m_bDragPending = true;
@@ -72,11 +72,11 @@ void CHexEditor::OnLButtonDown(unsigned flags, Point point) {
             m_nSelStart = m_nSelEnd = -1;
             if (hadSelection) RepaintNow();
         }
-        FinishPress(drag);
+        FinishPress();
     });
 }
 
-void CHexEditor::FinishPress(bool) {
+void CHexEditor::FinishPress() {
     if (m_nSelStart == -1 && m_bShowCaret) ShowCaret();
 }
 
