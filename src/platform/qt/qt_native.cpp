@@ -102,8 +102,8 @@ Size QtNative::ClientSize() const {
 
 Rect QtNative::WindowRect() const {
     if (!outer_) return {};
-    QRect g = outer_->isWindow() ? outer_->frameGeometry() : outer_->geometry();
-    if (outer_->isWindow()) g = QRect(outer_->geometry().topLeft(), outer_->frameGeometry().size());
+    // The geometry Move sets: a window rectangle read back and moved to stays where it is.
+    const QRect g = outer_->geometry();
     return {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
