@@ -49,7 +49,9 @@ public:
     bool m_bAutoDelete = false;
     Window* GetActiveView() const { return activeView_; }
     void SetActiveView(Window* view) { activeView_ = view; }
-    // Keys reach TranslateAccelerator before the focus window; true when a command ran.
+    // Keys reach TranslateAccelerator before the focus window. True when the key is in the
+    // table: it is then consumed, and its command runs (through OnCmdMsg) only when OnCmdUpdate
+    // does not say it is disabled. Modifiers must match the entry exactly.
     bool TranslateAccelerator(unsigned vk, bool shift, bool control, bool alt);
     void CenterWindow();
     // The title shown in the caption.
