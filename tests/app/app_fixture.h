@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
 #include "hexedit/hex_editor.h"
@@ -31,6 +33,8 @@ protected:
     void TearDown() override {
         app_->DestroyMainFrame();
         app_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+        dir_.clear();
     }
 
     // Starts the program into its main window.
@@ -52,15 +56,17 @@ protected:
         platform::headless::RunPosted();
     }
 
-    // A copy of a fixture in a fresh temporary folder (so a test may lock or remove it).
+    // A copy of a fixture in this test's temporary folder. Tests never open the shared fixtures
+    // themselves: an open file is locked, and other tests may be reading them at the same time.
     std::string CopyFixture(const std::string& name) {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("marrowscope-app-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(dir_);
+        if (dir_.empty()) {
+            dir_ = std::filesystem::temp_directory_path() /
+                   ("marrowscope-app-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            std::filesystem::create_directories(dir_);
+        }
         const auto target = dir_ / name;
-        std::filesystem::copy_file(kFixtures + "/" + name, target,
-                                   std::filesystem::copy_options::overwrite_existing);
+        if (!std::filesystem::exists(target)) std::filesystem::copy_file(kFixtures + "/" + name, target);
         return target.string();
     }
 

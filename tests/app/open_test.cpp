@@ -54,11 +54,11 @@ TEST_F(AppTest, OpenShowsTheFileInTitleTreeAndHexEditor) {
 
 TEST_F(AppTest, SecondOpenReplacesTheNameInTheTitle) {
     CMainFrame& frame = Start();
-    OpenThroughDialog(frame, kFixtures + "/tiny.obj");
-    OpenThroughDialog(frame, kFixtures + "/sample.obj");
+    OpenThroughDialog(frame, CopyFixture("tiny.obj"));
+    OpenThroughDialog(frame, CopyFixture("sample.obj"));
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
     EXPECT_EQ(frame.GetLeftView()->GetCount(), 10u + 11u * 8u + 7u * 25u);
-    OpenThroughDialog(frame, kFixtures + "/sample.obj");  // the same file again: loaded afresh
+    OpenThroughDialog(frame, CopyFixture("sample.obj"));  // the same file again: loaded afresh
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
     EXPECT_EQ(frame.GetLeftView()->GetCount(), 10u + 11u * 8u + 7u * 25u);
 }
@@ -156,7 +156,7 @@ private:
 // A file or memory failure inside Open ends the command with a box; the program goes on.
 TEST_F(AppTest, FailureInsideOpenIsReportedInABox) {
     CMainFrame& frame = Start();
-    OpenThroughDialog(frame, kFixtures + "/tiny.obj");
+    OpenThroughDialog(frame, CopyFixture("tiny.obj"));
     const Shown before = Look(frame);
 
     struct Case {
@@ -185,13 +185,13 @@ TEST_F(AppTest, FailureInsideOpenIsReportedInABox) {
 
     // And the program goes on: the next Open works.
     Records().messageBoxes.clear();
-    OpenThroughDialog(frame, kFixtures + "/sample.obj");
+    OpenThroughDialog(frame, CopyFixture("sample.obj"));
     EXPECT_TRUE(Records().messageBoxes.empty());
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
 }
 
 TEST_F(AppTest, StartupFileOpensThroughTheSamePath) {
-    app_->SetStartupFile(kFixtures + "/sample.obj");
+    app_->SetStartupFile(CopyFixture("sample.obj"));
     CMainFrame& frame = Start();
     EXPECT_TRUE(app_->StartupFileLoaded());
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");

@@ -118,7 +118,7 @@ TEST_F(AppTest, EditKeysGoToTheFocusedHexEditorOnly) {
     CMainFrame& frame = Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenThroughDialog(frame, kFixtures + "/tiny.obj");
+        OpenThroughDialog(frame, CopyFixture("tiny.obj"));
         CHexEditor& editor = *frame.GetHexEditor();
         platform::Window& focus = c.editorFocused ? static_cast<platform::Window&>(editor) : *frame.GetLeftView();
         focus.SetFocus();

@@ -62,7 +62,7 @@ TEST_F(TreeSelectTest, PickedNodeSelectsItsBytes) {
         int start, end;
         const char* status;
     };
-    const std::string sample = kFixtures + "/sample.obj";
+    const std::string sample = CopyFixture("sample.obj");
     const Case cases[] = {
         {sample.c_str(), {"COFF Header", "DWORD NumberOfSymbols"}, 12, 16, "0xC－0x10 L:0x4"},
         {sample.c_str(), {"COFF Header"}, 0, 20, "0x0－0x14 L:0x14"},

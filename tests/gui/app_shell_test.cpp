@@ -201,6 +201,13 @@ protected:
         return (dir_ / name).string();
     }
 
+    // A copy of a fixture: an open file is locked, and other tests may read the shared ones.
+    std::string Fixture(const std::string& name) {
+        const std::string path = TempPath(name);
+        if (!std::filesystem::exists(path)) std::filesystem::copy_file(kFixtures + "/" + name, path);
+        return path;
+    }
+
     std::unique_ptr<ScriptedSeam> seam_;
     platform::ModalSeam* previous_ = nullptr;
     std::unique_ptr<CZIVavadadeApp> app_;
@@ -274,7 +281,7 @@ TEST_F(AppShellTest, MenuPromptsShowInPaneZero) {
 
 TEST_F(AppShellTest, OpenShowsTheFileAndItsTree) {
     frame_->GetHexEditor()->m_nBytesPerRow = 7;
-    Open(kFixtures + "/sample.obj");
+    Open(Fixture("sample.obj"));
     EXPECT_TRUE(seam_->boxes.empty());
     EXPECT_EQ(Title(), kTitle + " - sample.obj");
     EXPECT_EQ(frame_->GetHexEditor()->m_nBytesPerRow, 16);
@@ -317,7 +324,7 @@ TEST_F(AppShellTest, OpenShowsTheFileAndItsTree) {
 }
 
 TEST_F(AppShellTest, PickingNodesSelectsTheirBytes) {
-    Open(kFixtures + "/sample.obj");
+    Open(Fixture("sample.obj"));
     Pick({"COFF Header", "DWORD NumberOfSymbols"});
     EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, 12);
     EXPECT_EQ(frame_->GetHexEditor()->m_nSelEnd, 16);
@@ -358,8 +365,8 @@ TEST_F(AppShellTest, NodeBeyond64KiBSelectsItsTrueBytesAndScrollsThere) {
 }
 
 TEST_F(AppShellTest, SecondOpenCancelAndMissingFile) {
-    Open(kFixtures + "/tiny.obj");
-    Open(kFixtures + "/sample.obj");
+    Open(Fixture("tiny.obj"));
+    Open(Fixture("sample.obj"));
     EXPECT_EQ(Title(), kTitle + " - sample.obj");
     const int rows = tree_->model()->rowCount(tree_->model()->index(1, 0));
     EXPECT_EQ(rows, 8);
@@ -374,7 +381,7 @@ TEST_F(AppShellTest, SecondOpenCancelAndMissingFile) {
 }
 
 TEST_F(AppShellTest, LockedFileGetsTheOpenFailedBox) {
-    Open(kFixtures + "/tiny.obj");
+    Open(Fixture("tiny.obj"));
     const std::string path = TempPath("locked.obj");
     std::filesystem::copy_file(kFixtures + "/sample.obj", path);
     platform::File other;
@@ -429,7 +436,7 @@ TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
 }
 
 TEST_F(AppShellTest, CtrlCInTheHexEditorCopiesNotInTheTree) {
-    Open(kFixtures + "/sample.obj");
+    Open(Fixture("sample.obj"));
     Pick({"COFF Header", "WORD Machine"});
     QApplication::clipboard()->setText("before");
     QTest::keyClick(tree_, Qt::Key_C, Qt::ControlModifier);  // the tree has the focus: nothing
