@@ -63,6 +63,19 @@ TEST_F(AppTest, SecondOpenReplacesTheNameInTheTitle) {
     EXPECT_EQ(frame.GetLeftView()->GetCount(), 10u + 11u * 8u + 7u * 25u);
 }
 
+TEST_F(AppTest, EmptyFileOpensWithNoBytes) {
+    CMainFrame& frame = Start();
+    const std::string path = std::filesystem::path(CopyFixture("tiny.obj")).parent_path() / "empty.obj";
+    std::ofstream(path).close();
+    OpenThroughDialog(frame, path);
+    EXPECT_TRUE(Records().messageBoxes.empty());
+    EXPECT_EQ(frame.GetTitle(), kTitle + " - empty.obj");
+    EXPECT_EQ(frame.GetHexEditor()->m_nDataSize, 0);
+    EXPECT_EQ(frame.GetHexEditor()->m_nBytesPerRow, 16);
+    EXPECT_EQ(TopLabels(*frame.GetLeftView()), (std::vector<std::string>{"COFF Header", "Section Table", "Symbol Table"}));
+    EXPECT_EQ(frame.m_statusBar.GetPaneText(1), "0xFFFFFFFF－0xFFFFFFFF L:0x0");
+}
+
 // Cancel, a missing path and a locked file change nothing the user sees; only the lock gets a box.
 TEST_F(AppTest, FailedOpenChangesNothingVisible) {
     struct Case {
