@@ -1,6 +1,8 @@
 // Start-up into the main window, and the keys the frame translates.
 #include "app_fixture.h"
 
+#include "platform/file.h"
+
 namespace {
 
 using platform::headless::Records;
@@ -68,6 +70,20 @@ TEST_F(AppTest, StartsIntoTheMainWindowWithNothingLoaded) {
     frame.SetFocus();
     EXPECT_FALSE(tree->HasFocus());
     EXPECT_FALSE(editor->HasFocus());
+}
+
+TEST_F(AppTest, ExitClosesTheWindowAndTheFileIsReleased) {
+    CMainFrame& frame = Start();
+    const std::string path = CopyFixture("tiny.obj");
+    OpenThroughDialog(frame, path);
+    platform::DeliverCommand(frame, platform::ID_APP_EXIT);
+    platform::headless::RunPosted();
+    EXPECT_FALSE(frame.IsWindow());
+    EXPECT_EQ(platform::GetMainFrame(), nullptr);
+    app_->DestroyMainFrame();  // what main does once the loop has ended
+    EXPECT_EQ(app_->GetMainFrame(), nullptr);
+    platform::File other;
+    EXPECT_TRUE(other.Open(path));
 }
 
 TEST_F(AppTest, F6AndShiftF6MoveTheFocusBetweenPanes) {
