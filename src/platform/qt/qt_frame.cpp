@@ -52,7 +52,7 @@ protected:
     void changeEvent(QEvent* e) override {
         QWidget::changeEvent(e);
         if (e->type() == QEvent::WindowStateChange) {
-            if (Window* w = WindowOfWidget(this); w && isMinimized()) w->OnSize(SIZE_MINIMIZED, 0, 0);
+            if (Window* w = WindowOfWidget(this); w && isMinimized()) RunCommand([w] { w->OnSize(SIZE_MINIMIZED, 0, 0); });
         }
     }
 
@@ -150,7 +150,7 @@ private:
             });
         });
         QObject::connect(a, &QAction::hovered, a, [this, a] {
-            if (FrameWindow* f = Frame()) f->ShowMenuPrompt(a->data().toUInt());
+            if (FrameWindow* f = Frame()) RunCommand([f, a] { f->ShowMenuPrompt(a->data().toUInt()); });
         });
     }
     void WirePopup(QMenu* popup, bool top) {
@@ -161,13 +161,13 @@ private:
             for (QAction* a : popup->actions()) {
                 if (a->isSeparator() || a->menu()) continue;
                 bool enabled = true;
-                f->OnCmdUpdate(a->data().toUInt(), &enabled);
+                RunCommand([&] { f->OnCmdUpdate(a->data().toUInt(), &enabled); });
                 a->setEnabled(enabled);
             }
         });
         if (top) {
             QObject::connect(popup, &QMenu::aboutToHide, popup, [this] {
-                if (FrameWindow* f = Frame()) f->ShowIdlePrompt();
+                if (FrameWindow* f = Frame()) RunCommand([f] { f->ShowIdlePrompt(); });
             });
         }
         for (QAction* a : popup->actions()) {
@@ -273,7 +273,7 @@ protected:
         // The column keeps at least nothing and leaves the last one at least nothing.
         const int width = std::clamp(x - grabOffset_ - left, 0, std::max(0, this->width() - left - Splitter::kSplitterBar));
         if (width != s->GetColumnWidth(dragging_)) {
-            s->SetColumnWidth(dragging_, width);
+            RunCommand([&] { s->SetColumnWidth(dragging_, width); });
             update();
         }
     }

@@ -2,6 +2,7 @@
 // overrides forward to the window's handlers, Win32-style scroll bars beside it, and the caret.
 #include "platform/qt/qt_native.h"
 
+#include "platform/errors.h"
 #include "platform/qt/qt_draw.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_scroll.h"
@@ -341,7 +342,10 @@ void ClientArea::paintEvent(QPaintEvent* e) {
     const Rect invalid{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
     {
         QtDrawContext dc(p, invalid, devicePixelRatioF());
-        if (!Printing() || w->OnPrintClient(&dc) == 0) w->NativePaint(dc, invalid);
+        // Failures end the paint, reported; they never travel through Qt's event loop.
+        RunCommand([&] {
+            if (!Printing() || w->OnPrintClient(&dc) == 0) w->NativePaint(dc, invalid);
+        });
     }
     if (Printing()) return;
     const QRect caret = CaretRectIn(this);

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_native.h"
 
+#include "platform/errors.h"
 #include "platform/qt/qt_draw.h"
 
 #include <QApplication>
@@ -219,7 +220,7 @@ void QtNative::ReportSize() {
     const Size s = ClientSize();
     if (s == reported_) return;
     reported_ = s;
-    owner_->NativeResized(s.cx, s.cy);
+    RunCommand([&] { owner_->NativeResized(s.cx, s.cy); });
 }
 
 void QtNative::FocusIn() {
