@@ -12,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -67,8 +71,25 @@ DialogControlData Control(const char* cls, int id, const char* text, std::uint32
     return c;
 }
 
+// A 16 x 16 red square, PNG encoded, for icon 128.
+const QByteArray& IconPng() {
+    static const QByteArray png = [] {
+        QImage img(16, 16, QImage::Format_ARGB32);
+        img.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        return bytes;
+    }();
+    return png;
+}
+
 ResourceTable MakeTable() {
     ResourceTable t;
+    const QByteArray& png = IconPng();
+    t.icons[kFrameId] = {16, 16, 32, {reinterpret_cast<const unsigned char*>(png.constData()),
+                                      static_cast<std::size_t>(png.size())}};
     t.strings[kFrameId] = "Probe frame\nProbe";
     t.strings[AFX_IDS_IDLEMESSAGE] = "就绪";
     t.strings[AFX_IDS_APP_TITLE] = "Probe";
@@ -168,6 +189,7 @@ TEST_F(ShellTest, FrameHasItsMenusFixedSizeAndLaysOutBarAndPanes) {
     EXPECT_EQ(outer->size(), QSize(800, 600));
     EXPECT_FALSE(outer->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(outer->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(outer->windowIcon().isNull());  // icon 128
 
     QMenuBar* bar = Find<QMenuBar>();
     ASSERT_TRUE(bar);
@@ -236,6 +258,13 @@ TEST_F(ShellTest, StatusBarPanesShowTheirTextsAtTheirWidths) {
     EXPECT_EQ(width, QFontMetrics(bar->font()).horizontalAdvance(QStringLiteral("ID_INDICOTAR_SELINFO")));
     EXPECT_GE(labels[1]->width(), width);
     EXPECT_EQ(labels[2]->text(), QString());  // CAP shows only while Caps Lock is on
+    ProbeWindow* view = frame.View();
+    view->SetFocus();
+    QTest::keyClick(view->Client(), Qt::Key_CapsLock);
+    EXPECT_EQ(labels[2]->text(), QStringLiteral("CAP"));
+    EXPECT_EQ(Window::GetKeyState(VK_CAPITAL) & 1, 1);
+    QTest::keyClick(view->Client(), Qt::Key_CapsLock);
+    EXPECT_EQ(labels[2]->text(), QString());
     frame.status.SetPaneText(1, "0xC－0x10 L:0x4");
     EXPECT_EQ(labels[1]->text(), QString::fromUtf8("0xC－0x10 L:0x4"));
 }
@@ -289,6 +318,10 @@ TEST_F(ShellTest, DialogRunsModallyUntilItsButtonEndsIt) {
         ASSERT_TRUE(edit);
         EXPECT_TRUE(edit->isReadOnly());
         EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("OBJ格式查看器"));
+        auto* icon = modal->findChild<QLabel*>();
+        ASSERT_TRUE(icon);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        EXPECT_GE(icon->width(), 32);
         auto* ok = modal->findChild<QPushButton*>();
         ASSERT_TRUE(ok);
         EXPECT_EQ(ok->text(), QString::fromUtf8("确定"));
@@ -321,6 +354,62 @@ TEST_F(ShellTest, MessageBoxesAnswerWithTheButtonPressed) {
         });
         EXPECT_EQ(AppMessageBox("无法打开文件。", row.flags), row.expected);
     }
+}
+
+TEST_F(ShellTest, PopupMenuShowsEnabledStatesAndReturnsTheChoice) {
+    MenuData popup;
+    popup.items = {Item("复制(&C)", ID_EDIT_COPY), Separator(), Item("粘贴(&P)", ID_EDIT_PASTE)};
+    popup.items[0].enabled = false;
+    struct Row {
+        int pick;  // action to trigger, -1: close without a choice
+        unsigned expected;
+    };
+    for (const Row row : {Row{2, ID_EDIT_PASTE}, Row{-1, 0u}}) {
+        bool copyEnabled = true;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_TRUE(menu);
+            ASSERT_EQ(menu->actions().size(), 3);
+            copyEnabled = menu->actions()[0]->isEnabled();
+            if (row.pick >= 0) {
+                QAction* a = menu->actions()[row.pick];
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            } else {
+                menu->close();
+            }
+        });
+        EXPECT_EQ(Modal().TrackPopupMenu(popup, {300, 200}, TPM_RIGHTBUTTON, *frame.View()), row.expected);
+        EXPECT_FALSE(copyEnabled);
+    }
+}
+
+TEST_F(ShellTest, FileDialogListsEveryFileAndGivesPathAndName) {
+    const std::string dir = QDir::cleanPath(QString::fromStdString(testing::TempDir() + "/marrowscope_dialog_test")).toStdString();
+    QDir().mkpath(QString::fromStdString(dir));
+    const std::string path = dir + "/a.obj";
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    for (const bool accept : {true, false}) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->nameFilters(), QStringList(QString::fromUtf8("所有文件 (*)")));
+            if (accept) {
+                dialog->selectFile(QString::fromStdString(path));
+                static_cast<QDialog*>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        FileDialogRequest request;
+        request.initialPath = dir + "/";
+        const FileDialogResult result = Modal().RunFileDialog(request);
+        EXPECT_EQ(result.ok, accept);
+        EXPECT_EQ(result.path, accept ? path : request.initialPath);
+        EXPECT_EQ(result.fileName, accept ? "a.obj" : "");
+    }
+    QDir(QString::fromStdString(dir)).removeRecursively();
 }
 
 TEST_F(ShellTest, ScreenshotHasMenuBarAndStatusBarAndUsesThePrintPath) {

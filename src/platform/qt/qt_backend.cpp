@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
 
@@ -63,12 +64,12 @@ public:
         last_ = e;
         lastKey_ = k->key();
         last_receiver_ = w;
-        NoteKeyEvent(k->key(), t == QEvent::KeyPress, k->modifiers(), k->nativeModifiers());
+        NoteKeyEvent(k->key(), t == QEvent::KeyPress, k->modifiers(), k->nativeModifiers(), k->nativeScanCode() != 0);
         // Modal dialogs and open menus have their own keys, as the platform's modal loops do.
         if (t != QEvent::KeyPress || !w || QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return false;
         QtNative* n = NativeOfWidget(w);
-        if (!n || !n->Owner() || n->Owner()->Kind() == WindowKind::Generic) return false;
+        if (!n || !n->Owner() || n->Owner()->Kind() == WindowKind::Generic || qobject_cast<QMenuBar*>(w)) return false;
         const unsigned vk = VirtualKeyForQtKey(k->key(), k->modifiers() & Qt::KeypadModifier);
         if (!vk) return false;
         return DeliverKeyDown(*n->Owner(), vk, 1, k->isAutoRepeat() ? 0x4000 : 0);
@@ -170,7 +171,7 @@ void NoteModifiers(Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::AltModifier)) k.down.erase(VK_MENU);
 }
 
-void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers) {
+void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers, bool fromSystem) {
     KeyTracker& k = Keys();
     NoteModifiers(modifiers);
     const unsigned vk = VirtualKeyForQtKey(qtKey, modifiers & Qt::KeypadModifier);
@@ -179,8 +180,8 @@ void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint3
         else k.down.erase(vk);
     }
     const bool before[3] = {k.caps, k.num, k.scroll};
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // X11 reports the lock state (before this key) in the event's modifier mask.
+    if (fromSystem && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // X11 reports the lock state (before this key) in the modifier mask of its events.
         k.caps = nativeModifiers & 0x02;
         k.num = nativeModifiers & 0x10;
         if (press && vk == VK_CAPITAL) k.caps = !k.caps;

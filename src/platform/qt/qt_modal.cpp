@@ -100,7 +100,11 @@ public:
     unsigned TrackPopupMenu(const MenuData& popup, Point screen, unsigned flags, Window& owner) override {
         QMenu menu(ContainerOf(&owner));
         FillMenu(menu, popup.items);
+        // Any way an item is chosen counts (a click, a key, or an action triggered directly).
+        QAction* triggered = nullptr;
+        QObject::connect(&menu, &QMenu::triggered, &menu, [&triggered](QAction* a) { triggered = a; });
         QAction* chosen = menu.exec(QPoint(screen.x, screen.y));
+        if (!chosen) chosen = triggered;
         return chosen ? chosen->data().toUInt() : 0;
     }
 

@@ -114,7 +114,8 @@ QIcon WindowIconFor(unsigned id);
 void CaretStateChanged();
 
 // Key and lock state as events report it (qt_backend.cpp).
-void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers);
+// fromSystem: the event came from the window system (not synthesized), so its native state holds.
+void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers, bool fromSystem);
 void NoteModifiers(Qt::KeyboardModifiers modifiers);
 // Lock-key state changed: status bars refresh their indicators.
 void LocksChanged();
