@@ -84,13 +84,19 @@ bool CMainFrame::OnCreateClient(platform::CreateStruct& cs) {
 CLeftView* CMainFrame::GetLeftView() const { return dynamic_cast<CLeftView*>(m_splitter.GetPane(0, 0)); }
 CHexEditor* CMainFrame::GetHexEditor() const { return dynamic_cast<CHexEditor*>(m_splitter.GetPane(0, 1)); }
 
+// The hex editor, when it has the focus and would carry out the edit command now (the enabling
+// rules of its context menu); nullptr otherwise.
+static CHexEditor* EditKeyTarget(const CMainFrame& frame, unsigned id) {
+    CHexEditor* editor = frame.GetHexEditor();
+    bool enabled = false;
+    if (!editor || !editor->HasFocus() || !editor->OnUpdateCommand(id, &enabled) || !enabled) return nullptr;
+    return editor;
+}
+
 bool CMainFrame::OnCmdMsg(unsigned id) {
     if (IsEditKeyCommand(id)) {
         // Handled here whichever pane has the focus, so the keys never reach the tree control.
-        CHexEditor* editor = GetHexEditor();
-        bool enabled = false;
-        if (editor && editor->HasFocus() && editor->OnUpdateCommand(id, &enabled) && enabled)
-            editor->OnCommand(id);
+        if (CHexEditor* editor = EditKeyTarget(*this, id)) editor->OnCommand(id);
         return true;
     }
     return platform::FrameWindow::OnCmdMsg(id);
@@ -98,10 +104,7 @@ bool CMainFrame::OnCmdMsg(unsigned id) {
 
 bool CMainFrame::OnCmdUpdate(unsigned id, bool* enabled) {
     if (IsEditKeyCommand(id)) {
-        CHexEditor* editor = GetHexEditor();
-        bool on = false;
-        if (editor && editor->HasFocus() && !editor->OnUpdateCommand(id, &on)) on = false;
-        if (enabled) *enabled = on;
+        if (enabled) *enabled = EditKeyTarget(*this, id) != nullptr;
         return true;
     }
     return platform::FrameWindow::OnCmdUpdate(id, enabled);
