@@ -25,6 +25,7 @@ namespace platform::qt {
 
 namespace {
 
+// Keys held and lock toggles as the events so far tell them.
 struct KeyTracker {
     std::set<unsigned> down;
     Qt::KeyboardModifiers modifiers;
@@ -81,6 +82,7 @@ private:
     QPointer<QWidget> last_receiver_;
 };
 
+// The backend in force in the product: Qt natives, the system clipboard, Qt's event loop.
 class QtBackend : public Backend {
 public:
     std::unique_ptr<NativeWindow> CreateNative(Window& owner, const CreateStruct& cs) override {

@@ -52,11 +52,13 @@ protected:
 
 // --- tree -------------------------------------------------------------------------------------
 
+// The tree control's widget.
 class TreeWidget : public Reporting<QTreeWidget> {
 public:
     using Reporting<QTreeWidget>::Reporting;
 };
 
+// A tree view on a QTreeWidget: items as the view inserts them, user picks and expansions reported.
 class TreeNative : public QtNative {
 public:
     TreeNative(Window& owner, TreeWidget* tree) : QtNative(owner, tree), tree_(tree) {
@@ -121,6 +123,7 @@ public:
     }
 
 private:
+    // Changes made for the code are not reported back to it.
     struct QuietScope {
         explicit QuietScope(TreeNative* n) : n_(n), was_(n->quiet_) { n->quiet_ = true; }
         ~QuietScope() { n_->quiet_ = was_; }
@@ -146,6 +149,7 @@ private:
 
 // --- dialog -----------------------------------------------------------------------------------
 
+// A dialog window whose own ways of closing end it through the dialog's commands.
 class DialogWidget : public QDialog {
 public:
     using QDialog::QDialog;
@@ -176,6 +180,7 @@ protected:
     }
 };
 
+// A dialog: ending or destroying it wakes the modal loop that runs it.
 class DialogNative : public QtNative {
 public:
     DialogNative(Window& owner, DialogWidget* dialog) : QtNative(owner, dialog) {}
@@ -212,6 +217,7 @@ QString WithoutPrefixes(const QString& s) {
     return out;
 }
 
+// An edit, push button or static: the window text shows on the widget.
 class ControlNative : public QtNative {
 public:
     ControlNative(Window& owner, QWidget* widget) : QtNative(owner, widget) {}

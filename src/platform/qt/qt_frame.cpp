@@ -24,9 +24,11 @@ namespace {
 
 // --- frame ------------------------------------------------------------------------------------
 
+// The frame's top-level widget: the menu bar over the client area, closing as the platform does.
 class FrameWidget : public QWidget {
 public:
     FrameWidget() : menuBar_(new QMenuBar(this)), client_(new QWidget(this)) {
+        menuBar_->setNativeMenuBar(false);  // the menu bar belongs to the window, as on the platform
         client_->setAutoFillBackground(true);
         client_->setFocusPolicy(Qt::NoFocus);
     }
@@ -61,6 +63,7 @@ private:
     QWidget* client_;
 };
 
+// A frame window: title, icon, menu bar with enabling and prompts, fixed size without a sizing border.
 class FrameNative : public QtNative {
 public:
     FrameNative(Window& owner, FrameWidget* frame) : QtNative(owner, frame), frame_(frame) {
@@ -182,6 +185,7 @@ private:
 
 // --- status bar -------------------------------------------------------------------------------
 
+// The status bar's widget, in the UI font and without a size grip.
 class StatusWidget : public QStatusBar {
 public:
     StatusWidget() {
@@ -190,6 +194,7 @@ public:
     }
 };
 
+// A status bar: one label per pane at the pane's width, texts as the code sets them.
 class StatusNative : public QtNative {
 public:
     StatusNative(Window& owner, StatusWidget* bar) : QtNative(owner, bar), bar_(bar) {}
@@ -303,6 +308,7 @@ private:
     int grabOffset_ = 0;
 };
 
+// A static splitter: the code lays its panes out; the widget shows and drags the bars.
 class SplitterNative : public QtNative {
 public:
     SplitterNative(Window& owner, SplitterWidget* w) : QtNative(owner, w) {}

@@ -142,6 +142,7 @@ protected:
     }
 };
 
+// A plain window: client area, scroll bars and border as its style says.
 class GenericNative : public QtNative {
 public:
     GenericNative(Window& owner, HostFrame* frame)
@@ -184,8 +185,6 @@ public:
         client_->ResolveDrag(false);
         QtNative::Destroy();
     }
-    WinScrollBar* Bar(int bar) const { return bar == SB_VERT ? vbar_ : hbar_; }
-
     void Relayout() {
         const std::uint32_t style = owner_->GetStyle();
         const int b = (owner_->GetExStyle() & WS_EX_CLIENTEDGE) ? 2 : (style & WS_BORDER) ? 1 : 0;
@@ -490,6 +489,7 @@ void ClientArea::contextMenuEvent(QContextMenuEvent* e) {
 
 // --- caret ----------------------------------------------------------------------------------
 
+// The caret as shown: the client area it is drawn in, its rectangle and the blink phase.
 struct CaretDisplay {
     QPointer<QWidget> area;
     QRect rect;

@@ -9,6 +9,7 @@ namespace platform::qt {
 
 namespace {
 
+// One Qt key and its virtual key.
 struct KeyPair {
     int qt;
     unsigned vk;

@@ -19,6 +19,7 @@ namespace {
 
 constexpr int IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7;
 
+// A running modal loop and the test of whether its dialog has ended.
 struct ModalLoop {
     QEventLoop* loop;
     std::function<bool()> done;
@@ -38,6 +39,7 @@ QMessageBox::Icon IconFor(unsigned flags) {
     }
 }
 
+// Modal requests answered by real Qt windows.
 class Seam : public ModalSeam {
 public:
     int MessageBox(const MessageBoxRequest& request) override {

@@ -5,6 +5,7 @@
 
 namespace platform::qt {
 
+// The values a QScrollBar is given.
 struct QtBarValues {
     int minimum = 0;
     int maximum = 0;   // the largest position the user can reach: max - (page - 1)
