@@ -5,11 +5,6 @@
 
 #include <gtest/gtest.h>
 
-// fontconfig keeps caches for the life of the process that LeakSanitizer counts as leaks; they
-// are the system's, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-
 int main(int argc, char** argv) {
     // Test windows stay off the developer's screen unless a platform is asked for.
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

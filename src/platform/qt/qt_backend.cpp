@@ -21,6 +21,11 @@
 #include <QMimeData>
 #include <QPixmap>
 
+// fontconfig (under Qt's font database) keeps caches for the life of the process that
+// LeakSanitizer counts as leaks; they are the system's, not ours. Read only by sanitizer builds.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 namespace platform::qt {
 
 namespace {
