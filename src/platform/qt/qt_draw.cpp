@@ -3,6 +3,8 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -48,14 +50,25 @@ QString RealFace(const std::string& faceName) {
 }
 
 QFont DefaultUiFont() {
-    QFont f;
-    if (HasFamily(QStringLiteral("WenQuanYi Micro Hei"))) f = QFont(QStringLiteral("WenQuanYi Micro Hei"));
-    f.setPixelSize(12);
-    f.setHintingPreference(QFont::PreferFullHinting);
-    return f;
+    // Made once, kept to the end of the process (fonts outlive no application at exit).
+    static const QFont* font = [] {
+        auto* f = new QFont;
+        if (HasFamily(QStringLiteral("WenQuanYi Micro Hei"))) *f = QFont(QStringLiteral("WenQuanYi Micro Hei"));
+        f->setPixelSize(12);
+        f->setHintingPreference(QFont::PreferFullHinting);
+        return f;
+    }();
+    return *font;
 }
 
 QFont QFontFor(const LogFont& lf) {
+    // Choosing a face and measuring it costs a font-database look-up; paints select the same
+    // few logical fonts again and again.
+    using Key = std::tuple<std::string, int, int, bool, bool, bool, int>;
+    static auto& cache = *new std::map<Key, QFont>;
+    const auto key = std::make_tuple(lf.faceName, lf.height, lf.weight, lf.italic, lf.underline, lf.strikeOut,
+                                     lf.pitchAndFamily);
+    if (auto it = cache.find(key); it != cache.end()) return it->second;
     QFont f(RealFace(lf.faceName));
     f.setHintingPreference(QFont::PreferFullHinting);
     if (lf.height < 0) {
@@ -78,6 +91,7 @@ QFont QFontFor(const LogFont& lf) {
     const qreal adv = mf.horizontalAdvance(QLatin1Char('0'));
     if (QFontInfo(f).fixedPitch() && adv != qRound(adv))
         f.setLetterSpacing(QFont::AbsoluteSpacing, qRound(adv) - adv);
+    if (cache.size() < 64) cache.emplace(key, f);
     return f;
 }
 
