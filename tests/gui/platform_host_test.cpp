@@ -3,6 +3,8 @@
 
 #include "platform/qt/qt_backend.h"
 
+#include <cstdio>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -62,6 +64,19 @@ TEST_F(HostTest, PaintShowsTheColoursAndTheFontKeepsItsCells) {
     EXPECT_EQ(dc->GetTextExtent("0"), (Size{7, 14}));
     EXPECT_EQ(dc->GetTextExtent("0123456789ABCDEF").cx, 16 * 7);
     EXPECT_EQ(dc->GetCharWidth('A'), 7);
+}
+
+TEST(HostScreenshot, AWindowNeverShownStillRendersToPng) {
+    platform::ResetPlatformState();
+    ProbeWindow win;
+    ASSERT_TRUE(win.Create(nullptr, "hidden", WS_VSCROLL, Rect{0, 0, 120, 80}, nullptr, 2));
+    const std::string path = testing::TempDir() + "/hidden_probe.png";
+    ASSERT_TRUE(platform::qt::SaveScreenshot(win, path.c_str()));
+    const QImage img(QString::fromStdString(path));
+    ASSERT_FALSE(img.isNull());
+    EXPECT_EQ(img.width(), 120);
+    EXPECT_EQ(QColor(img.pixel(5, 5)), QColor(51, 153, 255));
+    std::remove(path.c_str());
 }
 
 TEST_F(HostTest, ClientSizeLeavesRoomForTheBarAndResizesReachTheWindow) {
