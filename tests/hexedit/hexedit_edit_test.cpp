@@ -44,6 +44,9 @@ struct CopyCase {
     Bytes_ text;
 };
 
+// Shows the row's name, not its bytes, in test listings.
+inline void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.name; }
+
 class CopyTable : public EditTest, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(CopyTable, PutsTextAndBytes) {
@@ -167,6 +170,9 @@ struct PasteCase {
     int caretAfter;
 };
 
+// Shows the row's name, not its bytes, in test listings.
+inline void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+
 class PasteTable : public EditTest, public ::testing::WithParamInterface<PasteCase> {};
 
 TEST_P(PasteTable, InsertsWhatFitsAndOverwritesTheRest) {
@@ -279,6 +285,9 @@ struct MenuCase {
     int clipboard;  // 0 empty, 1 text, 2 BinaryData, 3 busy
     bool cut, copy, paste, clear;
 };
+
+// Shows the row's name, not its bytes, in test listings.
+inline void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuTable : public EditTest, public ::testing::WithParamInterface<MenuCase> {};
 

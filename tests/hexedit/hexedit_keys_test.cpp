@@ -19,6 +19,9 @@ struct MoveCase {
     int selStart, selEnd;
 };
 
+// Shows the row's name, not its bytes, in test listings.
+inline void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
+
 class KeyMoveTable : public EditorTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(KeyMoveTable, MovesTheCaretAndSelection) {

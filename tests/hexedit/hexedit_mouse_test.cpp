@@ -26,6 +26,9 @@ struct DragCase {
     const char* status;
 };
 
+// Shows the row's name, not its bytes, in test listings.
+inline void PrintTo(const DragCase& c, std::ostream* os) { *os << c.name; }
+
 class DragTable : public MouseTest, public ::testing::WithParamInterface<DragCase> {};
 
 TEST_P(DragTable, SelectsAndReportsTheRange) {

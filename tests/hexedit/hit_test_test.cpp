@@ -20,6 +20,9 @@ struct HitCase {
     Hit expected;
 };
 
+// Shows the row's name, not its bytes, in test listings.
+inline void PrintTo(const HitCase& c, std::ostream* os) { *os << c.name; }
+
 class HitTestTable : public ::testing::TestWithParam<HitCase> {};
 
 TEST_P(HitTestTable, CellOffsetAndArea) {
