@@ -151,8 +151,8 @@ private:
     // Painting pieces (hex_editor_paint.cpp). bottomLimit: rows whose top is at or below it are
     // not drawn; firstRow/lastRow: the visible rows the clip box reaches.
     void DrawAddressColumn(platform::DrawContext& dc, int firstRow, int lastRow);
-    void DrawHexRows(platform::DrawContext& dc, int firstRow, int lastRow);
-    void DrawTextRows(platform::DrawContext& dc, int firstRow, int lastRow);
+    // A whole row at a time: the hex column (hex) or the character column.
+    void DrawColumnRows(platform::DrawContext& dc, bool hex, int firstRow, int lastRow);
     void DrawColumnCells(platform::DrawContext& dc, bool hex, int firstRow, int lastRow,
                          int bottomLimit);
 

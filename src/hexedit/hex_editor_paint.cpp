@@ -48,14 +48,14 @@ void CHexEditor::DrawContents(platform::DrawContext& dc) {
             if (hasSelection && (m_nCaretArea == 2 || m_nCaretArea == 3)) {
                 DrawColumnCells(dc, true, rows.first, rows.last, bottomLimit);
             } else {
-                DrawHexRows(dc, rows.first, rows.last);
+                DrawColumnRows(dc, true, rows.first, rows.last);
             }
         }
         if (m_bShowText) {
             if (hasSelection && m_nCaretArea == 1) {
                 DrawColumnCells(dc, false, rows.first, rows.last, bottomLimit);
             } else {
-                DrawTextRows(dc, rows.first, rows.last);
+                DrawColumnRows(dc, false, rows.first, rows.last);
             }
         }
     }
@@ -75,28 +75,20 @@ void CHexEditor::DrawAddressColumn(platform::DrawContext& dc, int firstRow, int 
     }
 }
 
-void CHexEditor::DrawHexRows(platform::DrawContext& dc, int firstRow, int lastRow) {
+void CHexEditor::DrawColumnRows(platform::DrawContext& dc, bool hex, int firstRow, int lastRow) {
     const platform::Rect rc = GetClientRect();
+    const int x = hex ? m_nHexX : m_nTextX;
     std::string text;
     for (int row = firstRow; row < lastRow; ++row) {
         const std::int64_t i = std::int64_t{m_nTopOffset} + std::int64_t{row} * m_nBytesPerRow;
         if (i < 0 || i >= m_nDataSize) break;
         const int count = static_cast<int>(std::min<std::int64_t>(m_nBytesPerRow, m_nDataSize - i));
-        const platform::Rect r{m_nHexX, row * m_nRowHeight, rc.right, rc.bottom};
-        hexedit::HexRowText(m_pBuffer + i, count, m_nBytesPerRow, text);
-        dc.DrawText(text, r, platform::DT_SINGLELINE | platform::DT_NOPREFIX);
-    }
-}
-
-void CHexEditor::DrawTextRows(platform::DrawContext& dc, int firstRow, int lastRow) {
-    const platform::Rect rc = GetClientRect();
-    std::string text;
-    for (int row = firstRow; row < lastRow; ++row) {
-        const std::int64_t i = std::int64_t{m_nTopOffset} + std::int64_t{row} * m_nBytesPerRow;
-        if (i < 0 || i >= m_nDataSize) break;
-        const int count = static_cast<int>(std::min<std::int64_t>(m_nBytesPerRow, m_nDataSize - i));
-        const platform::Rect r{m_nTextX, row * m_nRowHeight, rc.right, rc.bottom};
-        hexedit::CharRowText(m_pBuffer + i, count, text);
+        if (hex) {
+            hexedit::HexRowText(m_pBuffer + i, count, m_nBytesPerRow, text);
+        } else {
+            hexedit::CharRowText(m_pBuffer + i, count, text);
+        }
+        const platform::Rect r{x, row * m_nRowHeight, rc.right, rc.bottom};
         dc.DrawText(text, r, platform::DT_SINGLELINE | platform::DT_NOPREFIX);
     }
 }

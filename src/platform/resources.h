@@ -6,6 +6,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -23,6 +24,25 @@ struct MenuItemData {
 struct MenuData {
     std::vector<MenuItemData> items;
 };
+
+// Builders for menu tables written in code.
+inline MenuItemData MenuCommand(const char* text, unsigned id) {
+    MenuItemData item;
+    item.text = text;
+    item.id = id;
+    return item;
+}
+inline MenuItemData MenuSeparator() {
+    MenuItemData item;
+    item.separator = true;
+    return item;
+}
+inline MenuItemData MenuPopup(const char* text, std::vector<MenuItemData> items) {
+    MenuItemData item;
+    item.text = text;
+    item.items = std::move(items);
+    return item;
+}
 
 // Accelerator flags.
 constexpr unsigned FVIRTKEY = 0x01;

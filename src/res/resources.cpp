@@ -16,45 +16,28 @@ using platform::DialogControlData;
 using platform::DialogData;
 using platform::MenuData;
 using platform::MenuItemData;
-
-MenuItemData Item(const char* text, unsigned id) {
-    MenuItemData item;
-    item.text = text;
-    item.id = id;
-    return item;
-}
-
-MenuItemData Separator() {
-    MenuItemData item;
-    item.separator = true;
-    return item;
-}
-
-MenuItemData Popup(const char* text, std::vector<MenuItemData> items) {
-    MenuItemData popup;
-    popup.text = text;
-    popup.items = std::move(items);
-    return popup;
-}
+using platform::MenuCommand;
+using platform::MenuPopup;
+using platform::MenuSeparator;
 
 MenuData MainMenu() {
     MenuData menu;
-    menu.items.push_back(Popup("文件(&F)", {Item("打开(&O)", platform::ID_FILE_OPEN),
-                                           Item("退出(&X)", platform::ID_APP_EXIT)}));
-    menu.items.push_back(Popup("帮助(&H)", {Item("关于 Marrowscope(&A)...", platform::ID_APP_ABOUT)}));
+    menu.items.push_back(MenuPopup("文件(&F)", {MenuCommand("打开(&O)", platform::ID_FILE_OPEN),
+                                              MenuCommand("退出(&X)", platform::ID_APP_EXIT)}));
+    menu.items.push_back(MenuPopup("帮助(&H)", {MenuCommand("关于 Marrowscope(&A)...", platform::ID_APP_ABOUT)}));
     return menu;
 }
 
 MenuData HexEditPopup() {
     MenuData menu;
-    menu.items.push_back(Popup("RClickHexEdit", {Item("撤销", platform::ID_EDIT_UNDO),
-                                                 Separator(),
-                                                 Item("剪切", platform::ID_EDIT_CUT),
-                                                 Item("复制", platform::ID_EDIT_COPY),
-                                                 Item("粘贴", platform::ID_EDIT_PASTE),
-                                                 Item("删除", platform::ID_EDIT_CLEAR),
-                                                 Separator(),
-                                                 Item("全选", platform::ID_EDIT_SELECT_ALL)}));
+    menu.items.push_back(MenuPopup("RClickHexEdit", {MenuCommand("撤销", platform::ID_EDIT_UNDO),
+                                                     MenuSeparator(),
+                                                     MenuCommand("剪切", platform::ID_EDIT_CUT),
+                                                     MenuCommand("复制", platform::ID_EDIT_COPY),
+                                                     MenuCommand("粘贴", platform::ID_EDIT_PASTE),
+                                                     MenuCommand("删除", platform::ID_EDIT_CLEAR),
+                                                     MenuSeparator(),
+                                                     MenuCommand("全选", platform::ID_EDIT_SELECT_ALL)}));
     return menu;
 }
 

@@ -32,29 +32,12 @@
 namespace {
 
 using namespace probe;
+using platform::MenuCommand;
+using platform::MenuPopup;
+using platform::MenuSeparator;
 
 constexpr unsigned kFrameId = 128;
 constexpr unsigned kInfoPane = 0xE710;
-
-MenuItemData Item(const char* text, unsigned id) {
-    MenuItemData item;
-    item.text = text;
-    item.id = id;
-    return item;
-}
-
-MenuItemData Separator() {
-    MenuItemData item;
-    item.separator = true;
-    return item;
-}
-
-MenuItemData Popup(const char* text, std::vector<MenuItemData> items) {
-    MenuItemData item;
-    item.text = text;
-    item.items = std::move(items);
-    return item;
-}
 
 DialogControlData Control(const char* cls, int id, const char* text, std::uint32_t style, int x, int y, int cx,
                           int cy, unsigned icon = 0) {
@@ -100,8 +83,9 @@ ResourceTable MakeTable() {
     t.strings[ID_INDICATOR_NUM] = "NUM";
     t.strings[ID_INDICATOR_SCRL] = "SCRL";
     MenuData menu;
-    menu.items = {Popup("文件(&F)", {Item("打开(&O)...\tCtrl+O", ID_FILE_OPEN), Separator(), Item("退出(&X)", ID_APP_EXIT)}),
-                  Popup("帮助(&H)", {Item("关于(&A)...", ID_APP_ABOUT)})};
+    menu.items = {MenuPopup("文件(&F)", {MenuCommand("打开(&O)...\tCtrl+O", ID_FILE_OPEN), MenuSeparator(),
+                                        MenuCommand("退出(&X)", ID_APP_EXIT)}),
+                  MenuPopup("帮助(&H)", {MenuCommand("关于(&A)...", ID_APP_ABOUT)})};
     t.menus[kFrameId] = menu;
     t.accelerators[kFrameId] = {{FVIRTKEY | FCONTROL, 'O', ID_FILE_OPEN}, {FVIRTKEY, VK_F6, ID_NEXT_PANE}};
     DialogData dlg;
@@ -358,7 +342,7 @@ TEST_F(ShellTest, MessageBoxesAnswerWithTheButtonPressed) {
 
 TEST_F(ShellTest, PopupMenuShowsEnabledStatesAndReturnsTheChoice) {
     MenuData popup;
-    popup.items = {Item("复制(&C)", ID_EDIT_COPY), Separator(), Item("粘贴(&P)", ID_EDIT_PASTE)};
+    popup.items = {MenuCommand("复制(&C)", ID_EDIT_COPY), MenuSeparator(), MenuCommand("粘贴(&P)", ID_EDIT_PASTE)};
     popup.items[0].enabled = false;
     struct Row {
         int pick;  // action to trigger, -1: close without a choice

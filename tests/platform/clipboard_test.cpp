@@ -64,10 +64,16 @@ TEST_F(ClipboardTest, SetOnlyBetweenOpenAndCloseAfterEmpty) {
         {"opened without an owner", true, true, none, false},
     };
     for (const Row& row : rows) {
-        if (row.open) ASSERT_TRUE(OpenClipboard(row.owner)) << row.name;
-        if (row.empty) ASSERT_TRUE(EmptyClipboard()) << row.name;
+        if (row.open) {
+            ASSERT_TRUE(OpenClipboard(row.owner)) << row.name;
+        }
+        if (row.empty) {
+            ASSERT_TRUE(EmptyClipboard()) << row.name;
+        }
         EXPECT_EQ(SetClipboardData(CF_TEXT, Block(std::string("x\0", 2))), row.setOk) << row.name;
-        if (row.open) EXPECT_TRUE(CloseClipboard());
+        if (row.open) {
+            EXPECT_TRUE(CloseClipboard());
+        }
         EXPECT_FALSE(CloseClipboard()) << "closing twice";
     }
 }

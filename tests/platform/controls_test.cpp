@@ -97,9 +97,9 @@ protected:
             {FVIRTKEY | FSHIFT, VK_F6, ID_PREV_PANE},
         };
         MenuData popup;
-        popup.items.push_back(MenuItemData{"RClickHexEdit", 0, false,
-                                           {MenuItemData{"复制", ID_EDIT_COPY}, MenuItemData{"", 0, true},
-                                            MenuItemData{"粘贴", ID_EDIT_PASTE}}});
+        popup.items.push_back(platform::MenuPopup(
+            "RClickHexEdit", {platform::MenuCommand("复制", ID_EDIT_COPY), platform::MenuSeparator(),
+                              platform::MenuCommand("粘贴", ID_EDIT_PASTE)}));
         table_.menus[130] = popup;
         DialogData about;
         about.caption = "关于 Marrowscope";
