@@ -54,9 +54,11 @@ private:
 };
 
 // One editor per data size for the whole run (building 256 MiB takes longer than the paints).
+// Destroyed in main, while the platform they belong to still exists.
+std::map<std::size_t, std::unique_ptr<CHexEditor>> g_editors;
+
 CHexEditor& EditorWith(std::size_t bytes) {
-    static std::map<std::size_t, std::unique_ptr<CHexEditor>> editors;
-    auto& slot = editors[bytes];
+    auto& slot = g_editors[bytes];
     if (!slot) {
         static const bool installed = (headless::Install(), true);
         (void)installed;
@@ -201,4 +203,11 @@ BENCHMARK(BM_SetDataOverMemcpy64M)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_editors.clear();
+    return 0;
+}
