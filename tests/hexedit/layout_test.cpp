@@ -124,6 +124,8 @@ TEST(Layout, VerticalScrollRequests) {
         {"page down, caret follows past the end", SB_PAGEDOWN, 48, 90, true, 3, 3, {80, 100}},
         {"thumb track", SB_THUMBTRACK, 0, 3, false, 0, 2, {32, 3}},
         {"thumb position changes nothing", SB_THUMBPOSITION, 16, 3, false, 1, 2, {16, 3}},
+        {"top changes nothing", SB_TOP, 32, 40, true, 2, 2, {32, 40}},
+        {"bottom changes nothing", SB_BOTTOM, 16, 3, true, 1, 1, {16, 3}},
         {"end scroll changes nothing", SB_ENDSCROLL, 16, 3, false, 1, 1, {16, 3}},
         {"posted refresh code", 0xFFFF, 16, 3, false, 1, 1, {16, 3}},
         {"caret below 0 raised", SB_LINEUP, 32, -5, false, 2, 2, {16, 0}},
