@@ -131,6 +131,16 @@ public:
         return p;
     }
     std::string Path(const std::string& name) const { return (path_ / name).string(); }
+#ifdef MARROWSCOPE_FIXTURES
+    // A copy of a committed fixture in the directory. The loader holds what it opens locked, so
+    // tests load copies: a viewer showing the shared sample must not make them fail.
+    std::string Fixture(const std::string& name) const {
+        const std::string p = Path(name);
+        std::filesystem::copy_file(std::filesystem::path(MARROWSCOPE_FIXTURES) / name, p,
+                                   std::filesystem::copy_options::overwrite_existing);
+        return p;
+    }
+#endif
 
 private:
     std::filesystem::path path_;

@@ -24,7 +24,6 @@ using testing_coff::ReadFileBytes;
 using testing_coff::RecordingSeam;
 using testing_coff::TempDir;
 
-const std::string kFixtures = MARROWSCOPE_FIXTURES;
 constexpr unsigned char kEarlier = 0xAB;  // what the records hold before a load
 
 // Fills every record with kEarlier, so that what a load leaves untouched is visible.
@@ -85,8 +84,9 @@ TEST(LoadObjectFileTest, ReadsCompilerOutputOfEveryTarget) {
         {"sample_mingw.obj", 0x8664, 7, 0x27E, 23},
         {"tiny.obj", 0x8664, 4, 0xB8, 12},
     };
+    TempDir fixtures;
     for (const FixtureRow& row : rows) {
-        const std::string path = kFixtures + "/" + row.file;
+        const std::string path = fixtures.Fixture(row.file);
         const std::string bytes = ReadFileBytes(path);
         ASSERT_FALSE(bytes.empty()) << path;
         RecordingSeam seam;
@@ -259,7 +259,7 @@ TEST(LoadObjectFileTest, RefusesWhatItCannotOpenAndKeepsTheFileShown) {
         if (std::string(row.name) == "no read permission" && ::geteuid() == 0) continue;  // root may read anyway
         RecordingSeam seam;
         CoffImage image;
-        ASSERT_TRUE(LoadObjectFile(image, kFixtures + "/sample.obj"));
+        ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj")));
         ReadWholeFile(image);
         const Records before = Snapshot(image);
         const unsigned char* block = image.m_pWholeFile.get();
@@ -282,8 +282,9 @@ TEST(LoadObjectFileTest, RefusesWhatItCannotOpenAndKeepsTheFileShown) {
 }
 
 TEST(LoadObjectFileTest, HeldWithoutSharingUntilTheNextAttempt) {
-    const std::string sample = kFixtures + "/sample.obj";
-    const std::string tiny = kFixtures + "/tiny.obj";
+    TempDir dir;
+    const std::string sample = dir.Fixture("sample.obj");
+    const std::string tiny = dir.Fixture("tiny.obj");
     RecordingSeam seam;
     CoffImage first, second;
     ASSERT_TRUE(LoadObjectFile(first, sample));

@@ -27,7 +27,9 @@ expect 1 "--dump missing file" -- --dump "$tmp/missing.obj"
 grep -q "no such file" "$tmp/err" || { echo "FAIL: missing file not reported"; failed=1; }
 mkfifo "$tmp/fifo"
 expect 1 "--dump FIFO" -- --dump "$tmp/fifo"
-expect 0 "--dump sample.obj" -- --dump "$fixtures/sample.obj"
+# A copy: the loader locks what it opens, and a viewer may be showing the shared sample.
+cp "$fixtures/sample.obj" "$tmp/sample.obj"
+expect 0 "--dump sample.obj" -- --dump "$tmp/sample.obj"
 cmp -s "$tmp/out" "$fixtures/sample.dump" || { echo "FAIL: sample.obj dump differs from sample.dump"; failed=1; }
 [ -s "$tmp/err" ] && { echo "FAIL: a clean dump wrote to stderr"; failed=1; }
 exit $failed

@@ -31,8 +31,9 @@ DumpRun Dump(const std::string& path) {
 
 // The committed dumps were read against the bytes (xxd) and llvm-readobj when they were made.
 TEST(DumpTest, MatchesTheCommittedDumpOfEveryFixture) {
-    for (const char* name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny"}) {
-        const DumpRun run = Dump(kFixtures + "/" + name + ".obj");
+    TempDir dir;
+    for (const std::string name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny"}) {
+        const DumpRun run = Dump(dir.Fixture(name + ".obj"));
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.err, "") << name;
         const std::string golden = ReadFileBytes(kFixtures + "/" + name + ".dump");

@@ -204,8 +204,9 @@ TEST(StructureNodesTest, RangesThatDoNotFit32BitsStayPastTheEnd) {
 }
 
 TEST(StructureNodesTest, BuildingTwiceGivesTheSameList) {
+    TempDir dir;
     CoffImage image;
-    ASSERT_TRUE(LoadObjectFile(image, std::string(MARROWSCOPE_FIXTURES) + "/sample.obj"));
+    ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj")));
     EXPECT_EQ(BuildStructureNodes(image), BuildStructureNodes(image));
 }
 
