@@ -15,12 +15,11 @@ namespace {
 bool KeyHeld(unsigned vk) { return Window::GetKeyState(vk) < 0; }
 
 // Moves the view so that offset's row is visible (the end of the data on the last row), with
-// the scroll bar, caret and repaint a scroll step gives.
+// the scroll bar, caret placement and repaint a scroll step gives, also when the view stays:
+// in the address column nothing else places the caret.
 void BringOffsetIntoView(CHexEditor& e, int offset) {
     if (!e.m_pBuffer) return;
-    const int top = hexedit::TopShowingOffset(e.m_nTopOffset, offset, e.m_nBytesPerRow, e.m_nRowsVisible);
-    if (top == e.m_nTopOffset) return;
-    e.m_nTopOffset = top;
+    e.m_nTopOffset = hexedit::TopShowingOffset(e.m_nTopOffset, offset, e.m_nBytesPerRow, e.m_nRowsVisible);
     e.ScrollVertically(platform::SB_ENDSCROLL, false);  // changes nothing itself; refreshes
 }
 
@@ -121,12 +120,8 @@ void CHexEditor::OnKeyDown(unsigned vk, unsigned, unsigned) {
                 m_nCaretOffset = 0;
                 m_nTopOffset = 0;
                 UpdateScrollBars();
-                if (shift) {
-                    MoveCaret(0, 0);
-                    endAtCaret();
-                } else {
-                    PlaceCaret(0);
-                }
+                PlaceCaret(0);  // also in the address column, where MoveCaret would not
+                if (shift) endAtCaret();
                 RepaintNow();
                 return;
             }

@@ -129,6 +129,30 @@ TEST_F(EditorTest, CtrlEndOnDataThatFitsDoesNotScroll) {
     EXPECT_TRUE(CaretShown());
 }
 
+// In the address column the arrows leave the caret alone, but Ctrl+Home and Ctrl+End still take
+// its row to the start or the end, where the address caret is drawn.
+TEST_F(EditorTest, CtrlHomeAndEndMoveTheAddressCaret) {
+    struct Case { bool shift; unsigned vk; int offset; Point caretAt; int selStart, selEnd; };
+    const Case cases[] = {
+        {false, VK_END, 100, {0, 6 * 14}, -1, -1},
+        {true, VK_END, 99, {0, 6 * 14}, 48, 99},
+        {false, VK_HOME, 0, {0, 0}, -1, -1},
+        {true, VK_HOME, 0, {0, 0}, 48, 0},
+    };
+    Open(100);
+    for (const Case& c : cases) {
+        hl::MouseDown(editor, {30, 43});  // row 3: offset 48
+        hl::MouseUp(editor, {30, 43});
+        Key(c.vk, c.shift, true);
+        EXPECT_EQ(editor.m_nCaretOffset, c.offset) << c.shift << " " << c.vk;
+        EXPECT_EQ(editor.m_nCaretArea, 0);
+        EXPECT_EQ(Window::Caret().pos, c.caretAt) << c.shift << " " << c.vk;
+        EXPECT_EQ(editor.m_sizeCaret, (Size{56, 14}));
+        EXPECT_EQ(editor.m_nSelStart, c.selStart);
+        EXPECT_EQ(editor.m_nSelEnd, c.selEnd);
+    }
+}
+
 TEST_F(EditorTest, TabSwitchesColumnsOnTheSameByte) {
     Open(100);
     Caret(33, 1);
