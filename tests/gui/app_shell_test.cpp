@@ -394,7 +394,7 @@ TEST_F(AppShellTest, LockedFileGetsTheOpenFailedBox) {
 
 TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
     QString caption, text, button;
-    bool readOnly = false, mainDisabled = false;
+    bool readOnly = false, mainDisabled = false, fixedSize = false;
     // Looks at the box once it runs modally, then presses its OK button.
     QTimer poll;
     poll.setInterval(10);
@@ -403,6 +403,8 @@ TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
         if (!box) return;
         poll.stop();
         caption = box->windowTitle();
+        // A modal frame has no sizing border.
+        fixedSize = box->minimumSize() == box->maximumSize() && box->minimumSize() == box->size();
         mainDisabled = !top_->isEnabled() || QApplication::activeModalWidget() != top_;
         if (auto* edit = box->findChild<QPlainTextEdit*>()) {
             text = edit->toPlainText();
@@ -430,6 +432,7 @@ TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
     EXPECT_EQ(text, QString::fromUtf8("OBJ格式查看器"));
     EXPECT_TRUE(readOnly);
     EXPECT_EQ(button, QString::fromUtf8("确定"));
+    EXPECT_TRUE(fixedSize);
     EXPECT_TRUE(mainDisabled);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(Title(), kTitle);

@@ -184,6 +184,14 @@ protected:
 class DialogNative : public QtNative {
 public:
     DialogNative(Window& owner, DialogWidget* dialog) : QtNative(owner, dialog) {}
+    // Without a sizing border (a modal frame) the box keeps the size its template gives it.
+    void Move(const Rect& rect) override {
+        if (!outer_) return;
+        outer_->setMinimumSize(0, 0);
+        outer_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        QtNative::Move(rect);
+        if (!(owner_->GetStyle() & WS_THICKFRAME)) outer_->setFixedSize(outer_->size());
+    }
     void Show(int command) override {
         QtNative::Show(command);
         if (command == SW_HIDE) WakeModalLoop();
