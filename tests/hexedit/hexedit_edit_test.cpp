@@ -215,6 +215,25 @@ INSTANTIATE_TEST_SUITE_P(
         PasteCase{"caret beyond the new end is lowered", 0, 90, 2, 10, 60, kFour, 0, 54, 10, 54}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
+// A Shift+click outside every column leaves an anchor without an end: Paste takes it as no
+// selection, and used to leave the end standing without a start once it was ordered.
+TEST_F(EditTest, PasteWithOnlyAnAnchorGoesToTheCaretAndClearsIt) {
+    Open(100);
+    Caret(10, 2);
+    hl::MouseDown(editor, {520, 5}, MK_LBUTTON | MK_SHIFT);
+    ASSERT_EQ(editor.m_nSelStart, 10);
+    ASSERT_EQ(editor.m_nSelEnd, -1);
+    PutBinary(kFour);
+    editor.OnEditPaste();
+    EXPECT_EQ(Beeps(), 1u) << "a full buffer opens no gap";
+    EXPECT_EQ(editor.m_nSelStart, -1);
+    EXPECT_EQ(editor.m_nSelEnd, -1);
+    EXPECT_EQ(editor.m_nCaretOffset, 10);
+    Bytes_ expected = original;
+    std::copy(kFour.begin(), kFour.end(), expected.begin() + 10);
+    EXPECT_EQ(Bytes(), expected);
+}
+
 TEST_F(EditTest, PasteOfTextFromAnotherProgramAndBinaryFirst) {
     Open(100);
     editor.SetSelection(0, 2);

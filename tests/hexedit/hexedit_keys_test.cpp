@@ -85,6 +85,26 @@ TEST_F(EditorTest, MovingPastTheViewScrollsOneRow) {
     EXPECT_EQ(editor.m_nTopOffset, 0);
 }
 
+TEST_F(EditorTest, PageKeysScrollAPageAndTheCaretFollows) {
+    Open(1600);  // 100 rows, 10 visible: the bar's page is 9 rows
+    Caret(40, 3);
+    struct Step { unsigned vk; bool shift; int top, caret, selStart, selEnd; };
+    const Step steps[] = {
+        {VK_NEXT, false, 144, 184, -1, -1},
+        {VK_NEXT, true, 288, 328, 184, 328},
+        {VK_PRIOR, true, 128, 168, 184, 168},
+        {VK_PRIOR, false, 0, 40, -1, -1},
+    };
+    for (const Step& s : steps) {
+        Key(s.vk, s.shift);
+        EXPECT_EQ(editor.m_nTopOffset, s.top) << s.vk << " " << s.shift;
+        EXPECT_EQ(editor.m_nCaretOffset, s.caret) << s.vk << " " << s.shift;
+        EXPECT_EQ(editor.m_nCaretArea, 3) << "the digit stays";
+        EXPECT_EQ(editor.m_nSelStart, s.selStart);
+        EXPECT_EQ(editor.m_nSelEnd, s.selEnd);
+    }
+}
+
 // Ctrl+End used to scroll a single page and leave the caret hidden below the view.
 TEST_F(EditorTest, CtrlEndBringsTheEndIntoView) {
     Open(1600);  // 100 rows + the end row, 10 visible
@@ -328,6 +348,37 @@ TEST_F(EditorTest, ControlCodesReachTheClipboardCommands) {
     hl::Char(editor, 1, true);  // Ctrl+A is typed like any other code
     EXPECT_EQ(editor.m_pBuffer[50], original[2]) << "code 1 is not a hex digit";
     EXPECT_EQ(editor.m_nDataSize, 100);
+}
+
+// A disabled or read-only control takes no typing and no Backspace; the copy code still works,
+// and the Delete and Insert keys do not look at either state.
+TEST_F(EditorTest, DisabledOrReadOnlyIgnoresTyping) {
+    for (const bool readOnly : {true, false}) {
+        Open(100);
+        if (readOnly)
+            editor.ModifyStyle(0, ES_READONLY);
+        else
+            editor.EnableWindow(false);
+        Caret(5, 2);
+        editor.SetSelection(2, 4);
+        Type("4");
+        Type("\b");
+        EXPECT_EQ(Bytes(), original) << readOnly;
+        EXPECT_EQ(editor.m_nSelStart, 2) << "not even the selection is cleared";
+        hl::Char(editor, 3, true);
+        std::vector<unsigned char> bin;
+        ASSERT_TRUE(ReadClipboard(g_cfBinaryData, bin));
+        EXPECT_EQ(bin, std::vector<unsigned char>(original.begin() + 2, original.begin() + 4)) << readOnly;
+        hl::Char(editor, 24, true);  // Cut refuses
+        EXPECT_EQ(Bytes(), original) << readOnly;
+        editor.SetSelection(-1, -1);
+        Key(VK_DELETE);
+        EXPECT_EQ(editor.m_nDataSize, 99) << readOnly;
+        Key(VK_INSERT);
+        EXPECT_EQ(editor.m_nDataSize, 100) << readOnly;
+        editor.ModifyStyle(ES_READONLY, 0);
+        editor.EnableWindow(true);
+    }
 }
 
 TEST_F(EditorTest, KeysWithoutDataKeepTheCaretAtZero) {
