@@ -232,8 +232,9 @@ TEST_F(AppShellTest, StartsWithTitleEmptyPanesAndNoFocus) {
     QWidget* focus = QApplication::focusWidget();
     EXPECT_FALSE(Within(focus, tree_));
     EXPECT_FALSE(Within(focus, editor_));
-    // Fixed size: no maximise button and no room to resize.
+    // Fixed size: no maximise button and no room to resize; it can be minimised.
     EXPECT_FALSE(top_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(top_->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_EQ(top_->minimumSize(), top_->maximumSize());
     // The tree pane starts 200 pixels wide.
     EXPECT_EQ(frame_->m_splitter.GetColumnWidth(0), 200);
