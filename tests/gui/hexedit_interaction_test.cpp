@@ -86,6 +86,30 @@ TEST_F(HexEditorGui, DragWithTheMouseSelectsAndWritesTheStatusPane) {
     EXPECT_EQ(editor.m_nCaretOffset, 9);
 }
 
+TEST_F(HexEditorGui, DraggingAboveOrBelowThePaneScrollsOneRowPerMove) {
+    std::vector<unsigned char> many(1600, 0x5A);
+    ASSERT_TRUE(editor.SetData(many.data(), static_cast<int>(many.size())));
+    QApplication::processEvents();
+    for (int i = 0; i < 5; ++i) editor.ScrollVertically(platform::SB_LINEDOWN, false);
+    ASSERT_EQ(editor.m_nTopOffset, 80);
+    const QPoint from = HighDigit(2) + QPoint(0, 2 * editor.m_nRowHeight);
+    Mouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(QEvent::MouseMove, from + QPoint(0, QApplication::startDragDistance()), Qt::NoButton, Qt::LeftButton);
+    ASSERT_EQ(editor.m_nSelStart, 80 + 32 + 2);
+    const QPoint above(HighDigit(5).x(), -20);
+    Mouse(QEvent::MouseMove, above, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(editor.m_nTopOffset, 64);
+    Mouse(QEvent::MouseMove, above, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(editor.m_nTopOffset, 48);
+    EXPECT_EQ(editor.m_nSelEnd, 48 + 5 + 1) << "the end on the top row";
+    const QPoint below(HighDigit(5).x(), client->height() + 20);
+    Mouse(QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(editor.m_nTopOffset, 64);
+    Mouse(QEvent::MouseButtonRelease, below, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(editor.m_nSelStart, 114);
+    EXPECT_EQ(editor.m_nTopOffset, 64) << "no scrolling once the button is up";
+}
+
 TEST_F(HexEditorGui, TypedKeysChangeBytes) {
     Mouse(QEvent::MouseButtonPress, HighDigit(5), Qt::LeftButton, Qt::LeftButton);
     Mouse(QEvent::MouseButtonRelease, HighDigit(5), Qt::LeftButton, Qt::NoButton);
