@@ -178,4 +178,17 @@ TEST_F(AppTest, AboutShowsTheTextInTheBoxOverTheMainWindow) {
     EXPECT_EQ(frame.GetTitle(), kTitle);
 }
 
+// The frame's window cannot be made (its status bar lacks a pane's string): start-up shows no
+// message, goes on as the loading result is not looked at, and the program ends at once.
+TEST_F(AppTest, FrameThatCannotBeCreatedEndsWithoutMessage) {
+    platform::ResourceTable broken = res::Table();
+    broken.strings.erase(0xE142);
+    platform::SetResources(&broken);
+    EXPECT_EQ(platform::RunApplication(), 0);
+    res::Install();
+    EXPECT_TRUE(Records().messageBoxes.empty());
+    ASSERT_NE(app_->GetMainFrame(), nullptr);
+    EXPECT_FALSE(app_->GetMainFrame()->IsWindow());
+}
+
 }  // namespace
