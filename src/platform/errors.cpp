@@ -7,7 +7,8 @@ namespace platform {
 void ReportCommandFailure(const std::string& text, bool outOfMemory) {
     // Out of memory carries no text of its own; a file failure may carry none either.
     const std::string shown = (outOfMemory || text.empty()) ? std::string(kCommandFailedText) : text;
-    AppMessageBox(shown, MB_OK);
+    // A failed command is an error (stop icon); exhausted memory is only a warning.
+    AppMessageBox(shown, MB_OK | (outOfMemory ? MB_ICONEXCLAMATION : MB_ICONSTOP));
 }
 
 }  // namespace platform

@@ -176,8 +176,10 @@ TEST_F(AppTest, FailureInsideOpenIsReportedInABox) {
         const char* name;
         bool memory;
         const char* text;
+        unsigned icon;
     };
-    for (const Case& c : {Case{"file failure", false, "设备未就绪"}, Case{"memory failure", true, "命令失败。"}}) {
+    for (const Case& c : {Case{"file failure", false, "设备未就绪", platform::MB_ICONSTOP},
+                          Case{"memory failure", true, "命令失败。", platform::MB_ICONEXCLAMATION}}) {
         SCOPED_TRACE(c.name);
         Records().messageBoxes.clear();
         FailingDialog seam(platform::Modal(), c.memory);
@@ -186,6 +188,7 @@ TEST_F(AppTest, FailureInsideOpenIsReportedInABox) {
         platform::SetModalSeam(previous);
         ASSERT_EQ(Records().messageBoxes.size(), 1u);
         EXPECT_EQ(Records().messageBoxes[0].text, c.text);
+        EXPECT_EQ(Records().messageBoxes[0].flags & platform::MB_ICONMASK, c.icon);
         EXPECT_EQ(Look(frame), before);
     }
 
