@@ -379,6 +379,11 @@ TEST_F(ShellTest, FileDialogListsEveryFileAndGivesPathAndName) {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             ASSERT_TRUE(dialog);
             EXPECT_EQ(dialog->nameFilters(), QStringList(QString::fromUtf8("所有文件 (*)")));
+            // Qt's own texts in the dialog are Chinese too.
+            bool chineseCancel = false;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                chineseCancel = chineseCancel || b->text().remove(u'&').startsWith(QString::fromUtf8("取消"));
+            EXPECT_TRUE(chineseCancel);
             if (accept) {
                 dialog->selectFile(QString::fromStdString(path));
                 static_cast<QDialog*>(dialog)->accept();

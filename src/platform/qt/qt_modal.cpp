@@ -9,9 +9,12 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTranslator>
 
 namespace platform::qt {
 
@@ -24,6 +27,20 @@ struct ModalLoop {
     QEventLoop* loop;
     std::function<bool()> done;
 };
+// Qt's own dialogs speak the user interface's language (Chinese) where Qt's translations are
+// installed; elsewhere they stay as Qt ships them.
+void InstallChineseQtTexts() {
+    static const bool installed = [] {
+        auto* translator = new QTranslator(QCoreApplication::instance());
+        if (translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            return QCoreApplication::installTranslator(translator);
+        delete translator;
+        return false;
+    }();
+    (void)installed;
+}
+
 std::vector<ModalLoop>& Loops() {
     static std::vector<ModalLoop> loops;
     return loops;
@@ -78,6 +95,7 @@ public:
     FileDialogResult RunFileDialog(const FileDialogRequest& request) override {
         FileDialogResult result;
         result.path = request.initialPath;
+        InstallChineseQtTexts();
         QFileDialog dialog(MainWindowWidget(), QString::fromUtf8(request.forOpening ? "打开" : "另存为"));
         dialog.setAcceptMode(request.forOpening ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
         dialog.setFileMode(request.forOpening ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
