@@ -27,8 +27,8 @@ struct ModalLoop {
     QEventLoop* loop;
     std::function<bool()> done;
 };
-// Qt's own dialogs speak the user interface's language (Chinese) where Qt's translations are
-// installed; elsewhere they stay as Qt ships them.
+// Qt's own texts (the file dialog, an edit control's context menu) speak the user interface's
+// language, Chinese, where Qt's translations are installed; elsewhere they stay as Qt ships them.
 void InstallChineseQtTexts() {
     static const bool installed = [] {
         auto* translator = new QTranslator(QCoreApplication::instance());
@@ -129,6 +129,7 @@ public:
     }
 
     int RunModalDialog(Dialog& dialog) override {
+        InstallChineseQtTexts();  // the edit controls' own context menus
         if (!dialog.CreateIndirect()) return -1;
         QtNative* n = NativeOf(&dialog);
         if (n && n->Outer() && !dialog.IsEnded()) {
