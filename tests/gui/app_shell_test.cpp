@@ -395,7 +395,7 @@ TEST_F(AppShellTest, LockedFileGetsTheOpenFailedBox) {
 
 TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
     QString caption, text, button;
-    bool readOnly = false, mainDisabled = false, fixedSize = false;
+    bool readOnly = false, mainDisabled = false, fixedSize = false, onFace = false;
     // Looks at the box once it runs modally, then presses its OK button.
     QTimer poll;
     poll.setInterval(10);
@@ -410,6 +410,8 @@ TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
         if (auto* edit = box->findChild<QPlainTextEdit*>()) {
             text = edit->toPlainText();
             readOnly = edit->isReadOnly();
+            // Read-only: on the box's face colour, not white.
+            onFace = edit->palette().color(QPalette::Base) == box->palette().color(QPalette::Window);
         } else if (auto* edit2 = box->findChild<QTextEdit*>()) {
             text = edit2->toPlainText();
             readOnly = edit2->isReadOnly();
@@ -434,6 +436,7 @@ TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
     EXPECT_TRUE(readOnly);
     EXPECT_EQ(button, QString::fromUtf8("确定"));
     EXPECT_TRUE(fixedSize);
+    EXPECT_TRUE(onFace);
     EXPECT_TRUE(mainDisabled);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(Title(), kTitle);

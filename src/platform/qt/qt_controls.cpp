@@ -303,6 +303,12 @@ std::unique_ptr<NativeWindow> CreateControlNative(Window& owner, const CreateStr
             edit->setFrame(cs.style & WS_BORDER);
             widget = edit;
         }
+        // A read-only edit lies on the dialog's face colour, not the white of an editable one.
+        if (cs.style & ES_READONLY) {
+            QPalette palette = widget->palette();
+            palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+            widget->setPalette(palette);
+        }
         break;
     case WindowKind::Button: {
         auto* button = new Reporting<QPushButton>(text);
