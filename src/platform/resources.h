@@ -65,6 +65,22 @@ struct DialogControlData {
     unsigned iconId = 0;    // for SS_ICON statics
 };
 
+// Builder for dialog templates written in code; position and size in dialog units.
+inline DialogControlData DialogControl(const char* className, int id, const char* text, std::uint32_t style,
+                                       int x, int y, int cx, int cy, unsigned iconId = 0) {
+    DialogControlData c;
+    c.className = className;
+    c.id = id;
+    c.text = text;
+    c.style = style;
+    c.x = x;
+    c.y = y;
+    c.cx = cx;
+    c.cy = cy;
+    c.iconId = iconId;
+    return c;
+}
+
 struct DialogData {
     std::string caption;  // UTF-8
     std::uint32_t style = 0;

@@ -19,6 +19,7 @@ using platform::MenuItemData;
 using platform::MenuCommand;
 using platform::MenuPopup;
 using platform::MenuSeparator;
+using platform::DialogControl;
 
 MenuData MainMenu() {
     MenuData menu;
@@ -60,21 +61,6 @@ std::vector<AccelData> MainAccelerators() {
     };
 }
 
-DialogControlData Control(const char* cls, int id, const char* text, std::uint32_t style, int x, int y,
-                          int cx, int cy, unsigned iconId = 0) {
-    DialogControlData c;
-    c.className = cls;
-    c.id = id;
-    c.text = text;
-    c.style = style;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.iconId = iconId;
-    return c;
-}
-
 DialogData AboutBox() {
     DialogData d;
     d.caption = "关于 Marrowscope";
@@ -88,10 +74,10 @@ DialogData AboutBox() {
     d.pointSize = 9;
     d.language = 2052;  // Chinese (PRC)
     d.controls = {
-        Control("STATIC", -1, "", 0x50000003, 14, 91, 18, 18, IDR_MAINFRAME),  // SS_ICON
-        Control("BUTTON", platform::IDOK, "确定", 0x50030001, 290, 91, 50, 14),  // BS_DEFPUSHBUTTON
+        DialogControl("STATIC", -1, "", 0x50000003, 14, 91, 18, 18, IDR_MAINFRAME),  // SS_ICON
+        DialogControl("BUTTON", platform::IDOK, "确定", 0x50030001, 290, 91, 50, 14),  // BS_DEFPUSHBUTTON
         // Multi-line, read-only, vertical bar, wants Return.
-        Control("EDIT", static_cast<int>(IDC_ABOUT_TEXT), "", 0x50A11884, 7, 7, 333, 79),
+        DialogControl("EDIT", static_cast<int>(IDC_ABOUT_TEXT), "", 0x50A11884, 7, 7, 333, 79),
     };
     return d;
 }

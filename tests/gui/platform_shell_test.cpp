@@ -35,24 +35,10 @@ using namespace probe;
 using platform::MenuCommand;
 using platform::MenuPopup;
 using platform::MenuSeparator;
+using platform::DialogControl;
 
 constexpr unsigned kFrameId = 128;
 constexpr unsigned kInfoPane = 0xE710;
-
-DialogControlData Control(const char* cls, int id, const char* text, std::uint32_t style, int x, int y, int cx,
-                          int cy, unsigned icon = 0) {
-    DialogControlData c;
-    c.className = cls;
-    c.id = id;
-    c.text = text;
-    c.style = style;
-    c.x = x;
-    c.y = y;
-    c.cx = cx;
-    c.cy = cy;
-    c.iconId = icon;
-    return c;
-}
 
 // A 16 x 16 red square, PNG encoded, for icon 128.
 const QByteArray& IconPng() {
@@ -94,9 +80,9 @@ ResourceTable MakeTable() {
     dlg.cy = 60;
     dlg.fontFace = "MS Shell Dlg";
     dlg.pointSize = 9;
-    dlg.controls = {Control("STATIC", -1, "", 0x3 | WS_VISIBLE, 10, 10, 20, 20, kFrameId),
-                    Control("EDIT", 1000, "OBJ格式查看器", 0x4 | ES_READONLY | WS_VISIBLE, 40, 10, 100, 14),
-                    Control("BUTTON", IDOK, "确定", 0x1 | WS_VISIBLE | WS_TABSTOP, 150, 40, 40, 14)};
+    dlg.controls = {DialogControl("STATIC", -1, "", 0x3 | WS_VISIBLE, 10, 10, 20, 20, kFrameId),
+                    DialogControl("EDIT", 1000, "OBJ格式查看器", 0x4 | ES_READONLY | WS_VISIBLE, 40, 10, 100, 14),
+                    DialogControl("BUTTON", IDOK, "确定", 0x1 | WS_VISIBLE | WS_TABSTOP, 150, 40, 40, 14)};
     t.dialogs[100] = dlg;
     return t;
 }
