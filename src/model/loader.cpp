@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/errors.h"
 #include "platform/modal.h"
@@ -12,7 +13,7 @@ namespace {
 constexpr std::uint64_t kMaxFileLength = 0x80000000u;
 
 // The one way records come from the file: count records at the current position into table,
-// never more than it holds, in a single read. What the file does not deliver is left as it was.
+// never more than it holds, in a single read. What the file does not deliver stays zero.
 template <class Record, std::size_t N>
 void ReadRecords(platform::File& file, Record (&table)[N], std::uint64_t count) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, N));
@@ -34,6 +35,11 @@ bool LoadObjectFile(CoffImage& image, const std::string& path) {
         platform::AppMessageBox(kFileTooLargeText, platform::MB_OK);
         return false;
     }
+
+    // A short file would otherwise show the previous file's records where its own end.
+    image.m_fileHeader = {};
+    std::fill(std::begin(image.m_sections), std::end(image.m_sections), CoffSectionHeader{});
+    std::fill(std::begin(image.m_symbols), std::end(image.m_symbols), CoffSymbolRecord{});
 
     platform::File& file = image.m_file;
     file.Seek(0);

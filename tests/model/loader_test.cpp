@@ -26,7 +26,7 @@ using testing_coff::TempDir;
 
 constexpr unsigned char kEarlier = 0xAB;  // what the records hold before a load
 
-// Fills every record with kEarlier, so that what a load leaves untouched is visible.
+// Fills every record with kEarlier, so that anything a load leaves over from before is visible.
 void FillRecords(CoffImage& image) {
     std::memset(&image.m_fileHeader, kEarlier, sizeof image.m_fileHeader);
     std::memset(image.m_sections, kEarlier, sizeof image.m_sections);
@@ -38,6 +38,13 @@ void FillRecords(CoffImage& image) {
 struct Records {
     std::string header, sections, symbols;
 };
+
+// A load that opened its file starts from zeroed records, so a short file never shows
+// the previous file's records where its own end.
+Records Zeroed() {
+    return {std::string(sizeof(CoffFileHeader), '\0'), std::string(CoffImage::kMaxSections * sizeof(CoffSectionHeader), '\0'),
+            std::string(CoffImage::kMaxSymbols * sizeof(CoffSymbolRecord), '\0')};
+}
 
 Records Snapshot(const CoffImage& image) {
     return {std::string(reinterpret_cast<const char*>(&image.m_fileHeader), sizeof image.m_fileHeader),
@@ -92,7 +99,7 @@ TEST(LoadObjectFileTest, ReadsCompilerOutputOfEveryTarget) {
         RecordingSeam seam;
         CoffImage image;
         FillRecords(image);
-        const Records before = Snapshot(image);
+        const Records before = Zeroed();
 
         ASSERT_TRUE(LoadObjectFile(image, path)) << row.file;
         EXPECT_TRUE(seam.boxes.empty()) << row.file;
@@ -118,7 +125,7 @@ struct OddRow {
 };
 
 // Loads go on, without a message, however the tables disagree with the file; the records
-// never take more than their capacity and keep what the file did not deliver.
+// never take more than their capacity and are zero where the file did not deliver.
 TEST(LoadObjectFileTest, ReadsOddTablesAsFarAsTheFileDelivers) {
     auto many = [](int sections, int symbols) {
         CoffBuilder b;
@@ -146,7 +153,7 @@ TEST(LoadObjectFileTest, ReadsOddTablesAsFarAsTheFileDelivers) {
         RecordingSeam seam;
         CoffImage image;
         FillRecords(image);
-        const Records before = Snapshot(image);
+        const Records before = Zeroed();
 
         ASSERT_TRUE(LoadObjectFile(image, path)) << row.name;
         ExpectRecords(image, Expected(before, row.bytes), row.name);
