@@ -40,11 +40,12 @@ struct Canvas {
     std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
     void Paint(const Rect& r, ColorRef color, char c) {
         const Rect clipped = Intersect(r, Bounds());
+        if (IsEmpty(clipped)) return;
+        const auto n = static_cast<std::ptrdiff_t>(clipped.right - clipped.left);
         for (int y = clipped.top; y < clipped.bottom; ++y) {
-            for (int x = clipped.left; x < clipped.right; ++x) {
-                pixels[Index(x, y)] = color;
-                chars[Index(x, y)] = c;
-            }
+            const auto at = static_cast<std::ptrdiff_t>(Index(clipped.left, y));
+            std::fill_n(pixels.begin() + at, n, color);
+            std::fill_n(chars.begin() + at, n, c);
         }
     }
 };
@@ -109,11 +110,13 @@ public:
         auto* from = dynamic_cast<HeadlessDC*>(&source);
         if (!canvas_ || !from || !from->canvas_) return;
         const Rect r = Intersect(Intersect(Intersect(rect, state_.clip), canvas_->Bounds()), from->canvas_->Bounds());
+        if (IsEmpty(r)) return;
+        const auto n = static_cast<std::ptrdiff_t>(r.right - r.left);
         for (int y = r.top; y < r.bottom; ++y) {
-            for (int x = r.left; x < r.right; ++x) {
-                canvas_->pixels[canvas_->Index(x, y)] = from->canvas_->pixels[from->canvas_->Index(x, y)];
-                canvas_->chars[canvas_->Index(x, y)] = from->canvas_->chars[from->canvas_->Index(x, y)];
-            }
+            const auto src = static_cast<std::ptrdiff_t>(from->canvas_->Index(r.left, y));
+            const auto dst = static_cast<std::ptrdiff_t>(canvas_->Index(r.left, y));
+            std::copy_n(from->canvas_->pixels.begin() + src, n, canvas_->pixels.begin() + dst);
+            std::copy_n(from->canvas_->chars.begin() + src, n, canvas_->chars.begin() + dst);
         }
     }
 
