@@ -25,13 +25,6 @@ void ForEachDescendant(Window& w, Fn&& fn) {
     }
 }
 
-bool IsInside(const Window* w, const Window* ancestor) {
-    for (; w; w = w->GetParent()) {
-        if (w == ancestor) return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 // --- FrameWindow ------------------------------------------------------------------------------

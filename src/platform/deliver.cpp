@@ -8,13 +8,6 @@ namespace platform {
 
 namespace {
 
-bool IsInside(const Window* w, const Window* ancestor) {
-    for (; w; w = w->GetParent()) {
-        if (w == ancestor) return true;
-    }
-    return false;
-}
-
 bool Held(unsigned vk) { return Window::GetKeyState(vk) < 0; }
 
 void RefreshLockPanes() {

@@ -89,6 +89,9 @@ public:
     virtual bool GlobalAllocFails(std::size_t size) { return false; }
 };
 
+// Whether w is ancestor or lies anywhere below it; false for a null w.
+bool IsInside(const Window* w, const Window* ancestor);
+
 Backend& GetBackend();
 void SetBackend(std::unique_ptr<Backend> backend);
 bool HasBackend();

@@ -573,6 +573,13 @@ bool Window::SendCommand(unsigned id) {
     return handled;
 }
 
+bool IsInside(const Window* w, const Window* ancestor) {
+    for (; w; w = w->GetParent()) {
+        if (w == ancestor) return true;
+    }
+    return false;
+}
+
 void ResetPlatformState() {
     ThreadState& st = State();
     Window::DestroyCaret();
