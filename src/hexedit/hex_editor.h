@@ -61,6 +61,8 @@ public:
     void RepaintNow();
 
     // --- scrolling, sizing, caret, focus (hex_editor_scroll.cpp) -----------------------------
+    // Only with the focus: a fresh caret of the shape m_nCaretArea wants, at offset's cell,
+    // shown when that cell is wholly in the client area.
     void PlaceCaret(int offset);
     void CreateAddressCaret();
     void CreateCellCaret();
@@ -132,7 +134,7 @@ public:
     bool m_bLayoutDirty = true;
     int m_nMaxDataSize = 0;       // insertions never make the data longer than this
     int m_nAddressBase = 0;
-    platform::Point m_ptCaretPos;  // x = 0 with the address shown means "in the address column"
+    platform::Point m_ptCaretPos;  // where the caret was last put, in client pixels
     unsigned char* m_pBuffer = nullptr;  // C allocator; null until the first SetData
     int m_nCaretArea = 0;         // 0 address, 1 character, 2 high digit, 3 low digit
     bool m_bShowCaret = true;

@@ -43,16 +43,9 @@ void CHexEditor::SetSelection(int start, int end) {
     EnsureRangeVisible(start, end);
     ShowSelectionStatus();
     RepaintNow();
-    if (HasFocus()) {
-        if (m_ptCaretPos.x == 0 && m_bShowAddress) {
-            CreateAddressCaret();
-        } else {
-            CreateCellCaret();
-        }
-        // PlaceCaret shows the caret when its cell is wholly in view; a caret outside the view
-        // stays hidden rather than appearing at a stale place.
-        PlaceCaret(m_nCaretOffset);
-    }
+    // With the focus the caret comes back, shown only when its cell is wholly in view: a caret
+    // outside the view stays hidden rather than appearing at a stale place.
+    PlaceCaret(m_nCaretOffset);
 }
 
 void CHexEditor::ShowSelectionStatus() {

@@ -16,10 +16,10 @@ hexedit::Columns ColumnsOf(const CHexEditor& e) {
 
 void CHexEditor::PlaceCaret(int offset) {
     if (!HasFocus()) return;
-    switch (m_nCaretArea) {
-    case 0: CreateAddressCaret(); break;
-    default: CreateCellCaret(); break;
-    }
+    if (m_nCaretArea == 0)
+        CreateAddressCaret();
+    else
+        CreateCellCaret();
     const hexedit::CaretPoint p = hexedit::CaretPointFor(
         offset, m_nCaretArea, m_nTopOffset, m_nBytesPerRow, {m_nAddressX, m_nHexX, m_nTextX},
         m_nCharWidth, m_nRowHeight);
@@ -168,12 +168,7 @@ void CHexEditor::EnsureRangeVisible(int start, int end) {
 void CHexEditor::OnSetFocus(platform::Window* oldFocus) {
     Window::OnSetFocus(oldFocus);
     if (!m_pBuffer || m_nSelStart != -1) return;
-    if (m_ptCaretPos.x == 0 && m_bShowAddress) {
-        CreateAddressCaret();
-    } else {
-        CreateCellCaret();
-    }
-    PlaceCaret(m_nCaretOffset);
+    PlaceCaret(m_nCaretOffset);  // creates the caret its area wants
 }
 
 void CHexEditor::OnKillFocus(platform::Window* newFocus) {
