@@ -64,8 +64,7 @@ struct CoffImage {
     static constexpr int kMaxSymbols = 256;
     static constexpr int kMaxSections = 256;
 
-    // Every record starts zeroed; a load from a short file leaves what the file did not
-    // deliver as it was.
+    // Every record starts zeroed, and LoadObjectFile zeroes them again once its file opens.
     CoffFileHeader m_fileHeader{};
     CoffSymbolRecord m_symbols[kMaxSymbols]{};
     CoffSectionHeader m_sections[kMaxSections]{};

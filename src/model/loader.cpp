@@ -36,7 +36,7 @@ bool LoadObjectFile(CoffImage& image, const std::string& path) {
         return false;
     }
 
-    // A short file would otherwise show the previous file's records where its own end.
+    // A short file would otherwise show the previous file's records past the end of its own.
     image.m_fileHeader = {};
     std::fill(std::begin(image.m_sections), std::end(image.m_sections), CoffSectionHeader{});
     std::fill(std::begin(image.m_symbols), std::end(image.m_symbols), CoffSymbolRecord{});

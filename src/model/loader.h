@@ -17,8 +17,9 @@ inline constexpr const char* kFileTooLargeText = "文件过大，无法打开：
 // or names nothing; false after the box "文件打开失败" when the file cannot be opened (locked,
 // not a regular file, no permission); false after a box saying so for a file of 2 GiB or more,
 // before anything of it is read. A section count of 0xFFFF shows "Obj可能已经损坏" (caption
-// "提示", OK only) and the load goes on. A short file is no error: what it did not deliver keeps
-// its earlier content. A failed attempt leaves no file open and the records as they were.
+// "提示", OK only) and the load goes on. A file that opens starts from zeroed records, and a
+// short one is no error: what it did not deliver stays zero. A failed attempt leaves no file open
+// and the records as they were.
 // A read or seek failure throws platform::FileException (the file stays open).
 bool LoadObjectFile(CoffImage& image, const std::string& path);
 
