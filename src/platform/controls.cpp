@@ -135,9 +135,7 @@ void FrameWindow::ShowMenuPrompt(unsigned command) {
     if (StatusBar* bar = GetMessageBar()) bar->SetPaneText(0, FirstLine(LoadString(command)));
 }
 
-void FrameWindow::ShowIdlePrompt() {
-    if (StatusBar* bar = GetMessageBar()) bar->SetPaneText(0, FirstLine(LoadString(AFX_IDS_IDLEMESSAGE)));
-}
+void FrameWindow::ShowIdlePrompt() { ShowMenuPrompt(AFX_IDS_IDLEMESSAGE); }
 
 // --- StatusBar --------------------------------------------------------------------------------
 

@@ -60,7 +60,7 @@ public:
     const MenuData* Menu() const { return menu_; }
     unsigned ResourceId() const { return resourceId_; }
     // The prompt for a highlighted menu command (string id = command, text before '\n'),
-    // shown in pane 0 of the message bar; Idle() puts back AFX_IDS_IDLEMESSAGE.
+    // shown in pane 0 of the message bar; ShowIdlePrompt() puts back AFX_IDS_IDLEMESSAGE.
     void ShowMenuPrompt(unsigned command);
     void ShowIdlePrompt();
 
