@@ -213,18 +213,6 @@ public:
 
 // --- controls ---------------------------------------------------------------------------------
 
-QString WithoutPrefixes(const QString& s) {
-    QString out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'&') {
-            if (i + 1 < s.size()) out += s[++i];
-            continue;
-        }
-        out += s[i];
-    }
-    return out;
-}
-
 // An edit, push button or static: the window text shows on the widget.
 class ControlNative : public QtNative {
 public:

@@ -26,17 +26,6 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 bool HasFamily(const QString& family) { return QFontDatabase::families().contains(family); }
 
-// Removes '&' prefixes ("&&" stands for one '&').
-QString StripPrefixes(const QString& s) {
-    QString out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] == u'&' && i + 1 < s.size()) ++i;
-        else if (s[i] == u'&') continue;
-        out += s[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 QString RealFace(const std::string& faceName) {
@@ -93,6 +82,18 @@ QFont QFontFor(const LogFont& lf) {
         f.setLetterSpacing(QFont::AbsoluteSpacing, qRound(adv) - adv);
     if (cache.size() < 64) cache.emplace(key, f);
     return f;
+}
+
+QString WithoutPrefixes(const QString& s) {
+    QString out;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        if (s[i] == u'&') {
+            if (i + 1 < s.size()) out += s[++i];
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
 }
 
 QString FromCp936(std::string_view bytes) {
@@ -184,7 +185,7 @@ void QtDrawContext::DrawLine(int x, int y, const QString& text) {
 
 void QtDrawContext::DrawText(std::string_view text, const Rect& rect, unsigned flags) {
     QString s = FromCp936(text);
-    if (!(flags & DT_NOPREFIX)) s = StripPrefixes(s);
+    if (!(flags & DT_NOPREFIX)) s = WithoutPrefixes(s);
     painter_->save();
     const Rect clip = Intersect(state_.clip, rect);
     painter_->setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()), Qt::ReplaceClip);

@@ -23,6 +23,8 @@ QString RealFace(const std::string& faceName);
 QFont QFontFor(const LogFont& lf);
 // The font a context has before any font is selected, and that controls use.
 QFont DefaultUiFont();
+// s without its '&' mnemonic marks ("&&" stands for one '&'; a trailing '&' goes).
+QString WithoutPrefixes(const QString& s);
 // Code page 936 bytes as a QString (ASCII takes a shortcut).
 QString FromCp936(std::string_view bytes);
 
