@@ -1,16 +1,16 @@
 #include "clip_text.h"
+#include "layout.h"
 
 #include <algorithm>
 
 namespace hexedit {
 
 std::string HexClipText(std::span<const unsigned char> bytes) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(bytes.size() * 3);
     for (unsigned char b : bytes) {
-        text.push_back(kDigits[b >> 4]);
-        text.push_back(kDigits[b & 0xF]);
+        text.push_back(kHexDigits[b >> 4]);
+        text.push_back(kHexDigits[b & 0xF]);
         text.push_back(' ');
     }
     return text;
@@ -19,7 +19,7 @@ std::string HexClipText(std::span<const unsigned char> bytes) {
 std::string CharClipText(std::span<const unsigned char> bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (unsigned char b : bytes) text.push_back(b >= 0x20 && b <= 0x7E ? static_cast<char>(b) : '.');
+    for (unsigned char b : bytes) text.push_back(CellChar(b));
     return text;
 }
 

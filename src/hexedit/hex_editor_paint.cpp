@@ -98,7 +98,6 @@ void CHexEditor::DrawColumnRows(platform::DrawContext& dc, bool hex, int firstRo
 // row are not drawn, so a selection that begins there is highlighted from the first visible byte.
 void CHexEditor::DrawColumnCells(platform::DrawContext& dc, bool hex, int firstRow, int lastRow,
                                  int bottomLimit) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     const int lo = std::min(std::min(m_nSelStart, m_nSelEnd), m_nDataSize);
     const int hi = std::min(std::max(m_nSelStart, m_nSelEnd), m_nDataSize);
     const int startX = hex ? m_nHexX : m_nTextX;
@@ -113,7 +112,7 @@ void CHexEditor::DrawColumnCells(platform::DrawContext& dc, bool hex, int firstR
         if (i >= 0) {
             const unsigned char b = m_pBuffer[i];
             if (hex) {
-                const char cell[3] = {kDigits[b >> 4], kDigits[b & 0x0F], ' '};
+                const char cell[3] = {hexedit::kHexDigits[b >> 4], hexedit::kHexDigits[b & 0x0F], ' '};
                 dc.TextOut(x, y, std::string_view(cell, 3));
             } else {
                 const char cell = hexedit::CellChar(b);

@@ -158,12 +158,11 @@ std::string AddressText(unsigned value, bool longAddress) {
 }
 
 void HexRowText(const unsigned char* bytes, int count, int bytesPerRow, std::string& out) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
     out.assign(static_cast<std::size_t>(3 * std::max(bytesPerRow, 0)), ' ');
     const int n = std::min(count, bytesPerRow);
     for (int j = 0; j < n; ++j) {
-        out[3 * j] = kDigits[bytes[j] >> 4];
-        out[3 * j + 1] = kDigits[bytes[j] & 0x0F];
+        out[3 * j] = kHexDigits[bytes[j] >> 4];
+        out[3 * j + 1] = kHexDigits[bytes[j] & 0x0F];
     }
 }
 

@@ -124,6 +124,8 @@ inline std::string HexRowText(const unsigned char* bytes, int count, int bytesPe
     HexRowText(bytes, count, bytesPerRow, out);
     return out;
 }
+// Upper-case digits, as every hex form the editor draws or copies uses them.
+inline constexpr char kHexDigits[] = "0123456789ABCDEF";
 // The character cell of a byte: printable ASCII as itself, anything else as '.'.
 constexpr char CellChar(unsigned char b) {
     return (b >= 0x20 && b <= 0x7E) ? static_cast<char>(b) : '.';
