@@ -67,7 +67,6 @@ bool Menu::TrackPopupMenu(unsigned flags, int x, int y, Window& owner) {
 
 void Menu::DestroyMenu() {
     data_ = MenuData{};
-    sub_.reset();
     subs_.clear();
 }
 

@@ -30,7 +30,6 @@ public:
 
 private:
     MenuData data_;
-    std::unique_ptr<Menu> sub_;
     std::vector<std::unique_ptr<Menu>> subs_;  // by position
 };
 
