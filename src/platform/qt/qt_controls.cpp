@@ -232,22 +232,20 @@ public:
     }
 };
 
-QPixmap IconPixmap(unsigned id, int size) {
+// The image of icon resource id (a null pixmap when it is missing or unreadable).
+QPixmap IconPixmap(unsigned id) {
     const IconData* icon = FindIcon(id);
     QPixmap pm;
     if (!icon || icon->png.empty() || !pm.loadFromData(icon->png.data(), static_cast<uint>(icon->png.size()), "PNG"))
         return {};
-    return pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return pm;
 }
 
 }  // namespace
 
 QIcon WindowIconFor(unsigned id) {
-    const IconData* icon = FindIcon(id);
-    QPixmap pm;
-    if (!icon || icon->png.empty() || !pm.loadFromData(icon->png.data(), static_cast<uint>(icon->png.size()), "PNG"))
-        return {};
-    return QIcon(pm);
+    const QPixmap pm = IconPixmap(id);
+    return pm.isNull() ? QIcon() : QIcon(pm);
 }
 
 std::unique_ptr<NativeWindow> CreateTreeNative(Window& owner, const CreateStruct& cs) {
@@ -316,7 +314,8 @@ std::unique_ptr<NativeWindow> CreateControlNative(Window& owner, const CreateStr
         auto* label = new Reporting<QLabel>();
         if ((cs.style & SS_TYPEMASK) == SS_ICON) {
             const int size = std::max(32, std::min(cs.rect.Width(), cs.rect.Height()));
-            label->setPixmap(IconPixmap(control ? control->IconId() : 0, size));
+            const QPixmap pm = IconPixmap(control ? control->IconId() : 0);
+            label->setPixmap(pm.isNull() ? pm : pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         } else {
             label->setText((cs.style & SS_NOPREFIX) ? text : WithoutPrefixes(text));
