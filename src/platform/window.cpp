@@ -347,7 +347,8 @@ PaintScope::PaintScope(Window& window) : window_(window), dc_(window.paintDC_), 
         dc_ = fallback_.get();
         rect_ = {};
     }
-    // Win32's BeginPaint hides the caret and sends the erase the invalidation asked for.
+    // As Win32's BeginPaint, send the erase the invalidation asked for. The caret needs no
+    // hiding here: the host draws it over the painted contents.
     if (window.eraseNeeded_) {
         window.eraseNeeded_ = false;
         window.OnEraseBkgnd(*dc_);
