@@ -27,6 +27,12 @@ struct ModalLoop {
     QEventLoop* loop;
     std::function<bool()> done;
 };
+
+std::vector<ModalLoop>& Loops() {
+    static std::vector<ModalLoop> loops;
+    return loops;
+}
+
 // Qt's own texts (the file dialog, an edit control's context menu) speak the user interface's
 // language, Chinese, where Qt's translations are installed; elsewhere they stay as Qt ships them.
 void InstallChineseQtTexts() {
@@ -39,11 +45,6 @@ void InstallChineseQtTexts() {
         return false;
     }();
     (void)installed;
-}
-
-std::vector<ModalLoop>& Loops() {
-    static std::vector<ModalLoop> loops;
-    return loops;
 }
 
 QMessageBox::Icon IconFor(unsigned flags) {

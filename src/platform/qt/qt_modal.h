@@ -25,7 +25,8 @@ QWidget* MainWindowWidget();
 // Runs a modal loop over widget until done() says the dialog has ended (checked after each
 // user action that can end it) or the widget goes away.
 void RunModalLoop(QWidget* widget, const std::function<bool()>& done);
-// Wakes the innermost modal loop so it checks whether it is done.
+// Ends every running modal loop whose dialog is done (an outer one returns once the loops
+// inside it have).
 void WakeModalLoop();
 
 }  // namespace platform::qt
