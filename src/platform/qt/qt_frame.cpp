@@ -36,8 +36,11 @@ public:
     QWidget* Client() const { return client_; }
     // The menu bar along the top, the client area under it.
     void Relayout() {
-        const int mh = menuBar_->isVisibleTo(this) ? menuBar_->heightForWidth(width()) : 0;
-        const int h = mh > 0 ? mh : (menuBar_->isVisibleTo(this) ? menuBar_->sizeHint().height() : 0);
+        int h = 0;
+        if (menuBar_->isVisibleTo(this)) {
+            h = menuBar_->heightForWidth(width());
+            if (h <= 0) h = menuBar_->sizeHint().height();
+        }
         menuBar_->setGeometry(0, 0, width(), h);
         client_->setGeometry(0, h, width(), std::max(0, height() - h));
         if (onLayout) onLayout();
@@ -109,9 +112,9 @@ public:
     }
 
     void BuildMenu() {
-        auto* frame = dynamic_cast<FrameWindow*>(owner_);
         QMenuBar* bar = frame_->MenuBar();
         bar->clear();
+        const FrameWindow* frame = Frame();
         const MenuData* menu = frame ? frame->Menu() : nullptr;
         bar->setVisible(menu && !menu->items.empty());
         if (!bar->isVisibleTo(frame_)) return;
@@ -283,7 +286,7 @@ protected:
         if (!s) return;
         int left = 0;
         for (int c = 0; c < dragging_; ++c) left += s->GetColumnWidth(c) + Splitter::kSplitterBar;
-        // The column keeps at least nothing and leaves the last one at least nothing.
+        // The column may shrink to nothing, or widen until nothing is left beyond its bar.
         const int width = std::clamp(x - grabOffset_ - left, 0, std::max(0, this->width() - left - Splitter::kSplitterBar));
         if (width != s->GetColumnWidth(dragging_)) {
             RunCommand([&] { s->SetColumnWidth(dragging_, width); });
@@ -375,10 +378,6 @@ std::unique_ptr<NativeWindow> CreateSplitterNative(Window& owner, const CreateSt
     native->Created();
     return native;
 }
-
-}  // namespace platform::qt
-
-namespace platform::qt {
 
 void LocksChanged() {
     FrameWindow* frame = GetMainFrame();
