@@ -21,6 +21,10 @@
 #include "platform/types.h"
 #include "platform/window.h"
 
+namespace hexedit {
+struct Columns;
+}
+
 // The clipboard format number registered for "BinaryData" (hex_editor_edit.cpp).
 extern unsigned short g_cfBinaryData;
 
@@ -150,6 +154,9 @@ public:
     platform::ColorRef m_crSelBackDisabled = 0xA0A0A0;
 
 private:
+    // The columns shown and the address width, as the layout functions take them (layout.h).
+    hexedit::Columns ShownColumns() const;
+
     // Painting pieces (hex_editor_paint.cpp). bottomLimit: rows whose top is at or below it are
     // not drawn; firstRow/lastRow: the visible rows the clip box reaches.
     void DrawAddressColumn(platform::DrawContext& dc, int firstRow, int lastRow);

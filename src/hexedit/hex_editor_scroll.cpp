@@ -6,14 +6,6 @@
 #include <algorithm>
 #include <optional>
 
-namespace {
-
-hexedit::Columns ColumnsOf(const CHexEditor& e) {
-    return {e.m_bShowAddress, e.m_bShowHex, e.m_bShowText, e.m_bLongAddress};
-}
-
-}  // namespace
-
 void CHexEditor::PlaceCaret(int offset) {
     if (!HasFocus()) return;
     if (m_nCaretArea == 0)
@@ -64,7 +56,7 @@ void CHexEditor::UpdateScrollBars() {
     }
     const std::uint32_t style = GetStyle();
     if (style & (platform::WS_HSCROLL | platform::ES_AUTOHSCROLL)) {
-        const int total = hexedit::TotalWidthCells(ColumnsOf(*this), m_nBytesPerRow);
+        const int total = hexedit::TotalWidthCells(ShownColumns(), m_nBytesPerRow);
         const int width = GetClientRect().Width();
         int page = 1;
         if (m_nCharWidth != 0) page = std::min(width / m_nCharWidth, total);

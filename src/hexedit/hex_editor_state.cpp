@@ -4,14 +4,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-hexedit::Columns ColumnsOf(const CHexEditor& e) {
-    return {e.m_bShowAddress, e.m_bShowHex, e.m_bShowText, e.m_bLongAddress};
-}
-
-}  // namespace
-
 CHexEditor::CHexEditor() {
     platform::LogFont lf;
     lf.height = -12;
@@ -43,13 +35,17 @@ bool CHexEditor::Create(const char* className, const char* windowName, std::uint
 
 unsigned CHexEditor::OnGetDlgCode() { return platform::DLGC_WANTALLKEYS; }
 
+hexedit::Columns CHexEditor::ShownColumns() const {
+    return {m_bShowAddress, m_bShowHex, m_bShowText, m_bLongAddress};
+}
+
 void CHexEditor::ComputeLayout(platform::DrawContext& dc) {
     // The scroll position is in cells of the width from before this step (0 on the first).
     const int hs = GetScrollPos(platform::SB_HORZ) * m_nCharWidth;
     m_nCharWidth = hexedit::UsableMetric(dc.GetCharWidth('0'));
     m_nRowHeight = hexedit::UsableMetric(dc.GetTextExtent("0").cy);
     const hexedit::ColumnX x =
-        hexedit::ColumnPositions(ColumnsOf(*this), m_nBytesPerRow, m_nCharWidth, hs);
+        hexedit::ColumnPositions(ShownColumns(), m_nBytesPerRow, m_nCharWidth, hs);
     m_nHexX = x.hex;
     m_nTextX = x.text;
     m_nAddressX = x.address;
@@ -63,7 +59,7 @@ void CHexEditor::FitBytesPerRowToWidth() {
         m_nCharWidth = hexedit::UsableMetric(dc->GetCharWidth('0'));
         dc->SelectFont(old);
     }
-    m_nBytesPerRow = hexedit::FitBytesPerRow(ColumnsOf(*this), GetClientRect().Width(), m_nHexX,
+    m_nBytesPerRow = hexedit::FitBytesPerRow(ShownColumns(), GetClientRect().Width(), m_nHexX,
                                              m_nCharWidth, m_nBytesPerRow);
     m_bLayoutDirty = true;
 }
