@@ -41,7 +41,7 @@ struct DrawOp {
 };
 
 struct WindowRecord {
-    int paints = 0;                  // OnPaint runs (each RedrawWindow/UpdateWindow that painted)
+    int paints = 0;                  // OnPaint runs (UpdateWindow, RedrawWindow or PaintInvalid that painted)
     std::vector<DrawOp> lastPaint;   // what the last paint drew, in order
     std::vector<bool> redrawSwitches;  // every SetRedraw, in order
     int frameChanges = 0;            // RecalcFrame calls
