@@ -75,14 +75,13 @@ QtNative::QtNative(Window& owner, QWidget* outer) : owner_(&owner), outer_(outer
 
 QtNative::~QtNative() {
     *alive_ = false;
-    Registry().remove(outer_.data());
+    // The widgets may be inside one of their own event handlers: let Qt delete them later,
+    // and stop them from reaching the window meanwhile.
+    for (auto it = Registry().begin(); it != Registry().end();) {
+        if (it.value() == this) it = Registry().erase(it);
+        else ++it;
+    }
     if (outer_) {
-        // The widgets may be inside one of their own event handlers: let Qt delete them later,
-        // and stop them from reaching the window meanwhile.
-        for (auto it = Registry().begin(); it != Registry().end();) {
-            if (it.value() == this) it = Registry().erase(it);
-            else ++it;
-        }
         outer_->hide();
         outer_->setParent(nullptr);
         outer_->deleteLater();
