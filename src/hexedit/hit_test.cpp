@@ -1,4 +1,5 @@
 #include "hit_test.h"
+#include "layout.h"
 
 #include <climits>
 #include <cstdint>
@@ -22,7 +23,7 @@ Hit HitTestPoint(const HitGeometry& g, int x, int y) {
     const int endRow = g.dataSize / bpr - g.topOffset / bpr;
     const int endCol = g.dataSize % bpr;
     const int c0 = g.addressX / g.charWidth;
-    const int h = g.showAddress ? c0 + (g.longAddress ? 8 : 4) : c0 - 1;
+    const int h = g.showAddress ? c0 + AddressDigits(g.longAddress) : c0 - 1;
     const int gap = g.showHex ? h + 3 * bpr : h;
     const std::int64_t rowFirst = std::int64_t{g.topOffset} + std::int64_t{row} * bpr;
 
