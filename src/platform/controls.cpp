@@ -229,7 +229,8 @@ int StatusBar::BarHeight() const {
 // --- Splitter ---------------------------------------------------------------------------------
 
 bool Splitter::CreateStatic(Window* parent, int rows, int cols, std::uint32_t style, unsigned id) {
-    if (rows < 1 || cols < 1 || rows > 16 || cols > 16 || !parent) return false;
+    // A second call must fail before the panes it would replace are destroyed.
+    if (IsWindow() || rows < 1 || cols < 1 || rows > 16 || cols > 16 || !parent) return false;
     rows_ = rows;
     cols_ = cols;
     panes_.clear();

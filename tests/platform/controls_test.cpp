@@ -152,6 +152,18 @@ TEST_F(ControlsTest, FrameLoadsTitleLaysOutAndShowsTheIdlePrompt) {
     EXPECT_EQ(frame_.status.GetPaneText(0), "就绪");
 }
 
+TEST_F(ControlsTest, SplitterCreatedTwiceKeepsItsPanes) {
+    Window* view = frame_.splitter.GetPane(0, 0);
+    Window* pane = frame_.splitter.GetPane(0, 1);
+    EXPECT_FALSE(frame_.splitter.CreateStatic(&frame_, 2, 2));
+    EXPECT_EQ(frame_.splitter.Rows(), 1);
+    EXPECT_EQ(frame_.splitter.Cols(), 2);
+    EXPECT_EQ(frame_.splitter.GetPane(0, 0), view);
+    EXPECT_EQ(frame_.splitter.GetPane(0, 1), pane);
+    EXPECT_TRUE(view->IsWindow());
+    EXPECT_TRUE(pane->IsWindow());
+}
+
 TEST_F(ControlsTest, StatusPanesTakeTheirTextsWidthsAndLockStates) {
     struct Row {
         unsigned id;
