@@ -1,6 +1,7 @@
 // CHexEditor: new data, the selection from outside, and the selection report in the status bar.
 #include "hex_editor.h"
 #include "buffer_edit.h"
+#include "hit_test.h"
 #include "layout.h"
 
 #include <cstdlib>
@@ -20,7 +21,7 @@ bool CHexEditor::SetData(const unsigned char* pData, int nLength) {
     m_nDataSize = nLength;
     m_nCaretOffset = 0;
     m_ptCaretPos = {0, 0};
-    m_nCaretArea = 2;
+    m_nCaretArea = hexedit::kAreaHigh;
     m_nTopOffset = 0;
     m_nMaxDataSize = nLength;
     m_bLayoutDirty = true;

@@ -1,6 +1,7 @@
 // CHexEditor: caret placement and shapes, the scroll bars, vertical and horizontal scrolling,
 // resizing, bringing a range into view, and the caret's life with the focus.
 #include "hex_editor.h"
+#include "hit_test.h"
 #include "layout.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 
 void CHexEditor::PlaceCaret(int offset) {
     if (!HasFocus()) return;
-    if (m_nCaretArea == 0)
+    if (m_nCaretArea == hexedit::kAreaAddress)
         CreateAddressCaret();
     else
         CreateCellCaret();
