@@ -82,9 +82,10 @@ std::vector<StructureNode> BuildStructureNodes(const CoffImage& image) {
 
 std::vector<DisplayedNode> DisplayOrder(const std::vector<StructureNode>& nodes) {
     const int n = static_cast<int>(nodes.size());
-    // Children as linked lists in insertion order; a parent index that does not come before its
+    // Children as lists linked from the last one back, so that pushing them onto the stack in
+    // that order pops them in insertion order. A parent index that does not come before its
     // node would make a cycle, so such a node is shown at the top level.
-    std::vector<int> firstChild(n, -1), lastChild(n, -1), nextSibling(n, -1);
+    std::vector<int> lastChild(n, -1), previousSibling(n, -1);
     std::vector<int> roots;
     for (int i = 0; i < n; ++i) {
         const int p = nodes[i].parent;
@@ -92,8 +93,7 @@ std::vector<DisplayedNode> DisplayOrder(const std::vector<StructureNode>& nodes)
             roots.push_back(i);
             continue;
         }
-        if (lastChild[p] < 0) firstChild[p] = i;
-        else nextSibling[lastChild[p]] = i;
+        previousSibling[i] = lastChild[p];
         lastChild[p] = i;
     }
     std::vector<DisplayedNode> order;
@@ -105,9 +105,7 @@ std::vector<DisplayedNode> DisplayOrder(const std::vector<StructureNode>& nodes)
             const DisplayedNode top = stack.back();
             stack.pop_back();
             order.push_back(top);
-            std::vector<int> kids;
-            for (int c = firstChild[top.index]; c >= 0; c = nextSibling[c]) kids.push_back(c);
-            for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back({*it, top.depth + 1});
+            for (int c = lastChild[top.index]; c >= 0; c = previousSibling[c]) stack.push_back({c, top.depth + 1});
         }
     }
     return order;
