@@ -15,7 +15,7 @@ void CLeftView::OnInitialUpdate() { platform::TreeView::OnInitialUpdate(); }
 
 void CLeftView::OnTreeSelChanged(platform::TreeItem newItem, long* result) {
     platform::ByteRange range;  // an item that cannot be queried selects nothing at offset 0
-    if (!GetItemParam(newItem, range)) range = {};
+    GetItemParam(newItem, range);
 
     auto* splitter = dynamic_cast<platform::Splitter*>(GetParent());
     auto* editor = splitter ? dynamic_cast<CHexEditor*>(splitter->GetPane(0, 1)) : nullptr;
