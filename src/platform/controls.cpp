@@ -41,6 +41,7 @@ void SetMainFrame(FrameWindow* frame) {
 }
 
 bool FrameWindow::LoadFrame(unsigned resourceId, std::uint32_t style, Window* parent) {
+    if (IsWindow()) return false;  // before the running frame's menu and accelerators are swapped
     resourceId_ = resourceId;
     menu_ = FindMenu(resourceId);
     accel_ = FindAccelerators(resourceId);

@@ -152,7 +152,13 @@ TEST_F(ControlsTest, FrameLoadsTitleLaysOutAndShowsTheIdlePrompt) {
     EXPECT_EQ(frame_.status.GetPaneText(0), "就绪");
 }
 
-TEST_F(ControlsTest, SplitterCreatedTwiceKeepsItsPanes) {
+// Creating an existing window again fails and leaves what it has in place.
+TEST_F(ControlsTest, CreatingAgainKeepsWhatIsThere) {
+    table_.accelerators[129] = {};
+    EXPECT_FALSE(frame_.LoadFrame(129, WS_OVERLAPPEDWINDOW | WS_VISIBLE));
+    EXPECT_EQ(frame_.ResourceId(), 128u);
+    EXPECT_TRUE(frame_.TranslateAccelerator(VK_F6, false, false, false));
+
     Window* view = frame_.splitter.GetPane(0, 0);
     Window* pane = frame_.splitter.GetPane(0, 1);
     EXPECT_FALSE(frame_.splitter.CreateStatic(&frame_, 2, 2));
