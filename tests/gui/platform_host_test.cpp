@@ -352,4 +352,44 @@ TEST_F(HostTest, DragDetectionAnswersFromTheFollowingMouseEvents) {
     }
 }
 
+// A probe that notes, in each left-button handler, whether the key state says Shift is held.
+class ShiftProbe : public ProbeWindow {
+public:
+    std::vector<bool> shiftAtMouse;
+    void OnLButtonDown(unsigned, Point) override { Note(); }
+    void OnLButtonUp(unsigned, Point) override { Note(); }
+    void OnLButtonDblClk(unsigned, Point) override { Note(); }
+
+private:
+    void Note() { shiftAtMouse.push_back(GetKeyState(VK_SHIFT) < 0); }
+};
+
+TEST(HostKeyState, MouseEventsCarryTheModifiersIntoTheKeyState) {
+    platform::ResetPlatformState();
+    ShiftProbe win;
+    ASSERT_TRUE(win.CreateTopLevel(300, 200));
+    ASSERT_TRUE(ShowAndWait(win));
+    struct Row {
+        const char* name;
+        QEvent::Type type;
+        Qt::KeyboardModifiers modifiers;
+        bool shift;  // what GetKeyState tells the handler
+    };
+    // Each row flips Shift, so a state left from the row before shows.
+    const Row rows[] = {
+        {"shift press", QEvent::MouseButtonPress, Qt::ShiftModifier, true},
+        {"plain release", QEvent::MouseButtonRelease, Qt::NoModifier, false},
+        {"shift double-click", QEvent::MouseButtonDblClick, Qt::ShiftModifier, true},
+        {"plain press", QEvent::MouseButtonPress, Qt::NoModifier, false},
+    };
+    for (const Row& row : rows) {
+        win.shiftAtMouse.clear();
+        const QPoint p(40, 40);
+        const Qt::MouseButtons held = row.type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(row.type, p, win.Client()->mapToGlobal(p), Qt::LeftButton, held, row.modifiers);
+        QApplication::sendEvent(win.Client(), &e);
+        EXPECT_EQ(win.shiftAtMouse, std::vector<bool>{row.shift}) << row.name;
+    }
+}
+
 }  // namespace

@@ -42,6 +42,40 @@ KeyTracker& Keys() {
     return k;
 }
 
+void NoteModifiers(Qt::KeyboardModifiers modifiers) {
+    // Events carry the modifiers as they are now; a release we never saw ends there.
+    KeyTracker& k = Keys();
+    k.modifiers = modifiers;
+    if (!(modifiers & Qt::ShiftModifier)) k.down.erase(VK_SHIFT);
+    if (!(modifiers & Qt::ControlModifier)) k.down.erase(VK_CONTROL);
+    if (!(modifiers & Qt::AltModifier)) k.down.erase(VK_MENU);
+}
+
+// fromSystem: the event came from the window system (not synthesized), so its native state holds.
+void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers, bool fromSystem) {
+    KeyTracker& k = Keys();
+    NoteModifiers(modifiers);
+    const unsigned vk = VirtualKeyForQtKey(qtKey, modifiers & Qt::KeypadModifier);
+    if (vk) {
+        if (press) k.down.insert(vk);
+        else k.down.erase(vk);
+    }
+    const bool before[3] = {k.caps, k.num, k.scroll};
+    if (fromSystem && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // X11 reports the lock state (before this key) in the modifier mask of its events.
+        k.caps = nativeModifiers & 0x02;
+        k.num = nativeModifiers & 0x10;
+        if (press && vk == VK_CAPITAL) k.caps = !k.caps;
+        if (press && vk == VK_NUMLOCK) k.num = !k.num;
+    } else if (press) {
+        // Elsewhere only the presses tell: each one toggles.
+        if (vk == VK_CAPITAL) k.caps = !k.caps;
+        if (vk == VK_NUMLOCK) k.num = !k.num;
+    }
+    if (press && vk == VK_SCROLL) k.scroll = !k.scroll;
+    if (before[0] != k.caps || before[1] != k.num || before[2] != k.scroll) LocksChanged();
+}
+
 // The mime type a registered clipboard format travels under (Qt's name for a Windows format).
 QString MimeFor(unsigned format) {
     const std::string name = GetClipboardFormatName(format);
@@ -49,15 +83,15 @@ QString MimeFor(unsigned format) {
     return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QString::fromStdString(name));
 }
 
-// Sees every key before its widget: key state for GetKeyState, and accelerators for windows
-// whose Qt widget handles keys itself (the plain host sends its keys through DeliverKeyDown).
+// Sees every key and mouse event before its widget: key state for GetKeyState, and accelerators
+// for windows whose Qt widget handles keys itself (the plain host sends its keys through DeliverKeyDown).
 class InputFilter : public QObject {
 public:
     bool eventFilter(QObject* receiver, QEvent* e) override {
         const QEvent::Type t = e->type();
         if (t != QEvent::KeyPress && t != QEvent::KeyRelease) {
-            if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseMove ||
-                t == QEvent::Wheel)
+            if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick ||
+                t == QEvent::MouseMove || t == QEvent::Wheel)
                 NoteModifiers(static_cast<QInputEvent*>(e)->modifiers());
             return false;
         }
@@ -168,39 +202,6 @@ QApplication* g_app = nullptr;
 InputFilter* g_filter = nullptr;
 
 }  // namespace
-
-void NoteModifiers(Qt::KeyboardModifiers modifiers) {
-    // Events carry the modifiers as they are now; a release we never saw ends there.
-    KeyTracker& k = Keys();
-    k.modifiers = modifiers;
-    if (!(modifiers & Qt::ShiftModifier)) k.down.erase(VK_SHIFT);
-    if (!(modifiers & Qt::ControlModifier)) k.down.erase(VK_CONTROL);
-    if (!(modifiers & Qt::AltModifier)) k.down.erase(VK_MENU);
-}
-
-void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers, bool fromSystem) {
-    KeyTracker& k = Keys();
-    NoteModifiers(modifiers);
-    const unsigned vk = VirtualKeyForQtKey(qtKey, modifiers & Qt::KeypadModifier);
-    if (vk) {
-        if (press) k.down.insert(vk);
-        else k.down.erase(vk);
-    }
-    const bool before[3] = {k.caps, k.num, k.scroll};
-    if (fromSystem && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // X11 reports the lock state (before this key) in the modifier mask of its events.
-        k.caps = nativeModifiers & 0x02;
-        k.num = nativeModifiers & 0x10;
-        if (press && vk == VK_CAPITAL) k.caps = !k.caps;
-        if (press && vk == VK_NUMLOCK) k.num = !k.num;
-    } else if (press) {
-        // Elsewhere only the presses tell: each one toggles.
-        if (vk == VK_CAPITAL) k.caps = !k.caps;
-        if (vk == VK_NUMLOCK) k.num = !k.num;
-    }
-    if (press && vk == VK_SCROLL) k.scroll = !k.scroll;
-    if (before[0] != k.caps || before[1] != k.num || before[2] != k.scroll) LocksChanged();
-}
 
 void Install(int& argc, char** argv) {
     if (!g_app) {

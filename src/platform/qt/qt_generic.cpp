@@ -359,7 +359,6 @@ void ClientArea::mousePressEvent(QMouseEvent* e) {
     if (!w) return;
     const QPoint pt = e->position().toPoint();
     const unsigned flags = MouseFlags(e->buttons(), e->modifiers());
-    NoteModifiers(e->modifiers());
     if (e->button() == Qt::LeftButton) {
         ResolveDrag(false);
         DeliverMouse(*w, WM_LBUTTONDOWN, flags, {pt.x(), pt.y()});
@@ -369,7 +368,6 @@ void ClientArea::mousePressEvent(QMouseEvent* e) {
 }
 
 void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
-    NoteModifiers(e->modifiers());
     if (e->button() == Qt::LeftButton) ResolveDrag(false);  // released inside the drag rectangle
     Window* w = Owner();
     if (!w) return;
@@ -380,7 +378,6 @@ void ClientArea::mouseReleaseEvent(QMouseEvent* e) {
 }
 
 void ClientArea::mouseMoveEvent(QMouseEvent* e) {
-    NoteModifiers(e->modifiers());
     const QPoint pt = e->position().toPoint();
     if (drag_) {
         if (!(e->buttons() & Qt::LeftButton)) {
@@ -398,7 +395,6 @@ void ClientArea::mouseMoveEvent(QMouseEvent* e) {
 void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
     Window* w = Owner();
     if (!w || e->button() != Qt::LeftButton) return;
-    NoteModifiers(e->modifiers());
     ResolveDrag(false);
     const QPoint pt = e->position().toPoint();
     DeliverMouse(*w, WM_LBUTTONDBLCLK, MouseFlags(e->buttons(), e->modifiers()), {pt.x(), pt.y()});
@@ -407,7 +403,6 @@ void ClientArea::mouseDoubleClickEvent(QMouseEvent* e) {
 void ClientArea::Wheel(QWheelEvent* e) {
     // One message per notch of 120, whatever the device reports at a time.
     wheelRemainder_ += e->angleDelta().y();
-    NoteModifiers(e->modifiers());
     const QPoint g = e->globalPosition().toPoint();
     const unsigned flags = MouseFlags(e->buttons(), e->modifiers());
     while (std::abs(wheelRemainder_) >= 120) {

@@ -113,10 +113,6 @@ QIcon WindowIconFor(unsigned id);
 // The caret, drawn by the host of the window that owns it (qt_generic.cpp).
 void CaretStateChanged();
 
-// Key and lock state as events report it (qt_backend.cpp).
-// fromSystem: the event came from the window system (not synthesized), so its native state holds.
-void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers, bool fromSystem);
-void NoteModifiers(Qt::KeyboardModifiers modifiers);
 // Lock-key state changed: status bars refresh their indicators.
 void LocksChanged();
 
