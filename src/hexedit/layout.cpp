@@ -48,22 +48,13 @@ int FitBytesPerRow(const Columns& c, int clientWidth, int hexX, int charWidth, i
 
 VerticalBar VerticalBarFor(int top, int dataSize, int bytesPerRow, int rowsVisible) {
     const int n = LastRow(dataSize, bytesPerRow);
-    VerticalBar bar;
-    if (n < rowsVisible) {
-        bar.enabled = false;
-        bar.min = 0;
-        bar.max = 1;
-        bar.page = 0;
-        bar.pos = 0;
-        bar.top = 0;
-        return bar;
-    }
+    if (n < rowsVisible) return {};  // the inert bar with the top at 0
     // Here maxTop >= 1, so each step back lowers the top's row by exactly one; take them at once.
-    const int maxTop = n - rowsVisible + 1;
+    const int maxTop = MaxTopRow(dataSize, bytesPerRow, rowsVisible);
     if (top > 0 && top / bytesPerRow > maxTop) top -= (top / bytesPerRow - maxTop) * bytesPerRow;
     if (top < 0) top = 0;
+    VerticalBar bar;
     bar.enabled = true;
-    bar.min = 0;
     bar.max = n - 1;
     // A client lower than one row would ask for a page of -1.
     bar.page = std::max(rowsVisible - 1, 0);

@@ -57,8 +57,8 @@ constexpr int MaxTopRow(int dataSize, int bytesPerRow, int rowsVisible) {
 }
 
 // The vertical bar as the editor sets it, and the top it settles on. With all rows fitting the
-// bar is inert (0..1, page 0) and the top returns to 0; otherwise a top past the end is pulled
-// back a row at a time to the last full view.
+// bar is inert (0..1, page 0: the defaults) and the top returns to 0; otherwise a top past the
+// end is pulled back a row at a time to the last full view.
 struct VerticalBar {
     bool enabled = false;
     int min = 0;
