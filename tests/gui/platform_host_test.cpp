@@ -392,4 +392,20 @@ TEST(HostKeyState, MouseEventsCarryTheModifiersIntoTheKeyState) {
     }
 }
 
+TEST_F(HostTest, ALockKeyFromTheWindowSystemTogglesItsLockOnce) {
+    // The window system hands the key to the top-level window, which passes it to the focus
+    // widget: counted at both, a lock would toggle twice and look untouched.
+    win.SetFocus();
+    QWindow* handle = win.Outer()->windowHandle();
+    ASSERT_TRUE(handle);
+    const int keysBefore = static_cast<int>(win.keys.size());
+    const short capsBefore = Window::GetKeyState(VK_CAPITAL) & 1;
+    const short scrollBefore = Window::GetKeyState(VK_SCROLL) & 1;
+    QTest::keyClick(handle, Qt::Key_CapsLock);
+    QTest::keyClick(handle, Qt::Key_ScrollLock);
+    EXPECT_EQ(static_cast<int>(win.keys.size()), keysBefore + 2);
+    EXPECT_NE(Window::GetKeyState(VK_CAPITAL) & 1, capsBefore);
+    EXPECT_NE(Window::GetKeyState(VK_SCROLL) & 1, scrollBefore);
+}
+
 }  // namespace

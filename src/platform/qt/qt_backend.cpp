@@ -95,18 +95,20 @@ public:
                 NoteModifiers(static_cast<QInputEvent*>(e)->modifiers());
             return false;
         }
-        auto* k = static_cast<QKeyEvent*>(e);
-        // Qt hands an ignored key on to the parents; each event counts once.
+        // A key from the window system reaches the top-level window first, which hands the same
+        // event on to its focus widget: it counts there. Qt hands an ignored key on to the
+        // parents; that counts once too.
         auto* w = qobject_cast<QWidget*>(receiver);
-        if (e == last_ && k->key() == lastKey_ && w && last_receiver_ && w != last_receiver_ &&
-            w->isAncestorOf(last_receiver_))
+        if (!w) return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (e == last_ && k->key() == lastKey_ && last_receiver_ && w != last_receiver_ && w->isAncestorOf(last_receiver_))
             return false;
         last_ = e;
         lastKey_ = k->key();
         last_receiver_ = w;
         NoteKeyEvent(k->key(), t == QEvent::KeyPress, k->modifiers(), k->nativeModifiers(), k->nativeScanCode() != 0);
         // Modal dialogs and open menus have their own keys, as the platform's modal loops do.
-        if (t != QEvent::KeyPress || !w || QApplication::activeModalWidget() || QApplication::activePopupWidget())
+        if (t != QEvent::KeyPress || QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return false;
         QtNative* n = NativeOfWidget(w);
         if (!n || !n->Owner() || n->Owner()->Kind() == WindowKind::Generic || qobject_cast<QMenuBar*>(w)) return false;
