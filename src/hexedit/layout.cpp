@@ -126,7 +126,8 @@ CaretPoint CaretPointFor(int offset, int area, int top, int bytesPerRow, const C
     case 2: p.x = x.hex + 3 * col * charWidth; break;
     default: p.x = x.hex + (3 * col + 1) * charWidth; break;
     }
-    p.y = row * rowHeight;
+    // Far from the top at one byte per row the pixel row leaves int; it stays off the view.
+    p.y = ClampToInt(std::int64_t{row} * rowHeight);
     return p;
 }
 

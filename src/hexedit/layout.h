@@ -99,7 +99,7 @@ constexpr int FloorDiv(int a, int b) {
 }
 
 // The caret's top-left corner for an offset and caret area (0 address, 1 character, 2 high digit,
-// 3 low digit), counted from the first visible byte at top.
+// 3 low digit), counted from the first visible byte at top; y saturates at the int range.
 struct CaretPoint {
     int x = 0;
     int y = 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,9 @@ TEST(Layout, CaretPoint) {
     for (const Row& r : rows) {
         EXPECT_EQ(CaretPointFor(r.offset, r.area, r.top, 16, x, 7, 14), r.expected) << r.name;
     }
+    // One byte per row: 200 million rows away is farther than an int of pixels reaches.
+    EXPECT_EQ(CaretPointFor(200'000'000, 2, 0, 1, x, 7, 14), (CaretPoint{63, INT_MAX}));
+    EXPECT_EQ(CaretPointFor(0, 2, 200'000'000, 1, x, 7, 14), (CaretPoint{63, INT_MIN}));
     EXPECT_EQ(FloorDiv(-5, 16), -1);
     EXPECT_EQ(FloorDiv(-16, 16), -1);
     EXPECT_EQ(FloorDiv(-17, 16), -2);
