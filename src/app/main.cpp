@@ -94,25 +94,6 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     return cl;
 }
 
-// Where nobody can answer a box: messages go to stderr, dialogs are not run.
-class StderrModal : public platform::ModalSeam {
-public:
-    int MessageBox(const platform::MessageBoxRequest& request) override {
-        std::cerr << "marrowscope: " << request.text << "\n";
-        return platform::IDOK;
-    }
-    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest& request) override {
-        platform::FileDialogResult cancelled;
-        cancelled.path = request.initialPath;
-        return cancelled;
-    }
-    unsigned TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) override {
-        return 0;
-    }
-    int RunModalDialog(platform::Dialog&) override { return platform::IDCANCEL; }
-    void Beep(unsigned) override {}
-};
-
 int RunWindow(int argc, char** argv, const std::string& file) {
     platform::qt::Install(argc, argv);
     res::Install();
@@ -145,7 +126,7 @@ int RunScreenshot(int argc, char** argv, const std::string& png, const std::stri
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::qt::Install(argc, argv);
     res::Install();
-    StderrModal quiet;
+    StreamModalSeam quiet(std::cerr, "marrowscope: ");
     platform::SetModalSeam(&quiet);
     theApp.SetStartupFile(file);
     int code = 1;

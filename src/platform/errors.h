@@ -21,14 +21,11 @@ public:
 // Shown when a failure carries no text of its own.
 inline constexpr const char* kCommandFailedText = "命令失败。";
 
+void ReportCommandFailure(const std::string& text, bool outOfMemory);
+
 // Runs fn; a FileException or MemoryException (or std::bad_alloc) ending it is reported in a
 // message box (its text, else kCommandFailedText) and swallowed. Returns false when that happened.
 // Every place that dispatches a command or message from the event loop goes through here.
-template <class Fn>
-bool RunCommand(Fn&& fn);
-
-void ReportCommandFailure(const std::string& text, bool outOfMemory);
-
 template <class Fn>
 bool RunCommand(Fn&& fn) {
     try {

@@ -13,28 +13,6 @@
 
 namespace {
 
-// Answers the loader's boxes with OK and writes their texts to a stream; nothing else here is
-// modal.
-class StreamModalSeam : public platform::ModalSeam {
-public:
-    explicit StreamModalSeam(std::ostream& err) : err_(err) {}
-    int MessageBox(const platform::MessageBoxRequest& request) override {
-        err_ << request.text << '\n';
-        return platform::IDOK;
-    }
-    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest& request) override {
-        return {false, request.initialPath, {}};
-    }
-    unsigned TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) override {
-        return 0;
-    }
-    int RunModalDialog(platform::Dialog&) override { return platform::IDCANCEL; }
-    void Beep(unsigned) override {}
-
-private:
-    std::ostream& err_;
-};
-
 // Puts the seam in force for one scope and restores the previous one after.
 class ScopedModalSeam {
 public:
@@ -66,6 +44,25 @@ void AppendAscii(std::string& out, unsigned char c) {
 }
 
 }  // namespace
+
+StreamModalSeam::StreamModalSeam(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
+
+int StreamModalSeam::MessageBox(const platform::MessageBoxRequest& request) {
+    err_ << prefix_ << request.text << '\n';
+    return platform::IDOK;
+}
+
+platform::FileDialogResult StreamModalSeam::RunFileDialog(const platform::FileDialogRequest& request) {
+    return {false, request.initialPath, {}};
+}
+
+unsigned StreamModalSeam::TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) {
+    return 0;
+}
+
+int StreamModalSeam::RunModalDialog(platform::Dialog&) { return platform::IDCANCEL; }
+
+void StreamModalSeam::Beep(unsigned) {}
 
 std::string EscapeLabel(std::string_view cp936) {
     std::string out;
