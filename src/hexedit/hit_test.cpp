@@ -1,18 +1,9 @@
 #include "hit_test.h"
 #include "layout.h"
 
-#include <climits>
 #include <cstdint>
 
 namespace hexedit {
-
-namespace {
-
-int Saturate(std::int64_t v) {
-    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
-}
-
-}  // namespace
 
 Hit HitTestPoint(const HitGeometry& g, int x, int y) {
     // Metrics are 0 before the first layout; nothing can be hit then.
@@ -27,7 +18,7 @@ Hit HitTestPoint(const HitGeometry& g, int x, int y) {
     const int gap = g.showHex ? h + 3 * bpr : h;
     const std::int64_t rowFirst = std::int64_t{g.topOffset} + std::int64_t{row} * bpr;
 
-    if (col < h) return {true, 0, row, Saturate(rowFirst), kAreaAddress};
+    if (col < h) return {true, 0, row, ClampToInt(rowFirst), kAreaAddress};
 
     if (g.showHex && col < gap) {
         int r = col - h;

@@ -1,21 +1,12 @@
 #include "layout.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 
 #include "platform/types.h"
 
 namespace hexedit {
-
-namespace {
-
-int ClampToInt(std::int64_t v) {
-    return static_cast<int>(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX));
-}
-
-}  // namespace
 
 ColumnX ColumnPositions(const Columns& c, int bytesPerRow, int charWidth, int hsPixels) {
     const int a = c.address ? (AddressDigits(c.longAddress) + 1) * charWidth : 0;

@@ -3,6 +3,8 @@
 // caret positions, the range-into-view top, and the texts drawn or reported. No window.
 #pragma once
 
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -20,6 +22,11 @@ struct Columns {
 constexpr int kMaxBytesPerRow = 85;
 
 constexpr int AddressDigits(bool longAddress) { return longAddress ? 8 : 4; }
+
+// A 64-bit intermediate held at the int range rather than wrapped.
+constexpr int ClampToInt(std::int64_t v) {
+    return v > INT_MAX ? INT_MAX : (v < INT_MIN ? INT_MIN : static_cast<int>(v));
+}
 
 // A font metric as measured; a font that measures nothing counts as 1 so nothing divides by 0.
 constexpr int UsableMetric(int measured) { return measured > 0 ? measured : 1; }
