@@ -284,11 +284,6 @@ void Window::MoveWindow(const Rect& rect, bool repaint) {
 
 Point Window::ClientToScreen(Point point) const { return native_ ? native_->ClientToScreen(point) : point; }
 
-Rect Window::ClientToScreen(const Rect& rect) const {
-    const Point tl = ClientToScreen(Point{rect.left, rect.top});
-    return {tl.x, tl.y, tl.x + rect.Width(), tl.y + rect.Height()};
-}
-
 void Window::RecalcFrame() {
     if (!native_) return;
     native_->FrameChanged();

@@ -130,7 +130,6 @@ public:
     Rect GetWindowRect() const;  // in the parent's client coordinates (screen for top-level)
     void MoveWindow(const Rect& rect, bool repaint = true);
     Point ClientToScreen(Point point) const;
-    Rect ClientToScreen(const Rect& rect) const;
     // SetWindowPos(NULL, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_FRAMECHANGED): the frame
     // (scroll bars) is recalculated and redrawn.
     void RecalcFrame();
@@ -202,9 +201,6 @@ public:
     // The backend's paint entry: the invalid rectangle in client coordinates and a context
     // that draws onto the window; runs OnPaint with that as the paint context.
     void NativePaint(DrawContext& target, const Rect& invalid);
-    // The paint context of the OnPaint in progress (BeginPaint), nullptr outside painting.
-    DrawContext* CurrentPaintContext() const { return paintDC_; }
-    Rect CurrentPaintRect() const { return paintRect_; }
     // Focus changes as the native side reports them (runs OnKillFocus/OnSetFocus).
     static void NativeFocusChanged(Window* newFocus);
 
