@@ -45,7 +45,6 @@ struct WindowRecord {
     std::vector<DrawOp> lastPaint;   // what the last paint drew, in order
     std::vector<bool> redrawSwitches;  // every SetRedraw, in order
     int frameChanges = 0;            // RecalcFrame calls
-    int invalidations = 0;
     std::vector<std::pair<unsigned, std::uintptr_t>> posted;  // PostMessage (message, wParam) still queued
 };
 WindowRecord& Record(const Window& window);

@@ -208,10 +208,7 @@ public:
     void EnabledChanged() override {}
     void TextChanged() override {}
     void FontChanged() override {}
-    void Invalidate() override {
-        invalid_ = true;
-        Record(owner_).invalidations++;
-    }
+    void Invalidate() override { invalid_ = true; }
     void UpdateNow() override {
         if (CanPaint()) Paint();
     }
