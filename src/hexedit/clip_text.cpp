@@ -24,7 +24,7 @@ std::string CharClipText(std::span<const unsigned char> bytes) {
 }
 
 std::string ClipTextForArea(int area, std::span<const unsigned char> bytes) {
-    return area == 1 ? CharClipText(bytes) : HexClipText(bytes);
+    return area == kAreaText ? CharClipText(bytes) : HexClipText(bytes);
 }
 
 std::size_t TextLength(std::span<const unsigned char> block) {

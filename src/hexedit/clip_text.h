@@ -11,7 +11,7 @@ namespace hexedit {
 std::string HexClipText(std::span<const unsigned char> bytes);
 // Each byte as itself, '.' for anything outside 0x20..0x7E.
 std::string CharClipText(std::span<const unsigned char> bytes);
-// The form for a caret area: characters in the character column (1), hex elsewhere.
+// The form for a caret area: characters in the character column, hex elsewhere.
 std::string ClipTextForArea(int area, std::span<const unsigned char> bytes);
 
 // The length of a text block up to its zero byte (the whole block when it has none).

@@ -11,8 +11,8 @@
 //   hex_editor_keys.cpp    OnKeyDown, OnChar, MoveCaret
 //   hex_editor_edit.cpp    buffer edits, edit commands and their dispatch, clipboard, context menu
 //   hex_editor_data.cpp    SetData, SetSelection, ShowSelectionStatus
-// The arithmetic lives in window-free functions: layout.h (geometry, scroll values, caret
-// positions, status text), hit_test.h, key_nav.h, buffer_edit.h, clip_text.h.
+// The arithmetic lives in window-free functions: layout.h (caret areas, geometry, scroll values,
+// caret positions, status text), hit_test.h, key_nav.h, buffer_edit.h, clip_text.h.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
 // CHexEditor: new data, the selection from outside, and the selection report in the status bar.
 #include "hex_editor.h"
 #include "buffer_edit.h"
-#include "hit_test.h"
 #include "layout.h"
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 #include "buffer_edit.h"
 #include "clip_text.h"
 #include "hex_editor.h"
-#include "hit_test.h"
+#include "layout.h"
 #include "platform/clipboard.h"
 #include "platform/menu.h"
 #include "platform/modal.h"

@@ -226,8 +226,8 @@ void CHexEditor::OnChar(unsigned code, unsigned, unsigned) {
         return;
     }
     const int digit = hexedit::HexDigitValue(code);
-    const bool onHex = m_nCaretArea == hexedit::kAreaHigh || m_nCaretArea == hexedit::kAreaLow;
-    const bool stored = m_nCaretArea == hexedit::kAreaText || (onHex && digit >= 0);
+    const bool stored =
+        m_nCaretArea == hexedit::kAreaText || (hexedit::IsHexArea(m_nCaretArea) && digit >= 0);
     if (stored && m_nCaretOffset > m_nDataSize) m_nCaretOffset = m_nDataSize;
     if (stored && m_nCaretOffset == m_nDataSize) {
         // Typing at the end position appends one byte; without memory nothing changes.

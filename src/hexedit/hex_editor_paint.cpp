@@ -1,7 +1,6 @@
 // CHexEditor: painting. Only the rows the clip box reaches are drawn, never past the last whole
 // visible row, so a paint costs the same whatever the size of the data.
 #include "hex_editor.h"
-#include "hit_test.h"
 #include "layout.h"
 
 #include <algorithm>
@@ -44,10 +43,9 @@ void CHexEditor::DrawContents(platform::DrawContext& dc) {
         const hexedit::RowSpan rows =
             hexedit::RowsToPaint(clip.top, clip.bottom, m_nRowHeight, bottomLimit);
         const bool hasSelection = m_nSelStart != -1;
-        const bool onHex = m_nCaretArea == hexedit::kAreaHigh || m_nCaretArea == hexedit::kAreaLow;
         if (m_bShowAddress) DrawAddressColumn(dc, rows.first, rows.last);
         if (m_bShowHex) {
-            if (hasSelection && onHex) {
+            if (hasSelection && hexedit::IsHexArea(m_nCaretArea)) {
                 DrawColumnCells(dc, true, rows.first, rows.last, bottomLimit);
             } else {
                 DrawColumnRows(dc, true, rows.first, rows.last);

@@ -1,7 +1,6 @@
 // CHexEditor: caret placement and shapes, the scroll bars, vertical and horizontal scrolling,
 // resizing, bringing a range into view, and the caret's life with the focus.
 #include "hex_editor.h"
-#include "hit_test.h"
 #include "layout.h"
 
 #include <algorithm>

@@ -2,6 +2,8 @@
 // column, and the caret offset and area it stands for. Plain arithmetic, no window.
 #pragma once
 
+#include "layout.h"
+
 namespace hexedit {
 
 // What the hit-test reads of the editor.
@@ -17,12 +19,6 @@ struct HitGeometry {
     bool showText = true;
     bool longAddress = true;
 };
-
-// Caret areas.
-constexpr int kAreaAddress = 0;
-constexpr int kAreaText = 1;
-constexpr int kAreaHigh = 2;
-constexpr int kAreaLow = 3;
 
 // A hit cell (column counted in character cells from the client's left edge, row from the first
 // visible row) with the caret it puts there; onColumn false is the cell (-1, -1), no caret.
@@ -43,7 +39,7 @@ Hit HitTestPoint(const HitGeometry& g, int x, int y);
 // The selection end a pointer or Shift key puts at a caret: past the byte on a hex digit, in
 // front of it elsewhere.
 constexpr int SelectionEndAt(int offset, int area) {
-    return (area == kAreaHigh || area == kAreaLow) ? offset + 1 : offset;
+    return IsHexArea(area) ? offset + 1 : offset;
 }
 
 }  // namespace hexedit

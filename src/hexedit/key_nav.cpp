@@ -5,21 +5,21 @@ namespace hexedit {
 CaretPos StepCaret(CaretPos caret, int rows, int steps, int bytesPerRow, int dataSize) {
     long long offset = caret.offset;
     switch (caret.area) {
-    case 0:
+    case kAreaAddress:
         return caret;
-    case 1:
+    case kAreaText:
         offset += static_cast<long long>(rows) * bytesPerRow + steps;
         break;
-    case 2:
+    case kAreaHigh:
         if (steps != 0) {
-            caret.area = 3;
+            caret.area = kAreaLow;
             if (steps == -1) offset -= 1;
         }
         offset += static_cast<long long>(rows) * bytesPerRow;
         break;
     default:
         if (steps != 0) {
-            caret.area = 2;
+            caret.area = kAreaHigh;
             if (steps == 1) offset += 1;
         }
         offset += static_cast<long long>(rows) * bytesPerRow;

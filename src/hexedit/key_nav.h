@@ -3,6 +3,8 @@
 // arithmetic on offsets and caret areas, no window.
 #pragma once
 
+#include "layout.h"
+
 namespace hexedit {
 
 struct CaretPos {
@@ -13,7 +15,7 @@ struct CaretPos {
 
 // One caret step of rows (-1, 0, 1) and digit or character steps (-1, 0, 1), clamped to
 // 0..dataSize. The area changes before the clamp, so stepping left from the high digit of byte 0
-// lands on its low digit. The address column (area 0) does not move.
+// lands on its low digit. The address column does not move.
 CaretPos StepCaret(CaretPos caret, int rows, int steps, int bytesPerRow, int dataSize);
 
 // The first byte of the offset's row.
@@ -41,8 +43,8 @@ constexpr unsigned char WithLowNibble(unsigned char byte, int v) {
 // What Tab (or Shift+Tab) does in a caret area.
 enum class TabAction { ToHex, ToText, FocusForward, FocusBackward };
 constexpr TabAction TabDecision(int area, bool shift) {
-    if (area == 0) return TabAction::ToHex;
-    if (area == 1) return shift ? TabAction::ToHex : TabAction::FocusForward;
+    if (area == kAreaAddress) return TabAction::ToHex;
+    if (area == kAreaText) return shift ? TabAction::ToHex : TabAction::FocusForward;
     return shift ? TabAction::FocusBackward : TabAction::ToText;
 }
 

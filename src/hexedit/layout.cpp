@@ -112,9 +112,9 @@ CaretPoint CaretPointFor(int offset, int area, int top, int bytesPerRow, const C
     const int col = d - row * bytesPerRow;
     CaretPoint p;
     switch (area) {
-    case 0: p.x = x.address; break;
-    case 1: p.x = x.text + col * charWidth; break;
-    case 2: p.x = x.hex + 3 * col * charWidth; break;
+    case kAreaAddress: p.x = x.address; break;
+    case kAreaText: p.x = x.text + col * charWidth; break;
+    case kAreaHigh: p.x = x.hex + 3 * col * charWidth; break;
     default: p.x = x.hex + (3 * col + 1) * charWidth; break;
     }
     // Far from the top at one byte per row the pixel row leaves int; it stays off the view.

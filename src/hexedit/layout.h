@@ -18,6 +18,14 @@ struct Columns {
     bool longAddress = true;
 };
 
+// Caret areas: where the caret stands and which cells a selection is drawn in.
+constexpr int kAreaAddress = 0;
+constexpr int kAreaText = 1;
+constexpr int kAreaHigh = 2;
+constexpr int kAreaLow = 3;
+// On a hex digit, high or low.
+constexpr bool IsHexArea(int area) { return area == kAreaHigh || area == kAreaLow; }
+
 // Three characters per byte must fit a 256-character row text.
 constexpr int kMaxBytesPerRow = 85;
 
@@ -105,8 +113,8 @@ constexpr int FloorDiv(int a, int b) {
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-// The caret's top-left corner for an offset and caret area (0 address, 1 character, 2 high digit,
-// 3 low digit), counted from the first visible byte at top; y saturates at the int range.
+// The caret's top-left corner for an offset and caret area, counted from the first visible byte
+// at top; y saturates at the int range.
 struct CaretPoint {
     int x = 0;
     int y = 0;
