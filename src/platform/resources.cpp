@@ -9,6 +9,13 @@ const ResourceTable& EmptyTable() {
     static const ResourceTable empty;
     return empty;
 }
+
+// The entry for id in one of the table's maps, nullptr when absent.
+template <class Map>
+const typename Map::mapped_type* Find(const Map& map, unsigned id) {
+    auto it = map.find(id);
+    return it == map.end() ? nullptr : &it->second;
+}
 }  // namespace
 
 void SetResources(const ResourceTable* table) { g_table = table; }
@@ -16,33 +23,16 @@ void SetResources(const ResourceTable* table) { g_table = table; }
 const ResourceTable& Resources() { return g_table ? *g_table : EmptyTable(); }
 
 std::string LoadString(unsigned id) {
-    const auto& strings = Resources().strings;
-    auto it = strings.find(id);
-    return it == strings.end() ? std::string() : it->second;
+    const std::string* text = Find(Resources().strings, id);
+    return text ? *text : std::string();
 }
 
-const MenuData* FindMenu(unsigned id) {
-    const auto& menus = Resources().menus;
-    auto it = menus.find(id);
-    return it == menus.end() ? nullptr : &it->second;
-}
+const MenuData* FindMenu(unsigned id) { return Find(Resources().menus, id); }
 
-const std::vector<AccelData>* FindAccelerators(unsigned id) {
-    const auto& tables = Resources().accelerators;
-    auto it = tables.find(id);
-    return it == tables.end() ? nullptr : &it->second;
-}
+const std::vector<AccelData>* FindAccelerators(unsigned id) { return Find(Resources().accelerators, id); }
 
-const DialogData* FindDialog(unsigned id) {
-    const auto& dialogs = Resources().dialogs;
-    auto it = dialogs.find(id);
-    return it == dialogs.end() ? nullptr : &it->second;
-}
+const DialogData* FindDialog(unsigned id) { return Find(Resources().dialogs, id); }
 
-const IconData* FindIcon(unsigned id) {
-    const auto& icons = Resources().icons;
-    auto it = icons.find(id);
-    return it == icons.end() ? nullptr : &it->second;
-}
+const IconData* FindIcon(unsigned id) { return Find(Resources().icons, id); }
 
 }  // namespace platform
