@@ -197,7 +197,6 @@ public:
         }
         cb->setMimeData(data);
     }
-    std::string ClipboardFormatName(unsigned format) override { return GetClipboardFormatName(format); }
 };
 
 QApplication* g_app = nullptr;
