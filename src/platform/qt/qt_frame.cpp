@@ -84,7 +84,6 @@ public:
     QWidget* Container() const override { return frame_->Client(); }
     QWidget* FocusWidget() const override { return frame_; }
 
-    void TextChanged() override { frame_->setWindowTitle(QString::fromStdString(owner_->GetWindowText())); }
     void StyleChanged() override { ApplyStyle(); }
     // Updating the frame paints what is pending in it and its panes now.
     void UpdateNow() override {
