@@ -94,6 +94,16 @@ void NoteActiveView(Window* w) {
     }
 }
 
+// Tells the window losing the focus and then the one gaining it, unless the first handler
+// moved the focus on.
+void NotifyFocusMoved(Window* old, Window* now) {
+    if (old) old->OnKillFocus(now);
+    if (now && State().focus == now) {
+        NoteActiveView(now);
+        now->OnSetFocus(old);
+    }
+}
+
 }  // namespace
 
 Window::Window() = default;
@@ -490,11 +500,7 @@ Window* Window::SetFocus() {
     if (!native_ || old == this) return old;
     st.focus = this;
     native_->TakeFocus();
-    if (old) old->OnKillFocus(this);
-    if (st.focus == this) {
-        NoteActiveView(this);
-        OnSetFocus(old);
-    }
+    NotifyFocusMoved(old, this);
     return old;
 }
 
@@ -506,13 +512,7 @@ void Window::NativeFocusChanged(Window* newFocus) {
     if (newFocus && !newFocus->IsWindow()) return;
     Window* old = st.focus;
     st.focus = newFocus;
-    RunCommand([&] {
-        if (old) old->OnKillFocus(newFocus);
-        if (newFocus && st.focus == newFocus) {
-            NoteActiveView(newFocus);
-            newFocus->OnSetFocus(old);
-        }
-    });
+    RunCommand([&] { NotifyFocusMoved(old, newFocus); });
 }
 
 void Window::SetCapture() {
