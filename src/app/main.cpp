@@ -1,6 +1,5 @@
 // marrowscope: the COFF object file viewer and its command line.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -8,7 +7,6 @@
 
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
-#include "hexedit/hex_editor.h"
 #include "platform/app.h"
 #include "platform/modal.h"
 #include "platform/qt/qt_backend.h"
