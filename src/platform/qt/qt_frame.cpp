@@ -128,7 +128,6 @@ public:
             FillMenu(*popup, item.items);
             WirePopup(popup, true);
         }
-        frame_->Relayout();
     }
 
     void ApplyStyle() {
