@@ -65,14 +65,7 @@ int FrameWindow::OnCreate(CreateStruct& cs) {
     return 0;
 }
 
-StatusBar* FrameWindow::GetMessageBar() {
-    for (Window* child : Children()) {
-        if (child->GetDlgCtrlID() == AFX_IDW_STATUS_BAR) {
-            if (auto* bar = dynamic_cast<StatusBar*>(child)) return bar;
-        }
-    }
-    return nullptr;
-}
+StatusBar* FrameWindow::GetMessageBar() { return dynamic_cast<StatusBar*>(GetDlgItem(AFX_IDW_STATUS_BAR)); }
 
 void FrameWindow::OnSize(unsigned kind, int, int) {
     if (kind != SIZE_MINIMIZED) RecalcLayout();
@@ -81,19 +74,14 @@ void FrameWindow::OnSize(unsigned kind, int, int) {
 void FrameWindow::RecalcLayout() {
     if (!IsWindow()) return;
     Rect client = GetClientRect();
-    Window* bar = nullptr;
-    Window* pane = nullptr;
-    for (Window* child : Children()) {
-        if (child->GetDlgCtrlID() == AFX_IDW_STATUS_BAR) bar = child;
-        if (child->GetDlgCtrlID() == AFX_IDW_PANE_FIRST) pane = child;
-    }
+    Window* bar = GetDlgItem(AFX_IDW_STATUS_BAR);
     if (bar && (bar->GetStyle() & WS_VISIBLE)) {
         auto* status = dynamic_cast<StatusBar*>(bar);
         const int h = std::min(client.Height(), status ? status->BarHeight() : 0);
         bar->MoveWindow({client.left, client.bottom - h, client.right, client.bottom});
         client.bottom -= h;
     }
-    if (pane) pane->MoveWindow(client);
+    if (Window* pane = GetDlgItem(AFX_IDW_PANE_FIRST)) pane->MoveWindow(client);
 }
 
 void FrameWindow::PostNcDestroy() {
