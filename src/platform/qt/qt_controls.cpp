@@ -31,6 +31,14 @@ constexpr std::uint32_t SS_RIGHT = 0x0002;
 constexpr std::uint32_t SS_ICON = 0x0003;
 constexpr std::uint32_t SS_NOPREFIX = 0x0080;
 
+// A multi-line edit's text as QPlainTextEdit takes it (its lines end in "\n" alone).
+QString EditText(const QString& text) { return QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+// A static's text as its label shows it: '&' marks a mnemonic unless SS_NOPREFIX is set.
+QString StaticText(const QString& text, std::uint32_t style) {
+    return (style & SS_NOPREFIX) ? text : WithoutPrefixes(text);
+}
+
 // Focus changes of a widget that is a window's own control, reported to the window.
 template <class Base>
 class Reporting : public Base {
@@ -220,14 +228,14 @@ public:
     void TextChanged() override {
         const QString text = QString::fromStdString(owner_->GetWindowText());
         if (auto* edit = qobject_cast<QPlainTextEdit*>(outer_.data())) {
-            edit->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            edit->setPlainText(EditText(text));
         } else if (auto* line = qobject_cast<QLineEdit*>(outer_.data())) {
             line->setText(text);
         } else if (auto* button = qobject_cast<QPushButton*>(outer_.data())) {
             button->setText(text);
         } else if (auto* label = qobject_cast<QLabel*>(outer_.data())) {
             if (label->pixmap().isNull())
-                label->setText((owner_->GetStyle() & SS_NOPREFIX) ? text : WithoutPrefixes(text));
+                label->setText(StaticText(text, owner_->GetStyle()));
         }
     }
 };
@@ -281,7 +289,7 @@ std::unique_ptr<NativeWindow> CreateControlNative(Window& owner, const CreateStr
             edit->setHorizontalScrollBarPolicy((cs.style & WS_HSCROLL) ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
             edit->setFrameShape((cs.style & WS_BORDER) ? QFrame::StyledPanel : QFrame::NoFrame);
             edit->document()->setDocumentMargin(1);
-            edit->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            edit->setPlainText(EditText(text));
             widget = edit;
         } else {
             auto* edit = new Reporting<QLineEdit>(text);
@@ -318,7 +326,7 @@ std::unique_ptr<NativeWindow> CreateControlNative(Window& owner, const CreateStr
             label->setPixmap(pm.isNull() ? pm : pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
             label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         } else {
-            label->setText((cs.style & SS_NOPREFIX) ? text : WithoutPrefixes(text));
+            label->setText(StaticText(text, cs.style));
             const std::uint32_t align = cs.style & SS_TYPEMASK;
             label->setAlignment((align == SS_CENTER ? Qt::AlignHCenter : align == SS_RIGHT ? Qt::AlignRight : Qt::AlignLeft) |
                                 Qt::AlignTop);
