@@ -157,11 +157,14 @@ private:
     // The columns shown and the address width, as the layout functions take them (layout.h).
     hexedit::Columns ShownColumns() const;
 
-    // Painting pieces (hex_editor_paint.cpp). bottomLimit: rows whose top is at or below it are
-    // not drawn; firstRow/lastRow: the visible rows the clip box reaches.
-    void DrawAddressColumn(platform::DrawContext& dc, int firstRow, int lastRow);
+    // Painting pieces (hex_editor_paint.cpp). rc: the client rectangle of this paint;
+    // bottomLimit: rows whose top is at or below it are not drawn; firstRow/lastRow: the visible
+    // rows the clip box reaches.
+    void DrawAddressColumn(platform::DrawContext& dc, const platform::Rect& rc, int firstRow,
+                           int lastRow);
     // A whole row at a time: the hex column (hex) or the character column.
-    void DrawColumnRows(platform::DrawContext& dc, bool hex, int firstRow, int lastRow);
+    void DrawColumnRows(platform::DrawContext& dc, const platform::Rect& rc, bool hex, int firstRow,
+                        int lastRow);
     void DrawColumnCells(platform::DrawContext& dc, bool hex, int firstRow, int lastRow,
                          int bottomLimit);
 

@@ -43,19 +43,19 @@ void CHexEditor::DrawContents(platform::DrawContext& dc) {
         const hexedit::RowSpan rows =
             hexedit::RowsToPaint(clip.top, clip.bottom, m_nRowHeight, bottomLimit);
         const bool hasSelection = m_nSelStart != -1;
-        if (m_bShowAddress) DrawAddressColumn(dc, rows.first, rows.last);
+        if (m_bShowAddress) DrawAddressColumn(dc, rc, rows.first, rows.last);
         if (m_bShowHex) {
             if (hasSelection && hexedit::IsHexArea(m_nCaretArea)) {
                 DrawColumnCells(dc, true, rows.first, rows.last, bottomLimit);
             } else {
-                DrawColumnRows(dc, true, rows.first, rows.last);
+                DrawColumnRows(dc, rc, true, rows.first, rows.last);
             }
         }
         if (m_bShowText) {
             if (hasSelection && m_nCaretArea == hexedit::kAreaText) {
                 DrawColumnCells(dc, false, rows.first, rows.last, bottomLimit);
             } else {
-                DrawColumnRows(dc, false, rows.first, rows.last);
+                DrawColumnRows(dc, rc, false, rows.first, rows.last);
             }
         }
     }
@@ -63,8 +63,8 @@ void CHexEditor::DrawContents(platform::DrawContext& dc) {
 }
 
 // Rows of the data run to the one holding the end position, which still gets its address.
-void CHexEditor::DrawAddressColumn(platform::DrawContext& dc, int firstRow, int lastRow) {
-    const platform::Rect rc = GetClientRect();
+void CHexEditor::DrawAddressColumn(platform::DrawContext& dc, const platform::Rect& rc,
+                                   int firstRow, int lastRow) {
     for (int row = firstRow; row < lastRow; ++row) {
         const std::int64_t off = std::int64_t{m_nTopOffset} + std::int64_t{row} * m_nBytesPerRow;
         if (off > m_nDataSize) break;
@@ -75,8 +75,8 @@ void CHexEditor::DrawAddressColumn(platform::DrawContext& dc, int firstRow, int 
     }
 }
 
-void CHexEditor::DrawColumnRows(platform::DrawContext& dc, bool hex, int firstRow, int lastRow) {
-    const platform::Rect rc = GetClientRect();
+void CHexEditor::DrawColumnRows(platform::DrawContext& dc, const platform::Rect& rc, bool hex,
+                                int firstRow, int lastRow) {
     const int x = hex ? m_nHexX : m_nTextX;
     std::string text;
     for (int row = firstRow; row < lastRow; ++row) {
