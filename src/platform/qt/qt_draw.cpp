@@ -15,6 +15,7 @@ namespace platform::qt {
 namespace {
 
 QColor ToQColor(ColorRef c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
+QRect ToQRect(const Rect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
 
 Rect Intersect(const Rect& a, const Rect& b) {
     Rect r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
@@ -130,8 +131,7 @@ QtDrawContext::~QtDrawContext() {
 }
 
 void QtDrawContext::ApplyClip() {
-    painter_->setClipRect(QRect(state_.clip.left, state_.clip.top, state_.clip.Width(), state_.clip.Height()),
-                          Qt::ReplaceClip);
+    painter_->setClipRect(ToQRect(state_.clip), Qt::ReplaceClip);
 }
 
 void QtDrawContext::ApplyFont() {
@@ -141,7 +141,7 @@ void QtDrawContext::ApplyFont() {
 
 void QtDrawContext::FillSolidRect(const Rect& r, ColorRef color) {
     state_.back = color;
-    painter_->fillRect(QRect(r.left, r.top, r.Width(), r.Height()), ToQColor(color));
+    painter_->fillRect(ToQRect(r), ToQColor(color));
 }
 
 int QtDrawContext::SaveDC() {
@@ -187,8 +187,7 @@ void QtDrawContext::DrawText(std::string_view text, const Rect& rect, unsigned f
     QString s = FromCp936(text);
     if (!(flags & DT_NOPREFIX)) s = WithoutPrefixes(s);
     painter_->save();
-    const Rect clip = Intersect(state_.clip, rect);
-    painter_->setClipRect(QRect(clip.left, clip.top, clip.Width(), clip.Height()), Qt::ReplaceClip);
+    painter_->setClipRect(ToQRect(Intersect(state_.clip, rect)), Qt::ReplaceClip);
     if (flags & DT_SINGLELINE) {
         s.replace(u'\n', u' ');
         DrawLine(rect.left, rect.top, s);
