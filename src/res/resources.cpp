@@ -12,10 +12,8 @@ extern const std::size_t kIcon128Png_size;
 namespace {
 
 using platform::AccelData;
-using platform::DialogControlData;
 using platform::DialogData;
 using platform::MenuData;
-using platform::MenuItemData;
 using platform::MenuCommand;
 using platform::MenuPopup;
 using platform::MenuSeparator;
