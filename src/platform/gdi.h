@@ -12,16 +12,11 @@ namespace platform {
 struct LogFont {
     int height = 0;  // negative: character height in pixels; positive: cell height
     int width = 0;
-    int escapement = 0;
-    int orientation = 0;
     int weight = 0;  // 0 = FW_DONTCARE
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
     int charSet = 0;  // 0 = ANSI_CHARSET
-    int outPrecision = 0;
-    int clipPrecision = 0;
-    int quality = 0;
     int pitchAndFamily = 0;
     std::string faceName;
 };
