@@ -6,7 +6,6 @@
 
 #include <unordered_map>
 
-#include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
 #include <QKeyEvent>

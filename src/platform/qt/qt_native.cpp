@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QHash>
-#include <QTimer>
 
 namespace platform::qt {
 
