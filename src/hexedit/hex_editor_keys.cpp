@@ -114,9 +114,9 @@ void CHexEditor::OnKeyDown(unsigned vk, unsigned, unsigned) {
         if (m_nCaretArea == hexedit::kAreaLow) m_nCaretArea = hexedit::kAreaHigh;
         const bool home = vk == VK_HOME;
         if (control) {
+            if (shift) anchor(); else clearSelection();
             if (home) {
                 // Shift+Ctrl+Home mirrors Shift+Ctrl+End: the selection runs to the start.
-                if (shift) anchor(); else clearSelection();
                 m_nCaretOffset = 0;
                 m_nTopOffset = 0;
                 UpdateScrollBars();
@@ -126,7 +126,6 @@ void CHexEditor::OnKeyDown(unsigned vk, unsigned, unsigned) {
                 return;
             }
             // Ctrl+End brings the end into view rather than scrolling a single page.
-            if (shift) anchor(); else clearSelection();
             m_nCaretOffset = shift ? (m_nDataSize > 0 ? m_nDataSize - 1 : 0) : m_nDataSize;
             BringOffsetIntoView(*this, m_nCaretOffset);
             MoveCaret(0, 0);
