@@ -165,16 +165,14 @@ public:
     std::vector<unsigned char> ClipboardGet(unsigned format) override {
         const QMimeData* m = QGuiApplication::clipboard()->mimeData();
         if (!m) return {};
-        QByteArray bytes;
         if (format == CF_TEXT) {
             if (!m->hasText()) return {};
-            const QByteArray utf8 = m->text().toUtf8();
-            const std::string ansi = Utf8ToCp936({utf8.constData(), static_cast<size_t>(utf8.size())});
+            const std::string ansi = Utf8ToCp936(m->text().toStdString());
             return {ansi.begin(), ansi.end()};
         }
         const QString mime = MimeFor(format);
         if (mime.isEmpty() || !m->hasFormat(mime)) return {};
-        bytes = m->data(mime);
+        const QByteArray bytes = m->data(mime);
         return {bytes.begin(), bytes.end()};
     }
     void ClipboardPut(const std::map<unsigned, std::vector<unsigned char>>& formats) override {

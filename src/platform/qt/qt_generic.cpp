@@ -430,8 +430,7 @@ void ClientArea::keyPressEvent(QKeyEvent* e) {
     // A key the accelerator table took makes no characters.
     if (vk && DeliverKeyDown(*w, vk, 1, flags)) return;
     if (!(w = Owner())) return;
-    const QByteArray text = e->text().toUtf8();
-    for (unsigned code : CharCodesForKey(e->key(), shift, control, alt, {text.constData(), static_cast<size_t>(text.size())})) {
+    for (unsigned code : CharCodesForKey(e->key(), shift, control, alt, e->text().toStdString())) {
         DeliverChar(*w, code, 1, flags);
         if (!(w = Owner())) return;
     }
@@ -448,8 +447,8 @@ void ClientArea::SendChars(const std::string& cp936, unsigned flags) {
 }
 
 void ClientArea::inputMethodEvent(QInputMethodEvent* e) {
-    const QByteArray text = e->commitString().toUtf8();
-    if (!text.isEmpty()) SendChars(Utf8ToCp936({text.constData(), static_cast<size_t>(text.size())}), 0);
+    const std::string text = e->commitString().toStdString();
+    if (!text.empty()) SendChars(Utf8ToCp936(text), 0);
     e->accept();
 }
 
