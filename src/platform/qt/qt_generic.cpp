@@ -218,10 +218,7 @@ GenericNative* HostOf(const QWidget* w) { return dynamic_cast<GenericNative*>(Na
 
 // --- scroll bar ----------------------------------------------------------------------------
 
-Window* WinScrollBar::Owner() const {
-    GenericNative* h = HostOf(this);
-    return h ? h->Owner() : nullptr;
-}
+Window* WinScrollBar::Owner() const { return WindowOfWidget(this); }
 
 void WinScrollBar::Sync() {
     Window* w = Owner();
@@ -312,10 +309,7 @@ void WinScrollBar::wheelEvent(QWheelEvent* e) {
 
 // --- client area ------------------------------------------------------------------------------
 
-Window* ClientArea::Owner() const {
-    GenericNative* h = HostOf(this);
-    return h ? h->Owner() : nullptr;
-}
+Window* ClientArea::Owner() const { return WindowOfWidget(this); }
 
 bool ClientArea::event(QEvent* e) {
     // The window wants every key, Tab and Shift+Tab included.
