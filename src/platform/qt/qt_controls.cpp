@@ -73,6 +73,7 @@ public:
         tree->setColumnCount(1);
         tree->setSelectionMode(QAbstractItemView::SingleSelection);
         tree->setUniformRowHeights(true);
+        tree->setItemsExpandable(true);
         tree->setExpandsOnDoubleClick(true);
         tree->header()->setStretchLastSection(false);
         tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -144,7 +145,6 @@ private:
     void ApplyStyle() {
         const std::uint32_t style = owner_->GetStyle();
         tree_->setRootIsDecorated(style & TVS_LINESATROOT);
-        tree_->setItemsExpandable(true);
         tree_->setFrameShape((owner_->GetExStyle() & WS_EX_CLIENTEDGE) || (style & WS_BORDER) ? QFrame::StyledPanel
                                                                                                : QFrame::NoFrame);
     }
