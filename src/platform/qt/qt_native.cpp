@@ -20,7 +20,7 @@ QWidget* g_painting = nullptr;
 
 }  // namespace
 
-PaintingScope::PaintingScope(QWidget* w) : widget_(w), previous_(g_painting) { g_painting = w; }
+PaintingScope::PaintingScope(QWidget* w) : previous_(g_painting) { g_painting = w; }
 PaintingScope::~PaintingScope() { g_painting = previous_; }
 bool PaintingScope::IsPainting(const QWidget* w) { return g_painting && g_painting == w; }
 

@@ -90,7 +90,6 @@ public:
     static bool IsPainting(const QWidget* w);
 
 private:
-    QWidget* widget_;
     QWidget* previous_;
 };
 
