@@ -55,9 +55,6 @@ public:
     std::unique_ptr<DrawContext> CreateCompatible(Size size) override;
     void BitBlt(const Rect& rect, DrawContext& source) override;
 
-    QPainter& Painter() { return *painter_; }
-    const QImage* Image() const { return image_.get(); }
-
 private:
     struct State {
         Font* font = nullptr;
