@@ -124,8 +124,8 @@ int RunScreenshot(int argc, char** argv, const std::string& png, const std::stri
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     platform::qt::Install(argc, argv);
     res::Install();
-    StreamModalSeam quiet(std::cerr, "marrowscope: ");
-    platform::SetModalSeam(&quiet);
+    platform::StreamModalSeam quiet(std::cerr, "marrowscope: ");
+    platform::ScopedModalSeam scoped(quiet);
     theApp.SetStartupFile(file);
     int code = 1;
     if (theApp.InitInstance() && theApp.GetMainFrame()) {
@@ -145,7 +145,6 @@ int RunScreenshot(int argc, char** argv, const std::string& png, const std::stri
             std::cerr << "marrowscope: " << png << ": the image could not be written\n";
     }
     theApp.DestroyMainFrame();
-    platform::SetModalSeam(nullptr);
     return code;
 }
 

@@ -1,6 +1,7 @@
 #include "modal.h"
 
-#include <cstdio>
+#include <iostream>
+#include <utility>
 
 #include "controls.h"
 #include "native.h"
@@ -12,30 +13,33 @@ namespace {
 
 ModalSeam* g_seam = nullptr;
 
-// Answers when no backend is installed (a tool run without windows): boxes go to stderr,
-// everything else is cancelled.
-class NoWindowSeam : public ModalSeam {
-public:
-    int MessageBox(const MessageBoxRequest& request) override {
-        std::fprintf(stderr, "%s: %s\n", request.caption.c_str(), request.text.c_str());
-        return IDOK;
-    }
-    FileDialogResult RunFileDialog(const FileDialogRequest& request) override {
-        FileDialogResult result;
-        result.path = request.initialPath;
-        return result;
-    }
-    unsigned TrackPopupMenu(const MenuData&, Point, unsigned, Window&) override { return 0; }
-    int RunModalDialog(Dialog&) override { return IDCANCEL; }
-    void Beep(unsigned) override {}
-};
-
 }  // namespace
+
+StreamModalSeam::StreamModalSeam(std::ostream& err, std::string prefix, bool showCaption)
+    : err_(err), prefix_(std::move(prefix)), showCaption_(showCaption) {}
+
+int StreamModalSeam::MessageBox(const MessageBoxRequest& request) {
+    err_ << prefix_;
+    if (showCaption_) err_ << request.caption << ": ";
+    err_ << request.text << '\n';
+    return IDOK;
+}
+
+FileDialogResult StreamModalSeam::RunFileDialog(const FileDialogRequest& request) {
+    return {false, request.initialPath, {}};
+}
+
+unsigned StreamModalSeam::TrackPopupMenu(const MenuData&, Point, unsigned, Window&) { return 0; }
+
+int StreamModalSeam::RunModalDialog(Dialog&) { return IDCANCEL; }
+
+void StreamModalSeam::Beep(unsigned) {}
 
 ModalSeam& Modal() {
     if (g_seam) return *g_seam;
     if (HasBackend()) return GetBackend().DefaultModal();
-    static NoWindowSeam none;
+    // A tool run without windows: boxes go to stderr with their captions.
+    static StreamModalSeam none(std::cerr, {}, true);
     return none;
 }
 

@@ -2,6 +2,7 @@
 // Everything modal goes through one seam, so tests can answer it without blocking.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 
 #include "types.h"
@@ -45,9 +46,39 @@ public:
     virtual void Beep(unsigned type) = 0;
 };
 
+// Where nobody can answer a box: each message box is answered OK and written to err as one line
+// (prefix, then with showCaption the box's caption and ": ", then its text); the file dialog is
+// cancelled, no menu or dialog runs, beeps are silent.
+class StreamModalSeam : public ModalSeam {
+public:
+    explicit StreamModalSeam(std::ostream& err, std::string prefix = {}, bool showCaption = false);
+    int MessageBox(const MessageBoxRequest& request) override;
+    FileDialogResult RunFileDialog(const FileDialogRequest& request) override;
+    unsigned TrackPopupMenu(const MenuData&, Point, unsigned, Window&) override;
+    int RunModalDialog(Dialog&) override;
+    void Beep(unsigned) override;
+
+private:
+    std::ostream& err_;
+    std::string prefix_;
+    bool showCaption_;
+};
+
 // The seam in force. SetModalSeam(nullptr) goes back to the backend's own; returns the previous one.
 ModalSeam& Modal();
 ModalSeam* SetModalSeam(ModalSeam* seam);
+
+// Puts a seam in force for one scope and restores the previous one after.
+class ScopedModalSeam {
+public:
+    explicit ScopedModalSeam(ModalSeam& seam) : previous_(SetModalSeam(&seam)) {}
+    ~ScopedModalSeam() { SetModalSeam(previous_); }
+    ScopedModalSeam(const ScopedModalSeam&) = delete;
+    ScopedModalSeam& operator=(const ScopedModalSeam&) = delete;
+
+private:
+    ModalSeam* previous_;
+};
 
 // The application message box: caption = string AFX_IDS_APP_TITLE; a box whose flags name no
 // icon gets the warning icon (MB_ICONEXCLAMATION). Returns the button pressed.

@@ -13,18 +13,6 @@
 
 namespace {
 
-// Puts the seam in force for one scope and restores the previous one after.
-class ScopedModalSeam {
-public:
-    explicit ScopedModalSeam(platform::ModalSeam& seam) : previous_(platform::SetModalSeam(&seam)) {}
-    ~ScopedModalSeam() { platform::SetModalSeam(previous_); }
-    ScopedModalSeam(const ScopedModalSeam&) = delete;
-    ScopedModalSeam& operator=(const ScopedModalSeam&) = delete;
-
-private:
-    platform::ModalSeam* previous_;
-};
-
 void AppendHexByte(std::string& out, unsigned char b) {
     char buf[8];
     std::snprintf(buf, sizeof buf, "\\x%02X", b);
@@ -44,25 +32,6 @@ void AppendAscii(std::string& out, unsigned char c) {
 }
 
 }  // namespace
-
-StreamModalSeam::StreamModalSeam(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
-
-int StreamModalSeam::MessageBox(const platform::MessageBoxRequest& request) {
-    err_ << prefix_ << request.text << '\n';
-    return platform::IDOK;
-}
-
-platform::FileDialogResult StreamModalSeam::RunFileDialog(const platform::FileDialogRequest& request) {
-    return {false, request.initialPath, {}};
-}
-
-unsigned StreamModalSeam::TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) {
-    return 0;
-}
-
-int StreamModalSeam::RunModalDialog(platform::Dialog&) { return platform::IDCANCEL; }
-
-void StreamModalSeam::Beep(unsigned) {}
 
 std::string EscapeLabel(std::string_view cp936) {
     std::string out;
@@ -99,8 +68,8 @@ void WriteStructureDump(const std::vector<StructureNode>& nodes, std::ostream& o
 }
 
 int RunDump(const std::string& path, std::ostream& out, std::ostream& err) {
-    StreamModalSeam seam(err);
-    ScopedModalSeam scoped(seam);
+    platform::StreamModalSeam seam(err);
+    platform::ScopedModalSeam scoped(seam);
     // The image is large (its records are fixed arrays); keep it off the stack.
     auto image = std::make_unique<CoffImage>();
     try {

@@ -1,5 +1,4 @@
-// The structure tree of an object file as text: what `marrowscope --dump FILE` prints, and the
-// modal seam it (and any other run without a window) answers boxes with.
+// The structure tree of an object file as text: what `marrowscope --dump FILE` prints.
 #pragma once
 
 #include <iosfwd>
@@ -7,25 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/modal.h"
 #include "tree/structure_nodes.h"
-
-// Where nobody can answer a box: each message box is answered OK and its text, after prefix,
-// written to err as one line; the file dialog is cancelled, no menu or dialog runs, beeps are
-// silent.
-class StreamModalSeam : public platform::ModalSeam {
-public:
-    explicit StreamModalSeam(std::ostream& err, std::string prefix = {});
-    int MessageBox(const platform::MessageBoxRequest& request) override;
-    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest& request) override;
-    unsigned TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) override;
-    int RunModalDialog(platform::Dialog&) override;
-    void Beep(unsigned) override;
-
-private:
-    std::ostream& err_;
-    std::string prefix_;
-};
 
 // A label's code page 936 bytes as printable UTF-8: characters as they are, a backslash as
 // "\\", control characters (below 0x20, and 0x7F) and bytes that are not part of a valid GBK
