@@ -27,8 +27,8 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 bool HasFamily(const QString& family) { return QFontDatabase::families().contains(family); }
 
-}  // namespace
-
+// The face that stands in for a face name ("Courier New" is met by Liberation Mono, which has
+// its metrics; Chinese UI faces by WenQuanYi Micro Hei).
 QString RealFace(const std::string& faceName) {
     const QString face = QString::fromStdString(faceName);
     if (face.compare(u"Courier New", Qt::CaseInsensitive) == 0 || face.compare(u"Courier", Qt::CaseInsensitive) == 0)
@@ -38,6 +38,16 @@ QString RealFace(const std::string& faceName) {
         return DefaultUiFont().family();
     return face;
 }
+
+// Code page 936 bytes as a QString (ASCII takes a shortcut).
+QString FromCp936(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    const std::string utf8 = Cp936ToUtf8(bytes);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace
 
 QFont DefaultUiFont() {
     // Made once, kept to the end of the process (fonts outlive no application at exit).
@@ -95,13 +105,6 @@ QString WithoutPrefixes(const QString& s) {
         out += s[i];
     }
     return out;
-}
-
-QString FromCp936(std::string_view bytes) {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const std::string utf8 = Cp936ToUtf8(bytes);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
 QtDrawContext::QtDrawContext(QPainter& painter, const Rect& clip, qreal dpr)

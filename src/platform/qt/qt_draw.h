@@ -15,9 +15,6 @@ class QPainter;
 
 namespace platform::qt {
 
-// The face that stands in for a face name ("Courier New" is met by Liberation Mono, which has
-// its metrics; Chinese UI faces by WenQuanYi Micro Hei).
-QString RealFace(const std::string& faceName);
 // A QFont for a logical font: a negative height is the character height in pixels, a positive
 // one the cell height. Hinted fully so that advances are whole pixels, as the layout counts them.
 QFont QFontFor(const LogFont& lf);
@@ -25,8 +22,6 @@ QFont QFontFor(const LogFont& lf);
 QFont DefaultUiFont();
 // s without its '&' mnemonic marks ("&&" stands for one '&'; a trailing '&' goes).
 QString WithoutPrefixes(const QString& s);
-// Code page 936 bytes as a QString (ASCII takes a shortcut).
-QString FromCp936(std::string_view bytes);
 
 // A device context on a QPainter, in client coordinates. Either it borrows the painter of a paint
 // event (clipped to the invalid rectangle) or it owns an image (a memory context).
