@@ -3,6 +3,7 @@
 #include "platform/controls.h"
 #include "platform/qt/qt_native.h"
 
+#include <functional>
 #include <vector>
 
 #include <QApplication>
@@ -31,6 +32,19 @@ struct ModalLoop {
 std::vector<ModalLoop>& Loops() {
     static std::vector<ModalLoop> loops;
     return loops;
+}
+
+// Runs a modal loop over widget until done() says the dialog has ended (checked after each
+// user action that can end it) or the widget goes away.
+void RunModalLoop(QWidget* widget, const std::function<bool()>& done) {
+    QPointer<QWidget> guard(widget);
+    widget->setWindowModality(Qt::ApplicationModal);
+    widget->show();
+    Raise(widget);
+    QEventLoop loop;
+    Loops().push_back({&loop, done});
+    while (guard && guard->isVisible() && !done()) loop.exec(QEventLoop::DialogExec);
+    Loops().pop_back();
 }
 
 // Qt's own texts (the file dialog, an edit control's context menu) speak the user interface's
@@ -168,17 +182,6 @@ void FillMenu(QMenu& menu, const std::vector<MenuItemData>& items) {
 QWidget* MainWindowWidget() {
     QtNative* n = NativeOf(GetMainFrame());
     return n ? n->Outer() : nullptr;
-}
-
-void RunModalLoop(QWidget* widget, const std::function<bool()>& done) {
-    QPointer<QWidget> guard(widget);
-    widget->setWindowModality(Qt::ApplicationModal);
-    widget->show();
-    Raise(widget);
-    QEventLoop loop;
-    Loops().push_back({&loop, done});
-    while (guard && guard->isVisible() && !done()) loop.exec(QEventLoop::DialogExec);
-    Loops().pop_back();
 }
 
 void WakeModalLoop() {

@@ -5,7 +5,6 @@
 #include "platform/modal.h"
 #include "platform/resources.h"
 
-#include <functional>
 #include <vector>
 
 class QMenu;
@@ -22,9 +21,6 @@ void FillMenu(QMenu& menu, const std::vector<MenuItemData>& items);
 // The widget a box or dialog owned by the main window is parented to (nullptr without one).
 QWidget* MainWindowWidget();
 
-// Runs a modal loop over widget until done() says the dialog has ended (checked after each
-// user action that can end it) or the widget goes away.
-void RunModalLoop(QWidget* widget, const std::function<bool()>& done);
 // Ends every running modal loop whose dialog is done (an outer one returns once the loops
 // inside it have).
 void WakeModalLoop();
