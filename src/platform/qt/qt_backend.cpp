@@ -52,7 +52,8 @@ void NoteModifiers(Qt::KeyboardModifiers modifiers) {
 }
 
 // fromSystem: the event came from the window system (not synthesized), so its native state holds.
-void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers, bool fromSystem) {
+// Returns the key's virtual key (0 for none).
+unsigned NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers, bool fromSystem) {
     KeyTracker& k = Keys();
     NoteModifiers(modifiers);
     const unsigned vk = VirtualKeyForQtKey(qtKey, modifiers & Qt::KeypadModifier);
@@ -74,6 +75,7 @@ void NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint3
     }
     if (press && vk == VK_SCROLL) k.scroll = !k.scroll;
     if (before[0] != k.caps || before[1] != k.num || before[2] != k.scroll) LocksChanged();
+    return vk;
 }
 
 // The mime type a registered clipboard format travels under (Qt's name for a Windows format).
@@ -106,13 +108,13 @@ public:
         last_ = e;
         lastKey_ = k->key();
         last_receiver_ = w;
-        NoteKeyEvent(k->key(), t == QEvent::KeyPress, k->modifiers(), k->nativeModifiers(), k->nativeScanCode() != 0);
+        const unsigned vk =
+            NoteKeyEvent(k->key(), t == QEvent::KeyPress, k->modifiers(), k->nativeModifiers(), k->nativeScanCode() != 0);
         // Modal dialogs and open menus have their own keys, as the platform's modal loops do.
         if (t != QEvent::KeyPress || QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return false;
         QtNative* n = NativeOfWidget(w);
         if (!n || !n->Owner() || n->Owner()->Kind() == WindowKind::Generic || qobject_cast<QMenuBar*>(w)) return false;
-        const unsigned vk = VirtualKeyForQtKey(k->key(), k->modifiers() & Qt::KeypadModifier);
         if (!vk) return false;
         return DeliverKeyDown(*n->Owner(), vk, 1, k->isAutoRepeat() ? 0x4000 : 0);
     }
