@@ -276,8 +276,6 @@ void WinScrollBar::OnAction(int action) {
 
 void WinScrollBar::OnTrack(int pos) {
     if (syncing_) return;
-    Window* w = Owner();
-    if (!w) return;
     acted_ = true;
     Send(SB_THUMBTRACK, pos);
     Sync();
@@ -285,8 +283,6 @@ void WinScrollBar::OnTrack(int pos) {
 
 void WinScrollBar::OnThumbReleased() {
     if (syncing_) return;
-    Window* w = Owner();
-    if (!w) return;
     acted_ = true;
     Send(SB_THUMBPOSITION, sliderPosition());
 }
