@@ -47,13 +47,11 @@ public:
 protected:
     void focusInEvent(QFocusEvent* e) override {
         Base::focusInEvent(e);
-        if (e->reason() == Qt::PopupFocusReason) return;  // a menu leaves the focus where it is
-        if (QtNative* n = NativeOfWidget(this)) n->FocusIn();
+        ReportFocus(this, e);
     }
     void focusOutEvent(QFocusEvent* e) override {
         Base::focusOutEvent(e);
-        if (e->reason() == Qt::PopupFocusReason) return;
-        if (QtNative* n = NativeOfWidget(this)) n->FocusOut();
+        ReportFocus(this, e);
     }
 };
 

@@ -48,14 +48,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent*) override { Relayout(); }
-    void focusInEvent(QFocusEvent* e) override {
-        if (e->reason() == Qt::PopupFocusReason) return;
-        if (QtNative* n = NativeOfWidget(this)) n->FocusIn();
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        if (e->reason() == Qt::PopupFocusReason) return;
-        if (QtNative* n = NativeOfWidget(this)) n->FocusOut();
-    }
+    void focusInEvent(QFocusEvent* e) override { ReportFocus(this, e); }
+    void focusOutEvent(QFocusEvent* e) override { ReportFocus(this, e); }
     void closeEvent(QCloseEvent* e) override {
         // Closing the frame destroys its window, as the default close does.
         e->ignore();

@@ -451,16 +451,11 @@ QVariant ClientArea::inputMethodQuery(Qt::InputMethodQuery q) const {
     return QWidget::inputMethodQuery(q);
 }
 
-// A pop-up menu opening or closing leaves the focus where it is, as on the platform.
-void ClientArea::focusInEvent(QFocusEvent* e) {
-    if (e->reason() == Qt::PopupFocusReason) return;
-    if (GenericNative* h = HostOf(this)) h->FocusIn();
-}
+void ClientArea::focusInEvent(QFocusEvent* e) { ReportFocus(this, e); }
 
 void ClientArea::focusOutEvent(QFocusEvent* e) {
-    if (e->reason() == Qt::PopupFocusReason) return;
-    ResolveDrag(false);
-    if (GenericNative* h = HostOf(this)) h->FocusOut();
+    if (e->reason() != Qt::PopupFocusReason) ResolveDrag(false);
+    ReportFocus(this, e);
 }
 
 void ClientArea::contextMenuEvent(QContextMenuEvent* e) {

@@ -4,6 +4,7 @@
 #include "platform/qt/qt_draw.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHash>
 
 namespace platform::qt {
@@ -52,6 +53,14 @@ QtNative* NativeOfWidget(const QWidget* widget) {
 Window* WindowOfWidget(const QWidget* widget) {
     QtNative* n = NativeOfWidget(widget);
     return n ? n->Owner() : nullptr;
+}
+
+void ReportFocus(const QWidget* widget, const QFocusEvent* e) {
+    if (e->reason() == Qt::PopupFocusReason) return;
+    QtNative* n = NativeOfWidget(widget);
+    if (!n) return;
+    if (e->gotFocus()) n->FocusIn();
+    else n->FocusOut();
 }
 
 void Raise(QWidget* widget) {

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QFocusEvent;
+
 namespace platform::qt {
 
 // Base of the Qt natives. outer is the whole window (its geometry is the window rectangle);
@@ -75,6 +77,9 @@ QWidget* ContainerOf(const Window* window);
 Window* WindowOfWidget(const QWidget* widget);
 QtNative* NativeOfWidget(const QWidget* widget);
 void RegisterWidget(QWidget* widget, QtNative* native);
+// A focus event on one of a window's widgets, reported to its native; a pop-up menu opening or
+// closing leaves the focus where it is, as on the platform.
+void ReportFocus(const QWidget* widget, const QFocusEvent* e);
 
 // Brings a top-level widget to the front (where the platform can stack windows).
 void Raise(QWidget* widget);
