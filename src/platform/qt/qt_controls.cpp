@@ -161,16 +161,8 @@ public:
 
 protected:
     // Escape and the close button are IDCANCEL, as for a dialog's own Cancel button.
-    void reject() override {
-        Window* w = WindowOfWidget(this);
-        if (w) w->SendCommand(IDCANCEL);
-        WakeModalLoop();
-    }
-    void accept() override {
-        Window* w = WindowOfWidget(this);
-        if (w) w->SendCommand(IDOK);
-        WakeModalLoop();
-    }
+    void reject() override { End(IDCANCEL); }
+    void accept() override { End(IDOK); }
     void keyPressEvent(QKeyEvent* e) override {
         // Enter presses the default push button (the dialog's own accept would skip its id).
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->modifiers()) {
@@ -182,6 +174,12 @@ protected:
             }
         }
         QDialog::keyPressEvent(e);
+    }
+
+private:
+    void End(unsigned id) {
+        if (Window* w = WindowOfWidget(this)) w->SendCommand(id);
+        WakeModalLoop();
     }
 };
 
