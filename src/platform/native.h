@@ -83,7 +83,6 @@ public:
     virtual std::vector<unsigned char> ClipboardGet(unsigned format) = 0;  // empty when absent
     // Replaces the whole clipboard with these formats (at CloseClipboard after a change).
     virtual void ClipboardPut(const std::map<unsigned, std::vector<unsigned char>>& formats) = 0;
-    virtual std::string ClipboardFormatName(unsigned format) { return {}; }
     // Whether a global memory block of size bytes must fail (the headless switch); real
     // allocation failures are caught as well.
     virtual bool GlobalAllocFails(std::size_t size) { return false; }

@@ -132,8 +132,6 @@ bool Window::Create(const char* className, const char* windowName, std::uint32_t
     enabled_ = true;
     redraw_ = true;
     bars_[0] = bars_[1] = ScrollBarState{};
-    bars_[0].shown = (style_ & WS_HSCROLL) != 0;
-    bars_[1].shown = (style_ & WS_VSCROLL) != 0;
     if (parent_) {
         parent_->children_.push_back(this);
     } else {
@@ -233,8 +231,6 @@ void Window::ModifyStyle(std::uint32_t remove, std::uint32_t add) { SetStyle((st
 void Window::SetStyle(std::uint32_t style) {
     if (style == style_) return;
     style_ = style;
-    bars_[0].shown = (style_ & WS_HSCROLL) != 0;
-    bars_[1].shown = (style_ & WS_VSCROLL) != 0;
     if (native_) native_->StyleChanged();
 }
 

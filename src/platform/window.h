@@ -207,7 +207,6 @@ public:
     struct ScrollBarState {
         ScrollInfo info;
         bool arrowsEnabled = true;
-        bool shown = true;
     };
     const ScrollBarState& ScrollState(int bar) const { return bars_[bar == SB_VERT ? 1 : 0]; }
 

@@ -440,7 +440,7 @@ TEST_F(HexEditorView, VerticalBarValues) {
         EXPECT_EQ(static_cast<int>(bar.info.page), r.page) << r.name;
         EXPECT_EQ(bar.info.pos, r.pos) << r.name;
         EXPECT_EQ(bar.arrowsEnabled, r.arrows) << r.name;
-        EXPECT_TRUE(bar.shown) << r.name;
+        EXPECT_TRUE(editor.IsScrollBarShown(SB_VERT)) << r.name;
         EXPECT_EQ(editor.m_nTopOffset, r.topAfter) << r.name;
     }
 }

@@ -189,8 +189,8 @@ public:
         const std::uint32_t style = owner_->GetStyle();
         const int b = (owner_->GetExStyle() & WS_EX_CLIENTEDGE) ? 2 : (style & WS_BORDER) ? 1 : 0;
         frame_->border = b;
-        const bool v = (style & WS_VSCROLL) && owner_->ScrollState(SB_VERT).shown;
-        const bool h = (style & WS_HSCROLL) && owner_->ScrollState(SB_HORZ).shown;
+        const bool v = owner_->IsScrollBarShown(SB_VERT);
+        const bool h = owner_->IsScrollBarShown(SB_HORZ);
         const int ext = frame_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, vbar_);
         const QRect inner = frame_->rect().adjusted(b, b, -b, -b);
         const int cw = std::max(0, inner.width() - (v ? ext : 0));
