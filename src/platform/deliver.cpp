@@ -10,13 +10,13 @@ namespace {
 
 bool Held(unsigned vk) { return Window::GetKeyState(vk) < 0; }
 
+}  // namespace
+
 void RefreshLockPanes() {
     if (FrameWindow* frame = GetMainFrame()) {
         if (StatusBar* bar = frame->GetMessageBar()) bar->UpdateKeyIndicators();
     }
 }
-
-}  // namespace
 
 bool DeliverKeyDown(Window& focus, unsigned vk, unsigned repeat, unsigned flags) {
     bool translated = false;

@@ -106,6 +106,9 @@ bool HasBackend();
 // DeliverChar (on Win32 a translated key makes no WM_CHAR). Otherwise focus.OnKeyDown runs and
 // the result is false. Also refreshes the lock-key panes of the main frame's status bar.
 bool DeliverKeyDown(Window& focus, unsigned vk, unsigned repeat, unsigned flags);
+// The main frame's status bar shows the lock keys as they are now (after a key, or when the
+// backend notices a lock change).
+void RefreshLockPanes();
 void DeliverChar(Window& focus, unsigned code, unsigned repeat, unsigned flags);
 // DeliverMouse: p in window's client pixels. While a window has the capture, the message goes to
 // it instead (p converted to its client coordinates). A disabled window gets nothing. Right

@@ -5,6 +5,7 @@
 
 #include "platform/clipboard.h"
 #include "platform/controls.h"
+#include "platform/errors.h"
 #include "platform/qt/qt_draw.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_modal.h"
@@ -74,7 +75,9 @@ unsigned NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, qu
         if (vk == VK_NUMLOCK) k.num = !k.num;
     }
     if (press && vk == VK_SCROLL) k.scroll = !k.scroll;
-    if (before[0] != k.caps || before[1] != k.num || before[2] != k.scroll) LocksChanged();
+    if (before[0] != k.caps || before[1] != k.num || before[2] != k.scroll) {
+        RunCommand([] { RefreshLockPanes(); });
+    }
     return vk;
 }
 

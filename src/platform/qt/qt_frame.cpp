@@ -370,9 +370,4 @@ std::unique_ptr<NativeWindow> CreateSplitterNative(Window& owner, const CreateSt
     return native;
 }
 
-void LocksChanged() {
-    FrameWindow* frame = GetMainFrame();
-    if (StatusBar* bar = frame ? frame->GetMessageBar() : nullptr) bar->UpdateKeyIndicators();
-}
-
 }  // namespace platform::qt

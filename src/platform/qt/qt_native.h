@@ -117,7 +117,4 @@ QIcon WindowIconFor(unsigned id);
 // The caret, drawn by the host of the window that owns it (qt_generic.cpp).
 void CaretStateChanged();
 
-// Lock-key state changed: status bars refresh their indicators.
-void LocksChanged();
-
 }  // namespace platform::qt
