@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
 #include "hexedit/hex_editor.h"
@@ -19,6 +17,7 @@
 #include "platform/resources.h"
 #include "res/resources.h"
 #include "tree/left_view.h"
+#include "../temp_dir.h"
 
 inline const std::string kFixtures = MARROWSCOPE_FIXTURES;
 inline const std::string kTitle = "Marrowscope1.0            ::tovask[pelmar]";
@@ -33,8 +32,6 @@ protected:
     void TearDown() override {
         app_->DestroyMainFrame();
         app_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-        dir_.clear();
     }
 
     // Starts the program into its main window.
@@ -56,19 +53,6 @@ protected:
         platform::headless::RunPosted();
     }
 
-    // A copy of a fixture in this test's temporary folder. Tests never open the shared fixtures
-    // themselves: an open file is locked, and other tests may be reading them at the same time.
-    std::string CopyFixture(const std::string& name) {
-        if (dir_.empty()) {
-            dir_ = std::filesystem::temp_directory_path() /
-                   ("marrowscope-app-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-            std::filesystem::create_directories(dir_);
-        }
-        const auto target = dir_ / name;
-        if (!std::filesystem::exists(target)) std::filesystem::copy_file(kFixtures + "/" + name, target);
-        return target.string();
-    }
 
     // The clipboard's CF_TEXT up to its terminator, "" when there is none.
     static std::string ClipboardText() {
@@ -99,5 +83,7 @@ protected:
     }
 
     std::unique_ptr<CZIVavadadeApp> app_;
-    std::filesystem::path dir_;
+    // Tests never open the shared fixtures themselves: an open file is locked, and other tests
+    // may be reading them at the same time.
+    testing_support::TempDir dir_;
 };

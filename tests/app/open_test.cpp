@@ -23,7 +23,7 @@ Shown Look(CMainFrame& frame) {
 TEST_F(AppTest, OpenShowsTheFileInTitleTreeAndHexEditor) {
     CMainFrame& frame = Start();
     frame.GetHexEditor()->m_nBytesPerRow = 5;
-    const std::string path = CopyFixture("tiny.obj");
+    const std::string path = dir_.Fixture("tiny.obj");
     OpenThroughDialog(frame, path);
 
     EXPECT_TRUE(Records().messageBoxes.empty());
@@ -54,19 +54,18 @@ TEST_F(AppTest, OpenShowsTheFileInTitleTreeAndHexEditor) {
 
 TEST_F(AppTest, SecondOpenReplacesTheNameInTheTitle) {
     CMainFrame& frame = Start();
-    OpenThroughDialog(frame, CopyFixture("tiny.obj"));
-    OpenThroughDialog(frame, CopyFixture("sample.obj"));
+    OpenThroughDialog(frame, dir_.Fixture("tiny.obj"));
+    OpenThroughDialog(frame, dir_.Fixture("sample.obj"));
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
     EXPECT_EQ(frame.GetLeftView()->GetCount(), 10u + 11u * 8u + 7u * 25u);
-    OpenThroughDialog(frame, CopyFixture("sample.obj"));  // the same file again: loaded afresh
+    OpenThroughDialog(frame, dir_.Fixture("sample.obj"));  // the same file again: loaded afresh
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
     EXPECT_EQ(frame.GetLeftView()->GetCount(), 10u + 11u * 8u + 7u * 25u);
 }
 
 TEST_F(AppTest, EmptyFileOpensWithNoBytes) {
     CMainFrame& frame = Start();
-    const std::string path = std::filesystem::path(CopyFixture("tiny.obj")).parent_path() / "empty.obj";
-    std::ofstream(path).close();
+    const std::string path = dir_.Write("empty.obj", "");
     OpenThroughDialog(frame, path);
     EXPECT_TRUE(Records().messageBoxes.empty());
     EXPECT_EQ(frame.GetTitle(), kTitle + " - empty.obj");
@@ -96,8 +95,8 @@ TEST_F(AppTest, FailedOpenChangesNothingVisible) {
         TearDown();
         SetUp();
         CMainFrame& frame = Start();
-        const std::string shown = CopyFixture("tiny.obj");
-        const std::string other = CopyFixture("sample.obj");
+        const std::string shown = dir_.Fixture("tiny.obj");
+        const std::string other = dir_.Fixture("sample.obj");
         if (c.loadFirst) OpenThroughDialog(frame, shown);
         const Shown before = Look(frame);
         const std::string status = frame.m_statusBar.GetPaneText(1);
@@ -110,7 +109,7 @@ TEST_F(AppTest, FailedOpenChangesNothingVisible) {
                 platform::DeliverCommand(frame, platform::ID_FILE_OPEN);
                 break;
             case Case::Missing:
-                OpenThroughDialog(frame, dir_.string() + "/no-such.obj");
+                OpenThroughDialog(frame, dir_.Path("no-such.obj"));
                 break;
             case Case::Locked:
                 ASSERT_TRUE(lock.Open(other));
@@ -134,8 +133,9 @@ TEST_F(AppTest, FailedOpenChangesNothingVisible) {
 
 TEST_F(AppTest, PathsOfAnyLengthOpen) {
     CMainFrame& frame = Start();
-    std::filesystem::path deep = std::filesystem::path(CopyFixture("tiny.obj")).parent_path();
-    for (int i = 0; i < 12; ++i) deep /= std::string(20, static_cast<char>('a' + i));
+    std::string folder;
+    for (int i = 0; i < 12; ++i) folder += std::string(20, static_cast<char>('a' + i)) + "/";
+    const std::filesystem::path deep = dir_.Path(folder);
     std::filesystem::create_directories(deep);
     std::filesystem::copy_file(kFixtures + "/tiny.obj", deep / "tiny.obj");
     const std::string path = (deep / "tiny.obj").string();
@@ -169,7 +169,7 @@ private:
 // A file or memory failure inside Open ends the command with a box; the program goes on.
 TEST_F(AppTest, FailureInsideOpenIsReportedInABox) {
     CMainFrame& frame = Start();
-    OpenThroughDialog(frame, CopyFixture("tiny.obj"));
+    OpenThroughDialog(frame, dir_.Fixture("tiny.obj"));
     const Shown before = Look(frame);
 
     struct Case {
@@ -201,13 +201,13 @@ TEST_F(AppTest, FailureInsideOpenIsReportedInABox) {
 
     // And the program goes on: the next Open works.
     Records().messageBoxes.clear();
-    OpenThroughDialog(frame, CopyFixture("sample.obj"));
+    OpenThroughDialog(frame, dir_.Fixture("sample.obj"));
     EXPECT_TRUE(Records().messageBoxes.empty());
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
 }
 
 TEST_F(AppTest, StartupFileOpensThroughTheSamePath) {
-    app_->SetStartupFile(CopyFixture("sample.obj"));
+    app_->SetStartupFile(dir_.Fixture("sample.obj"));
     CMainFrame& frame = Start();
     EXPECT_TRUE(app_->StartupFileLoaded());
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
@@ -226,7 +226,7 @@ TEST_F(AppTest, MissingStartupFileIsReportedOnStderrOnly) {
 }
 
 TEST_F(AppTest, LockedStartupFileGetsTheLoadersMessage) {
-    const std::string path = CopyFixture("tiny.obj");
+    const std::string path = dir_.Fixture("tiny.obj");
     platform::File lock;
     ASSERT_TRUE(lock.Open(path));
     app_->SetStartupFile(path);

@@ -74,7 +74,7 @@ TEST_F(AppTest, StartsIntoTheMainWindowWithNothingLoaded) {
 
 TEST_F(AppTest, ExitClosesTheWindowAndTheFileIsReleased) {
     CMainFrame& frame = Start();
-    const std::string path = CopyFixture("tiny.obj");
+    const std::string path = dir_.Fixture("tiny.obj");
     OpenThroughDialog(frame, path);
     platform::DeliverCommand(frame, platform::ID_APP_EXIT);
     platform::headless::RunPosted();
@@ -134,7 +134,7 @@ TEST_F(AppTest, EditKeysGoToTheFocusedHexEditorOnly) {
     CMainFrame& frame = Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OpenThroughDialog(frame, CopyFixture("tiny.obj"));
+        OpenThroughDialog(frame, dir_.Fixture("tiny.obj"));
         CHexEditor& editor = *frame.GetHexEditor();
         platform::Window& focus = c.editorFocused ? static_cast<platform::Window&>(editor) : *frame.GetLeftView();
         focus.SetFocus();

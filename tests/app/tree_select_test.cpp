@@ -28,7 +28,7 @@ std::vector<unsigned char> MakeObject(std::uint32_t rawSize, std::uint32_t symbo
 class TreeSelectTest : public AppTest {
 protected:
     std::string Write(const std::string& name, const std::vector<unsigned char>& bytes) {
-        const std::string path = CopyFixture("tiny.obj");
+        const std::string path = dir_.Fixture("tiny.obj");
         const std::string target = std::filesystem::path(path).parent_path() / name;
         std::ofstream(target, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                       static_cast<std::streamsize>(bytes.size()));
@@ -62,7 +62,7 @@ TEST_F(TreeSelectTest, PickedNodeSelectsItsBytes) {
         int start, end;
         const char* status;
     };
-    const std::string sample = CopyFixture("sample.obj");
+    const std::string sample = dir_.Fixture("sample.obj");
     const Case cases[] = {
         {sample.c_str(), {"COFF Header", "DWORD NumberOfSymbols"}, 12, 16, "0xC－0x10 L:0x4"},
         {sample.c_str(), {"COFF Header"}, 0, 20, "0x0－0x14 L:0x14"},

@@ -27,8 +27,6 @@
 #include <tuple>
 #include <vector>
 
-#include <unistd.h>
-
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
 #include "hexedit/hex_editor.h"
@@ -39,6 +37,7 @@
 #include "res/resources.h"
 #include "tree/left_view.h"
 #include "tree/structure_nodes.h"
+#include "../temp_dir.h"
 
 namespace {
 
@@ -115,7 +114,6 @@ protected:
         app_.reset();
         platform::SetModalSeam(previous_);
         QApplication::processEvents();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
 
     QAction* MenuAction(const char* menu, const char* item) {
@@ -191,22 +189,8 @@ protected:
         }
     }
 
-    std::string TempPath(const std::string& name) {
-        if (dir_.empty()) {
-            dir_ = std::filesystem::temp_directory_path() /
-                   ("marrowscope-gui-" + std::to_string(::getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-            std::filesystem::create_directories(dir_);
-        }
-        return (dir_ / name).string();
-    }
 
     // A copy of a fixture: an open file is locked, and other tests may read the shared ones.
-    std::string Fixture(const std::string& name) {
-        const std::string path = TempPath(name);
-        if (!std::filesystem::exists(path)) std::filesystem::copy_file(kFixtures + "/" + name, path);
-        return path;
-    }
 
     std::unique_ptr<ScriptedSeam> seam_;
     platform::ModalSeam* previous_ = nullptr;
@@ -215,7 +199,7 @@ protected:
     QWidget* top_ = nullptr;
     QTreeView* tree_ = nullptr;
     QWidget* editor_ = nullptr;
-    std::filesystem::path dir_;
+    testing_support::TempDir dir_;  // fixture copies: an open object is locked
 };
 
 bool Within(const QWidget* w, const QWidget* ancestor) {
@@ -282,7 +266,7 @@ TEST_F(AppShellTest, MenuPromptsShowInPaneZero) {
 
 TEST_F(AppShellTest, OpenShowsTheFileAndItsTree) {
     frame_->GetHexEditor()->m_nBytesPerRow = 7;
-    Open(Fixture("sample.obj"));
+    Open(dir_.Fixture("sample.obj"));
     EXPECT_TRUE(seam_->boxes.empty());
     EXPECT_EQ(Title(), kTitle + " - sample.obj");
     EXPECT_EQ(frame_->GetHexEditor()->m_nBytesPerRow, 16);
@@ -325,7 +309,7 @@ TEST_F(AppShellTest, OpenShowsTheFileAndItsTree) {
 }
 
 TEST_F(AppShellTest, PickingNodesSelectsTheirBytes) {
-    Open(Fixture("sample.obj"));
+    Open(dir_.Fixture("sample.obj"));
     Pick({"COFF Header", "DWORD NumberOfSymbols"});
     EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, 12);
     EXPECT_EQ(frame_->GetHexEditor()->m_nSelEnd, 16);
@@ -353,7 +337,7 @@ std::vector<unsigned char> BigObject() {
 }
 
 TEST_F(AppShellTest, NodeBeyond64KiBSelectsItsTrueBytesAndScrollsThere) {
-    const std::string path = TempPath("big.obj");
+    const std::string path = dir_.Path("big.obj");
     const auto bytes = BigObject();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     Open(path);
@@ -366,15 +350,15 @@ TEST_F(AppShellTest, NodeBeyond64KiBSelectsItsTrueBytesAndScrollsThere) {
 }
 
 TEST_F(AppShellTest, SecondOpenCancelAndMissingFile) {
-    Open(Fixture("tiny.obj"));
-    Open(Fixture("sample.obj"));
+    Open(dir_.Fixture("tiny.obj"));
+    Open(dir_.Fixture("sample.obj"));
     EXPECT_EQ(Title(), kTitle + " - sample.obj");
     const int rows = tree_->model()->rowCount(tree_->model()->index(1, 0));
     EXPECT_EQ(rows, 8);
     const int size = frame_->GetHexEditor()->m_nDataSize;
 
     Open("");  // cancel
-    Open(TempPath("missing.obj"));
+    Open(dir_.Path("missing.obj"));
     EXPECT_TRUE(seam_->boxes.empty());
     EXPECT_EQ(Title(), kTitle + " - sample.obj");
     EXPECT_EQ(tree_->model()->rowCount(tree_->model()->index(1, 0)), rows);
@@ -382,8 +366,8 @@ TEST_F(AppShellTest, SecondOpenCancelAndMissingFile) {
 }
 
 TEST_F(AppShellTest, LockedFileGetsTheOpenFailedBox) {
-    Open(Fixture("tiny.obj"));
-    const std::string path = TempPath("locked.obj");
+    Open(dir_.Fixture("tiny.obj"));
+    const std::string path = dir_.Path("locked.obj");
     std::filesystem::copy_file(kFixtures + "/sample.obj", path);
     platform::File other;
     ASSERT_TRUE(other.Open(path));
@@ -443,7 +427,7 @@ TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
 }
 
 TEST_F(AppShellTest, CtrlCInTheHexEditorCopiesNotInTheTree) {
-    Open(Fixture("sample.obj"));
+    Open(dir_.Fixture("sample.obj"));
     Pick({"COFF Header", "WORD Machine"});
     QApplication::clipboard()->setText("before");
     QTest::keyClick(tree_, Qt::Key_C, Qt::ControlModifier);  // the tree has the focus: nothing

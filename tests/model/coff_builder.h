@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
+#include "../temp_dir.h"
 
 namespace testing_coff {
 
@@ -109,42 +109,7 @@ private:
     std::optional<std::size_t> truncate_;
 };
 
-// A directory of its own under the system's temporary directory, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "marrowscope-test-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) std::abort();
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    // Writes bytes to a file of that name in the directory and returns its path.
-    std::string Write(const std::string& name, std::string_view bytes) const {
-        const std::string p = Path(name);
-        std::ofstream(p, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return p;
-    }
-    std::string Path(const std::string& name) const { return (path_ / name).string(); }
-#ifdef MARROWSCOPE_FIXTURES
-    // A copy of a committed fixture in the directory. The loader holds what it opens locked, so
-    // tests load copies: a viewer showing the shared sample must not make them fail.
-    std::string Fixture(const std::string& name) const {
-        const std::string p = Path(name);
-        std::filesystem::copy_file(std::filesystem::path(MARROWSCOPE_FIXTURES) / name, p,
-                                   std::filesystem::copy_options::overwrite_existing);
-        return p;
-    }
-#endif
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::TempDir;
 
 // The bytes of a file, whole.
 inline std::string ReadFileBytes(const std::string& path) {
