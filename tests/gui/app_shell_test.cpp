@@ -140,6 +140,31 @@ protected:
 
     QString Title() const { return top_->windowTitle(); }
 
+    // Help > About: look(box) once the box runs modally, then its OK button is pressed.
+    void RunAboutBox(const std::function<void(QWidget*)>& look) {
+        bool done = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box) return;
+            poll.stop();
+            look(box);
+            done = true;
+            for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
+                if (b->text() == QString::fromUtf8("确定")) QTest::mouseClick(b, Qt::LeftButton);
+        });
+        poll.start();
+        QAction* about = MenuAction("帮助(&H)", "关于 Marrowscope(&A)...");
+        ASSERT_NE(about, nullptr);
+        about->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done && !QApplication::activeModalWidget(); }, 5000));
+        // The main window is active again, as a window manager makes it once the box is gone.
+        top_->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(top_));
+        QApplication::processEvents();
+    }
+
     // The status bar's pane 1 as shown: the label that holds its text.
     bool StatusShows(const QString& text) const {
         QWidget* bar = platform::qt::NativeOf(&frame_->m_statusBar)->Outer();
@@ -380,13 +405,7 @@ TEST_F(AppShellTest, LockedFileGetsTheOpenFailedBox) {
 TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
     QString caption, text, button;
     bool readOnly = false, mainDisabled = false, fixedSize = false, onFace = false;
-    // Looks at the box once it runs modally, then presses its OK button.
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box) return;
-        poll.stop();
+    RunAboutBox([&](QWidget* box) {
         caption = box->windowTitle();
         // A modal frame has no sizing border.
         fixedSize = box->minimumSize() == box->maximumSize() && box->minimumSize() == box->size();
@@ -403,18 +422,9 @@ TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
             text = line->text();
             readOnly = line->isReadOnly();
         }
-        QAbstractButton* ok = nullptr;
         for (QAbstractButton* b : box->findChildren<QAbstractButton*>())
-            if (b->text() == QString::fromUtf8("确定")) ok = b;
-        ASSERT_NE(ok, nullptr);
-        button = ok->text();
-        QTest::mouseClick(ok, Qt::LeftButton);
+            if (b->text() == QString::fromUtf8("确定")) button = b->text();
     });
-    poll.start();
-    QAction* about = MenuAction("帮助(&H)", "关于 Marrowscope(&A)...");
-    ASSERT_NE(about, nullptr);
-    about->trigger();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !caption.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
     EXPECT_EQ(caption, QString::fromUtf8("关于 Marrowscope"));
     EXPECT_EQ(text, QString::fromUtf8("OBJ格式查看器"));
     EXPECT_TRUE(readOnly);
@@ -424,6 +434,52 @@ TEST_F(AppShellTest, AboutBoxShowsItsTextModally) {
     EXPECT_TRUE(mainDisabled);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(Title(), kTitle);
+}
+
+// Only a change of the tree's selection picks a node: the widget's own moves of its current item
+// (focus coming in, a rebuild, the focus returning from a closed box) select nothing.
+TEST_F(AppShellTest, OnlyASelectionChangePicksANode) {
+    CHexEditor& editor = *frame_->GetHexEditor();
+    const QString none = QString::fromUtf8("0xFFFFFFFF－0xFFFFFFFF L:0x0");
+    auto expectNoPick = [&](const char* step) {
+        EXPECT_EQ(editor.m_nSelStart, -1) << step;
+        EXPECT_EQ(editor.m_nSelEnd, -1) << step;
+        EXPECT_TRUE(StatusShows(none)) << step;
+        EXPECT_TRUE(tree_->selectionModel()->selectedIndexes().isEmpty()) << step;
+    };
+    Open(dir_.Fixture("sample.obj"));
+    expectNoPick("open");
+    QTest::keyClick(top_, Qt::Key_F6);  // into the tree, no pane focused before
+    ASSERT_TRUE(frame_->GetLeftView()->HasFocus());
+    expectNoPick("F6");
+    Open(dir_.Fixture("sample.obj"));  // rebuilt under the focus
+    expectNoPick("open with the tree focused");
+    RunAboutBox([](QWidget*) {});
+    expectNoPick("about, tree focused");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);  // to the hex editor and back
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
+    ASSERT_TRUE(frame_->GetLeftView()->HasFocus());
+    expectNoPick("F6 and Shift+F6");
+    QApplication::focusWidget()->clearFocus();
+    Open(dir_.Fixture("sample.obj"));
+    RunAboutBox([](QWidget*) {});
+    expectNoPick("about, no pane focused");
+
+    // A click, the arrow keys and a selection made through the widget's selection model (as an
+    // assistive tool does) each pick.
+    Pick({"COFF Header"});
+    EXPECT_EQ(editor.m_nSelStart, 0);
+    EXPECT_EQ(editor.m_nSelEnd, 20);
+    QTest::keyClick(tree_, Qt::Key_Down);
+    EXPECT_TRUE(StatusShows(QString::fromUtf8("0x14－0x154 L:0x140")));
+    QTest::keyClick(tree_, Qt::Key_Up);
+    EXPECT_TRUE(StatusShows(QString::fromUtf8("0x0－0x14 L:0x14")));
+    const QModelIndex symbols = Find({"Symbol Table"});
+    ASSERT_TRUE(symbols.isValid());
+    tree_->selectionModel()->select(symbols, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QApplication::processEvents();
+    EXPECT_EQ(static_cast<std::uint32_t>(editor.m_nSelStart), frame_->m_image.m_fileHeader.PointerToSymbolTable);
+    EXPECT_EQ(editor.m_nSelEnd - editor.m_nSelStart, 25 * 18);
 }
 
 TEST_F(AppShellTest, CtrlCInTheHexEditorCopiesNotInTheTree) {

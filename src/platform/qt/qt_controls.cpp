@@ -81,9 +81,14 @@ public:
             tree->setStyle(classic);
         }
         ApplyStyle();
-        QObject::connect(tree, &QTreeWidget::currentItemChanged, tree, [this](QTreeWidgetItem* item, QTreeWidgetItem*) {
+        // A pick is a change of the selection (a click, a key, an accessibility action). The widget
+        // also moves its current item on its own (on focus-in, after a rebuild): that is no pick.
+        // A selection emptied by the user (Ctrl+click) picks nothing either.
+        QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] {
             if (quiet_) return;
-            if (auto* view = View()) view->NativeSelected(RecordOf(item));
+            const QList<QTreeWidgetItem*> picked = tree_->selectedItems();
+            if (picked.size() != 1) return;
+            if (auto* view = View()) view->NativeSelected(RecordOf(picked.front()));
         });
         QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [this](QTreeWidgetItem* item) {
             if (!quiet_) if (auto* view = View()) view->NativeExpanded(RecordOf(item), true);
