@@ -1,11 +1,21 @@
 #include "model/coff_image.h"
 
 #include <algorithm>
+#include <iterator>
 
 CoffImage::~CoffImage() {
     m_pWholeFile.reset();
     m_nWholeFileSize = 0;
     m_file.Close();
+}
+
+void CoffImage::Clear() {
+    m_file.Close();
+    m_pWholeFile.reset();
+    m_nWholeFileSize = 0;
+    m_fileHeader = {};
+    std::fill(std::begin(m_sections), std::end(m_sections), CoffSectionHeader{});
+    std::fill(std::begin(m_symbols), std::end(m_symbols), CoffSymbolRecord{});
 }
 
 int SectionCount(const CoffImage& image) {

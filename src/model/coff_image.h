@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <span>
 
 #include "platform/file.h"
 
@@ -59,7 +59,7 @@ static_assert(offsetof(CoffSectionHeader, NumberOfRelocations) == 32);
 static_assert(offsetof(CoffSymbolRecord, NumberOfAuxSymbols) == 17);
 
 // The loaded object file: its header, section table and symbol table (each up to its capacity),
-// the open file, held without sharing, and a block with all of its bytes.
+// the open file, held without sharing, and a block with all of its bytes, read once at load.
 struct CoffImage {
     static constexpr int kMaxSymbols = 256;
     static constexpr int kMaxSections = 256;
@@ -69,9 +69,14 @@ struct CoffImage {
     CoffSymbolRecord m_symbols[kMaxSymbols]{};
     CoffSectionHeader m_sections[kMaxSections]{};
     platform::File m_file;
-    // Null until the first ReadWholeFile; m_nWholeFileSize bytes of it hold the file.
-    std::unique_ptr<unsigned char[]> m_pWholeFile;
+    // Empty until the first load that read its file; m_nWholeFileSize bytes of it hold the file.
+    platform::FileBytes m_pWholeFile;
     int m_nWholeFileSize = 0;
+
+    // Every byte of the loaded file, as the load read it.
+    std::span<const unsigned char> Bytes() const { return m_pWholeFile.span(); }
+    // Holds no file any more: the file closed, the block released, every record zeroed.
+    void Clear();
 
     CoffImage() = default;
     CoffImage(const CoffImage&) = delete;

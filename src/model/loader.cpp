@@ -1,8 +1,12 @@
 #include "model/loader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <span>
+#include <utility>
 
 #include "platform/errors.h"
 #include "platform/modal.h"
@@ -12,58 +16,65 @@ namespace {
 // Files of this length or more do not fit the 32-bit signed sizes the viewer counts in.
 constexpr std::uint64_t kMaxFileLength = 0x80000000u;
 
-// The one way records come from the file: count records at the current position into table,
-// never more than it holds, in a single read. What the file does not deliver stays zero.
+// The one way records come from the file: up to `bytes` bytes at offset of the file's bytes
+// into target, clipped at the end of the file. What the file does not deliver stays as it was.
+void CopyFromFile(std::span<const unsigned char> file, std::uint64_t offset, void* target, std::uint64_t bytes) {
+    if (offset >= file.size()) return;
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, file.size() - offset));
+    if (n > 0) std::memcpy(target, file.data() + offset, n);
+}
+
+// count records at offset into table, never more than it holds.
 template <class Record, std::size_t N>
-void ReadRecords(platform::File& file, Record (&table)[N], std::uint64_t count) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, N));
-    file.Read(table, n * sizeof(Record));
+void CopyRecords(std::span<const unsigned char> file, std::uint64_t offset, Record (&table)[N], std::uint64_t count) {
+    CopyFromFile(file, offset, table, std::min<std::uint64_t>(count, N) * sizeof(Record));
 }
 
 }  // namespace
 
 bool LoadObjectFile(CoffImage& image, const std::string& path) {
-    if (image.m_file.IsOpen()) image.m_file.Close();
+    platform::File& file = image.m_file;
+    if (file.IsOpen()) file.Close();
     if (!platform::PathFileExists(path)) return false;
-    if (!image.m_file.Open(path) || image.m_file.LastError() != 0) {
-        image.m_file.Close();
+    if (!file.Open(path) || file.LastError() != 0) {
+        file.Close();
         platform::AppMessageBox(kOpenFailedText, platform::MB_OK);
         return false;
     }
-    if (image.m_file.GetLength() >= kMaxFileLength) {
-        image.m_file.Close();
-        platform::AppMessageBox(kFileTooLargeText, platform::MB_OK);
-        return false;
+
+    // The whole file is read here, once: the records and the hex editor's bytes then come from
+    // the same read, whatever another program does to the file later.
+    platform::FileBytes bytes;
+    try {
+        const std::uint64_t length = file.GetLength();
+        if (length >= kMaxFileLength) {
+            file.Close();
+            platform::AppMessageBox(kFileTooLargeText, platform::MB_OK);
+            return false;
+        }
+        bytes = file.ReadAll(length);
+    } catch (...) {
+        file.Close();
+        throw;
     }
+    image.m_pWholeFile = std::move(bytes);
+    image.m_nWholeFileSize = static_cast<int>(image.m_pWholeFile.size());
+    const std::span<const unsigned char> all = image.Bytes();
 
     // A short file would otherwise show the previous file's records past the end of its own.
     image.m_fileHeader = {};
     std::fill(std::begin(image.m_sections), std::end(image.m_sections), CoffSectionHeader{});
     std::fill(std::begin(image.m_symbols), std::end(image.m_symbols), CoffSymbolRecord{});
 
-    platform::File& file = image.m_file;
-    file.Seek(0);
-    file.Read(&image.m_fileHeader, sizeof image.m_fileHeader);
+    CopyFromFile(all, 0, &image.m_fileHeader, sizeof image.m_fileHeader);
     if (image.m_fileHeader.NumberOfSections == 0xFFFF)
         platform::PlainMessageBox(kDamagedObjText, kNoticeCaption, platform::MB_OK);
-
-    file.Seek(sizeof(CoffFileHeader));
-    ReadRecords(file, image.m_sections, image.m_fileHeader.NumberOfSections);
-    file.Seek(image.m_fileHeader.PointerToSymbolTable);
-    ReadRecords(file, image.m_symbols, image.m_fileHeader.NumberOfSymbols);
+    CopyRecords(all, sizeof(CoffFileHeader), image.m_sections, image.m_fileHeader.NumberOfSections);
+    CopyRecords(all, image.m_fileHeader.PointerToSymbolTable, image.m_symbols, image.m_fileHeader.NumberOfSymbols);
     return true;
 }
 
 const unsigned char* ReadWholeFile(CoffImage& image) {
-    image.m_pWholeFile.reset();
-    image.m_nWholeFileSize = 0;
-    const std::uint64_t length = image.m_file.GetLength();
-    if (length >= kMaxFileLength) throw platform::FileException(kFileTooLargeText);
-    const auto n = static_cast<std::size_t>(length);
-    image.m_pWholeFile = std::make_unique_for_overwrite<unsigned char[]>(n + 1);
-    image.m_file.Seek(0);
-    const std::size_t got = image.m_file.Read(image.m_pWholeFile.get(), n);
-    image.m_pWholeFile[got] = 0;
-    image.m_nWholeFileSize = static_cast<int>(got);
+    if (!image.m_file.IsOpen()) throw platform::FileException(std::string("读取文件时出错：") + platform::ErrorText(EBADF));
     return image.m_pWholeFile.get();
 }

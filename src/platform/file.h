@@ -1,14 +1,85 @@
-// Read-only file access for the object file model, and the path test.
+// Read-only file access for the object file model, the path test, and the snapshot of a file's
+// bytes that the viewer works on.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+
+#include <sys/stat.h>
+#include <sys/types.h>
 
 namespace platform {
 
-// True when path names an existing file system object; false for an empty path.
+// The system calls the file layer makes, as one replaceable set: tests and fuzz targets put in
+// one that fails (short reads, EIO, a file that changes size, lock errors). Each returns what
+// the system call returns and sets errno the same way.
+class FileCalls {
+public:
+    virtual ~FileCalls() = default;
+    virtual int Stat(const char* path, struct stat& st);
+    virtual int Open(const char* path, int flags);
+    virtual int Fstat(int fd, struct stat& st);
+    virtual int Flock(int fd, int operation);
+    virtual off_t Lseek(int fd, off_t offset, int whence);
+    virtual ssize_t Read(int fd, void* buffer, std::size_t count);
+    // Copies up to count bytes from in (at *offset, advanced) to out, inside the kernel.
+    virtual ssize_t SendFile(int out, int in, off_t* offset, std::size_t count);
+    virtual int Close(int fd);
+};
+
+// The calls in use: the real ones unless a ScopedFileCalls says otherwise.
+FileCalls& CurrentFileCalls();
+
+// Puts calls in use for as long as it lives (then the ones before).
+class ScopedFileCalls {
+public:
+    explicit ScopedFileCalls(FileCalls& calls);
+    ~ScopedFileCalls();
+    ScopedFileCalls(const ScopedFileCalls&) = delete;
+    ScopedFileCalls& operator=(const ScopedFileCalls&) = delete;
+
+private:
+    FileCalls* previous_;
+};
+
+// The cause of a failure as the user reads it: Chinese for the common errors, the number
+// kept for an unusual one ("系统错误 123").
+std::string ErrorText(int error);
+
+// A text from outside (a path) made safe for a terminal: valid UTF-8 as it is, a backslash as
+// "\\", control characters (C0, DEL, C1) and bytes that are not valid UTF-8 as "\xNN".
+std::string EscapeForTerminal(std::string_view text);
+
+// False for an empty path and for a name that does not exist (ENOENT, ENOTDIR). Any other
+// failure to look (no search permission in a parent, a name too long, a symlink loop) is no
+// proof of absence: true, and the open that follows reports it.
 bool PathFileExists(const std::string& path);
+
+// Every byte of a file as it was when read, in memory that nothing outside can change. One
+// byte past the end is readable and 0. Move-only.
+class FileBytes {
+public:
+    FileBytes() = default;
+    ~FileBytes();
+    FileBytes(FileBytes&& other) noexcept;
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+
+    // nullptr when nothing was read.
+    const unsigned char* get() const { return data_; }
+    std::size_t size() const { return size_; }
+    std::span<const unsigned char> span() const { return {data_, size_}; }
+    void reset();
+
+private:
+    friend class File;
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // An open file, held without sharing: while it is open, another process that asks for the
 // same lock (any File::Open of ours included) cannot open the file.
@@ -19,12 +90,15 @@ public:
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 
-    // Opens an existing regular file for reading with an exclusive non-blocking lock.
-    // Never blocks (FIFOs and devices are refused). Returns false and sets LastError()
-    // non-zero when the open fails; LastError() is 0 after a successful open.
+    // Opens an existing regular file for reading with an exclusive non-blocking lock. Never
+    // blocks (FIFOs and devices are refused). Refused when another holder has the lock; where
+    // the file system cannot lock (NFS without write access, and the like) it opens unlocked.
+    // Returns false and sets LastError() non-zero when the open fails; 0 after a success.
     bool Open(const std::string& path);
     bool IsOpen() const { return fd_ >= 0; }
     int LastError() const { return lastError_; }
+    // Whether the open took the lock (false where the file system cannot lock).
+    bool IsLocked() const { return locked_; }
 
     // Absolute position; a position past the end is no error. Throws FileException on failure.
     void Seek(std::uint64_t offset);
@@ -33,11 +107,16 @@ public:
     std::size_t Read(void* buffer, std::size_t count);
     // Length in bytes. Throws FileException on failure.
     std::uint64_t GetLength() const;
+    // Every byte from offset 0 up to length (fewer when the file has shrunk since; never more,
+    // when it has grown), each read once. Throws FileException on a read failure and
+    // std::bad_alloc when the memory cannot be had.
+    FileBytes ReadAll(std::uint64_t length);
     void Close();
 
 private:
     int fd_ = -1;
     int lastError_ = 0;
+    bool locked_ = false;
 };
 
 }  // namespace platform

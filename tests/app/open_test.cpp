@@ -3,6 +3,7 @@
 
 #include "platform/errors.h"
 #include "platform/file.h"
+#include "../faulty_file_calls.h"
 
 namespace {
 
@@ -192,12 +193,16 @@ TEST_F(AppTest, FailureInsideOpenIsReportedInABox) {
         EXPECT_EQ(Look(frame), before);
     }
 
-    // A real read failure: /proc/self/mem is a regular file whose first bytes cannot be read.
+    // A read failure of the file layer.
     Records().messageBoxes.clear();
-    OpenThroughDialog(frame, "/proc/self/mem");
+    {
+        const std::string faulty = dir_.Write("faulty.obj", std::string(100, 'x'));
+        testing_support::FaultyFileCalls calls("faulty.obj", {.readError = EIO});
+        platform::ScopedFileCalls scoped(calls);
+        OpenThroughDialog(frame, faulty);
+    }
     ASSERT_EQ(Records().messageBoxes.size(), 1u);
-    EXPECT_FALSE(Records().messageBoxes[0].text.empty());
-    EXPECT_EQ(frame.GetHexEditor()->m_nDataSize, before.dataSize);
+    EXPECT_EQ(Records().messageBoxes[0].text, "读取文件时出错：输入/输出错误");
 
     // And the program goes on: the next Open works.
     Records().messageBoxes.clear();

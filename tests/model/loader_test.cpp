@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include "coff_builder.h"
 #include "platform/errors.h"
 #include "recording_seam.h"
+#include "../faulty_file_calls.h"
 
 namespace {
 
@@ -179,7 +181,8 @@ TEST(LoadObjectFileTest, StartsWithEveryRecordZeroed) {
                        std::string(sizeof image.m_symbols, '\0')};
     ExpectRecords(image, zero, "new image");
     EXPECT_FALSE(image.m_file.IsOpen());
-    EXPECT_EQ(image.m_pWholeFile, nullptr);
+    EXPECT_EQ(image.m_pWholeFile.get(), nullptr);
+    EXPECT_TRUE(image.Bytes().empty());
 }
 
 // A child process holding the lock on a file for as long as the object lives.
@@ -331,44 +334,90 @@ TEST(LoadObjectFileTest, LockedByAnotherProcess) {
     EXPECT_EQ(seam.boxes.size(), 1u);
 }
 
-TEST(ReadWholeFileTest, ReplacesTheBlockWithWhatTheFileHoldsNow) {
+// The bytes are read once, at load: what another program does to the file afterwards (the lock
+// is advisory) changes neither the records nor the block.
+TEST(ReadWholeFileTest, ReturnsTheBytesTheLoadRead) {
     TempDir dir;
     const std::string bytes = CoffBuilder().Section(".text").Symbol("main").Bytes();
     const std::string path = dir.Write("a.obj", bytes);
     CoffImage image;
     ASSERT_TRUE(LoadObjectFile(image, path));
-    ReadWholeFile(image);
-    ASSERT_EQ(image.m_nWholeFileSize, static_cast<int>(bytes.size()));
-    EXPECT_EQ(image.m_pWholeFile[bytes.size()], 0);
+    const std::span<const unsigned char> loaded = image.Bytes();
+    ASSERT_EQ(loaded.size(), bytes.size());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(loaded.data()), loaded.size()), bytes);
+    EXPECT_EQ(loaded.data()[bytes.size()], 0);  // one byte past the end, 0
+    const Records records = Snapshot(image);
 
-    // The lock is advisory: a writer that ignores it may shorten the file. The size given is what
-    // was read, so the block is never read past its end.
     ASSERT_EQ(::truncate(path.c_str(), 30), 0);
     const unsigned char* block = ReadWholeFile(image);
-    EXPECT_EQ(image.m_nWholeFileSize, 30);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), 30), bytes.substr(0, 30));
+    EXPECT_EQ(block, loaded.data());
+    EXPECT_EQ(image.m_nWholeFileSize, static_cast<int>(bytes.size()));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(block), bytes.size()), bytes);
+    ExpectRecords(image, records, "after the file was cut");
 
     image.m_file.Close();
     EXPECT_THROW(ReadWholeFile(image), platform::FileException);
 }
 
-// /proc/self/mem is a regular file whose read at offset 0 (never mapped) fails with EIO.
-TEST(LoadObjectFileTest, ReadFailureEndsTheCommandWithAMessage) {
-    RecordingSeam seam;
-    CoffImage image;
-    std::string text;
-    try {
-        LoadObjectFile(image, "/proc/self/mem");
-        FAIL() << "no failure raised";
-    } catch (const platform::FileException& e) {
-        text = e.what();
-    }
-    EXPECT_NE(text.find("读取文件时出错"), std::string::npos) << text;
+struct FaultRow {
+    const char* name;
+    testing_support::FileFaults faults;
+    const char* thrown;  // nullptr: the load succeeds
+    std::size_t delivered;  // bytes of the file the block holds after a successful load
+};
 
-    // The command dispatch shows it and goes on.
-    EXPECT_FALSE(platform::RunCommand([&] { LoadObjectFile(image, "/proc/self/mem"); }));
-    ASSERT_EQ(seam.boxes.size(), 1u);
-    EXPECT_EQ(seam.boxes[0].text, text);
+// A file layer that fails or changes under the load: a read failure ends the load with a Chinese
+// message (the file released, the previous records and block kept); short reads and a length that
+// no longer holds load what the file delivers, never more than the length taken.
+TEST(LoadObjectFileTest, ReadFaultsEitherFailWholeOrLoadWhatWasRead) {
+    TempDir dir;
+    const std::string bytes = CoffBuilder().Section(".text").Section(".data").Symbol("main").Gap(5000).Bytes();
+    const std::string path = dir.Write("faulty.obj", bytes);
+    using testing_support::FileFaults;
+    const FaultRow rows[] = {
+        {"EIO on the first read", FileFaults{.readError = EIO}, "读取文件时出错：输入/输出错误", 0},
+        {"EIO after a short read", FileFaults{.readError = EIO, .failAtRead = 2, .maxRead = 100},
+         "读取文件时出错：输入/输出错误", 0},
+        {"an unusual error keeps its number", FileFaults{.readError = 133}, "读取文件时出错：系统错误 133", 0},
+        {"short reads", FileFaults{.maxRead = 7}, nullptr, bytes.size()},
+        {"shrank after its length was taken", FileFaults{.lengthDelta = 4096}, nullptr, bytes.size()},
+        {"grew after its length was taken", FileFaults{.lengthDelta = -1000}, nullptr, bytes.size() - 1000},
+    };
+    for (const FaultRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordingSeam seam;
+        CoffImage image;
+        ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj")));
+        const Records before = Snapshot(image);
+        const unsigned char* block = image.m_pWholeFile.get();
+
+        testing_support::FaultyFileCalls calls("faulty.obj", row.faults);
+        platform::ScopedFileCalls scoped(calls);
+        if (row.thrown) {
+            std::string text;
+            try {
+                LoadObjectFile(image, path);
+                ADD_FAILURE() << "no failure raised";
+            } catch (const platform::FileException& e) {
+                text = e.what();
+            }
+            EXPECT_EQ(text, row.thrown);
+            EXPECT_FALSE(image.m_file.IsOpen());
+            ExpectRecords(image, before, row.name);
+            EXPECT_EQ(image.m_pWholeFile.get(), block);
+            // The command dispatch shows it and goes on.
+            EXPECT_FALSE(platform::RunCommand([&] { LoadObjectFile(image, path); }));
+            ASSERT_EQ(seam.boxes.size(), 1u);
+            EXPECT_EQ(seam.boxes[0].text, row.thrown);
+            continue;
+        }
+        ASSERT_TRUE(LoadObjectFile(image, path));
+        const std::string delivered = bytes.substr(0, row.delivered);
+        ASSERT_EQ(image.Bytes().size(), delivered.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Bytes().data()), delivered.size()), delivered);
+        ExpectRecords(image, Expected(Zeroed(), delivered), row.name);
+        EXPECT_TRUE(seam.boxes.empty());
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tree/dump.h"
 
+#include <cerrno>
 #include <sstream>
 #include <string>
 
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../faulty_file_calls.h"
 #include "../model/coff_builder.h"
 #include "model/loader.h"
 
@@ -106,10 +108,13 @@ TEST(DumpTest, FailuresGoToStderrWithStatus1) {
         EXPECT_EQ(run.out, "") << row.path;
         EXPECT_EQ(run.err, row.err) << row.path;
     }
-    const DumpRun eio = Dump("/proc/self/mem");
+    const std::string faulty = dir.Write("faulty.obj", CoffBuilder().Section(".text").Bytes());
+    testing_support::FaultyFileCalls calls("faulty.obj", {.readError = EIO});
+    platform::ScopedFileCalls scoped(calls);
+    const DumpRun eio = Dump(faulty);
     EXPECT_EQ(eio.status, 1);
     EXPECT_EQ(eio.out, "");
-    EXPECT_EQ(eio.err.rfind("读取文件时出错", 0), 0u) << eio.err;
+    EXPECT_EQ(eio.err, "读取文件时出错：输入/输出错误\n");
 }
 
 TEST(DumpTest, NotesTablesLargerThanShown) {
