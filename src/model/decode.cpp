@@ -1,0 +1,681 @@
+#include "model/decode.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <llvm/Demangle/Demangle.h>
+
+#include "platform/text.h"
+
+namespace {
+
+// A named value of an enumeration or a named bit of a flag set.
+struct Named {
+    std::uint32_t value;
+    std::string_view name;
+};
+
+std::string Hex(std::uint64_t value) {
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(value));
+    return buf;
+}
+
+template <std::size_t N>
+std::string_view Find(const Named (&table)[N], std::uint32_t value) {
+    for (const Named& n : table)
+        if (n.value == value) return n.name;
+    return {};
+}
+
+template <std::size_t N>
+std::string NameOrHex(const Named (&table)[N], std::uint32_t value) {
+    std::string_view name = Find(table, value);
+    return name.empty() ? Hex(value) : std::string(name);
+}
+
+void Join(std::string& out, std::string_view piece) {
+    if (!out.empty()) out += " | ";
+    out += piece;
+}
+
+constexpr Named kMachines[] = {
+    {0x0, "UNKNOWN"},       {0x14C, "I386"},        {0x160, "R3000BE"},     {0x162, "R3000"},
+    {0x166, "R4000"},       {0x168, "R10000"},      {0x169, "WCEMIPSV2"},   {0x184, "ALPHA"},
+    {0x1A2, "SH3"},         {0x1A3, "SH3DSP"},      {0x1A6, "SH4"},         {0x1A8, "SH5"},
+    {0x1C0, "ARM"},         {0x1C2, "THUMB"},       {0x1C4, "ARMNT"},       {0x1D3, "AM33"},
+    {0x1F0, "POWERPC"},     {0x1F1, "POWERPCFP"},   {0x200, "IA64"},        {0x266, "MIPS16"},
+    {0x268, "M68K"},        {0x284, "ALPHA64"},     {0x366, "MIPSFPU"},     {0x466, "MIPSFPU16"},
+    {0xEBC, "EBC"},         {0x5032, "RISCV32"},    {0x5064, "RISCV64"},    {0x5128, "RISCV128"},
+    {0x6232, "LOONGARCH32"}, {0x6264, "LOONGARCH64"}, {0x8664, "AMD64"},    {0x9041, "M32R"},
+    {0xA641, "ARM64EC"},    {0xA64E, "ARM64X"},     {0xAA64, "ARM64"},
+};
+
+constexpr Named kFileFlags[] = {
+    {0x0001, "RELOCS_STRIPPED"},       {0x0002, "EXECUTABLE_IMAGE"},
+    {0x0004, "LINE_NUMS_STRIPPED"},    {0x0008, "LOCAL_SYMS_STRIPPED"},
+    {0x0010, "AGGRESSIVE_WS_TRIM"},    {0x0020, "LARGE_ADDRESS_AWARE"},
+    {0x0080, "BYTES_REVERSED_LO"},     {0x0100, "32BIT_MACHINE"},
+    {0x0200, "DEBUG_STRIPPED"},        {0x0400, "REMOVABLE_RUN_FROM_SWAP"},
+    {0x0800, "NET_RUN_FROM_SWAP"},     {0x1000, "SYSTEM"},
+    {0x2000, "DLL"},                   {0x4000, "UP_SYSTEM_ONLY"},
+    {0x8000, "BYTES_REVERSED_HI"},
+};
+
+// Bit order; the alignment field (0x00F00000) is placed between MEM_PRELOAD and LNK_NRELOC_OVFL.
+// 0x00020000 is both MEM_PURGEABLE and MEM_16BIT; the first name is the one shown.
+constexpr Named kSectionFlags[] = {
+    {0x00000008, "TYPE_NO_PAD"},        {0x00000020, "CNT_CODE"},
+    {0x00000040, "CNT_INITIALIZED_DATA"}, {0x00000080, "CNT_UNINITIALIZED_DATA"},
+    {0x00000100, "LNK_OTHER"},          {0x00000200, "LNK_INFO"},
+    {0x00000800, "LNK_REMOVE"},         {0x00001000, "LNK_COMDAT"},
+    {0x00008000, "GPREL"},              {0x00020000, "MEM_PURGEABLE"},
+    {0x00040000, "MEM_LOCKED"},         {0x00080000, "MEM_PRELOAD"},
+    {0x01000000, "LNK_NRELOC_OVFL"},    {0x02000000, "MEM_DISCARDABLE"},
+    {0x04000000, "MEM_NOT_CACHED"},     {0x08000000, "MEM_NOT_PAGED"},
+    {0x10000000, "MEM_SHARED"},         {0x20000000, "MEM_EXECUTE"},
+    {0x40000000, "MEM_READ"},           {0x80000000, "MEM_WRITE"},
+};
+constexpr std::uint32_t kAlignMask = 0x00F00000;
+
+template <std::size_t N>
+std::string FlagsText(const Named (&table)[N], std::uint32_t flags, std::uint32_t fieldMask,
+                      std::string_view (*field)(std::uint32_t, std::string&)) {
+    if (flags == 0) return "0";
+    std::string out, scratch;
+    std::uint32_t rest = flags & ~fieldMask;
+    bool fieldDone = fieldMask == 0;
+    for (const Named& n : table) {
+        if (!fieldDone && n.value > fieldMask) {
+            fieldDone = true;
+            if (flags & fieldMask) Join(out, field(flags & fieldMask, scratch));
+        }
+        if (flags & n.value) {
+            Join(out, n.name);
+            rest &= ~n.value;
+        }
+    }
+    if (!fieldDone && (flags & fieldMask)) Join(out, field(flags & fieldMask, scratch));
+    if (rest) Join(out, Hex(rest));
+    return out;
+}
+
+std::string_view AlignText(std::uint32_t bits, std::string& scratch) {
+    const std::string bytes = std::to_string(SectionAlignment(bits));
+    scratch = "ALIGN_" + bytes + "BYTES (" + bytes + ")";
+    return scratch;
+}
+
+constexpr Named kStorageClasses[] = {
+    {0xFF, "END_OF_FUNCTION"}, {0, "NULL"},            {1, "AUTOMATIC"},
+    {2, "EXTERNAL"},           {3, "STATIC"},          {4, "REGISTER"},
+    {5, "EXTERNAL_DEF"},       {6, "LABEL"},           {7, "UNDEFINED_LABEL"},
+    {8, "MEMBER_OF_STRUCT"},   {9, "ARGUMENT"},        {10, "STRUCT_TAG"},
+    {11, "MEMBER_OF_UNION"},   {12, "UNION_TAG"},      {13, "TYPE_DEFINITION"},
+    {14, "UNDEFINED_STATIC"},  {15, "ENUM_TAG"},       {16, "MEMBER_OF_ENUM"},
+    {17, "REGISTER_PARAM"},    {18, "BIT_FIELD"},      {100, "BLOCK"},
+    {101, "FUNCTION"},         {102, "END_OF_STRUCT"}, {103, "FILE"},
+    {104, "SECTION"},          {105, "WEAK_EXTERNAL"}, {107, "CLR_TOKEN"},
+};
+
+constexpr std::string_view kBaseTypes[16] = {
+    "NULL", "VOID", "CHAR", "SHORT", "INT", "LONG", "FLOAT", "DOUBLE",
+    "STRUCT", "UNION", "ENUM", "MOE", "BYTE", "WORD", "UINT", "DWORD",
+};
+constexpr std::string_view kComplexTypes[4] = {"NULL", "POINTER", "FUNCTION", "ARRAY"};
+
+// ---- Relocation types, one table per machine family ----
+
+constexpr Named kRelI386[] = {
+    {0x00, "I386_ABSOLUTE"}, {0x01, "I386_DIR16"},   {0x02, "I386_REL16"},
+    {0x06, "I386_DIR32"},    {0x07, "I386_DIR32NB"}, {0x09, "I386_SEG12"},
+    {0x0A, "I386_SECTION"},  {0x0B, "I386_SECREL"},  {0x0C, "I386_TOKEN"},
+    {0x0D, "I386_SECREL7"},  {0x14, "I386_REL32"},
+};
+constexpr Named kRelAmd64[] = {
+    {0x00, "AMD64_ABSOLUTE"}, {0x01, "AMD64_ADDR64"},  {0x02, "AMD64_ADDR32"},
+    {0x03, "AMD64_ADDR32NB"}, {0x04, "AMD64_REL32"},   {0x05, "AMD64_REL32_1"},
+    {0x06, "AMD64_REL32_2"},  {0x07, "AMD64_REL32_3"}, {0x08, "AMD64_REL32_4"},
+    {0x09, "AMD64_REL32_5"},  {0x0A, "AMD64_SECTION"}, {0x0B, "AMD64_SECREL"},
+    {0x0C, "AMD64_SECREL7"},  {0x0D, "AMD64_TOKEN"},   {0x0E, "AMD64_SREL32"},
+    {0x0F, "AMD64_PAIR"},     {0x10, "AMD64_SSPAN32"},
+};
+// The published names; 0x10-0x15 are also known as MOV32A, MOV32T, BRANCH20T, BRANCH24T, BLX23T.
+constexpr Named kRelArm[] = {
+    {0x00, "ARM_ABSOLUTE"},    {0x01, "ARM_ADDR32"},        {0x02, "ARM_ADDR32NB"},
+    {0x03, "ARM_BRANCH24"},    {0x04, "ARM_BRANCH11"},      {0x05, "ARM_TOKEN"},
+    {0x08, "ARM_BLX24"},       {0x09, "ARM_BLX11"},         {0x0A, "ARM_REL32"},
+    {0x0E, "ARM_SECTION"},     {0x0F, "ARM_SECREL"},        {0x10, "ARM_MOV32"},
+    {0x11, "THUMB_MOV32"},     {0x12, "THUMB_BRANCH20"},    {0x14, "THUMB_BRANCH24"},
+    {0x15, "THUMB_BLX23"},     {0x16, "ARM_PAIR"},
+};
+constexpr Named kRelArm64[] = {
+    {0x00, "ARM64_ABSOLUTE"},        {0x01, "ARM64_ADDR32"},          {0x02, "ARM64_ADDR32NB"},
+    {0x03, "ARM64_BRANCH26"},        {0x04, "ARM64_PAGEBASE_REL21"},  {0x05, "ARM64_REL21"},
+    {0x06, "ARM64_PAGEOFFSET_12A"},  {0x07, "ARM64_PAGEOFFSET_12L"},  {0x08, "ARM64_SECREL"},
+    {0x09, "ARM64_SECREL_LOW12A"},   {0x0A, "ARM64_SECREL_HIGH12A"},  {0x0B, "ARM64_SECREL_LOW12L"},
+    {0x0C, "ARM64_TOKEN"},           {0x0D, "ARM64_SECTION"},         {0x0E, "ARM64_ADDR64"},
+    {0x0F, "ARM64_BRANCH19"},        {0x10, "ARM64_BRANCH14"},        {0x11, "ARM64_REL32"},
+};
+constexpr Named kRelMips[] = {
+    {0x00, "MIPS_ABSOLUTE"}, {0x01, "MIPS_REFHALF"},   {0x02, "MIPS_REFWORD"},
+    {0x03, "MIPS_JMPADDR"},  {0x04, "MIPS_REFHI"},     {0x05, "MIPS_REFLO"},
+    {0x06, "MIPS_GPREL"},    {0x07, "MIPS_LITERAL"},   {0x0A, "MIPS_SECTION"},
+    {0x0B, "MIPS_SECREL"},   {0x0C, "MIPS_SECRELLO"},  {0x0D, "MIPS_SECRELHI"},
+    {0x10, "MIPS_JMPADDR16"}, {0x22, "MIPS_REFWORDNB"}, {0x25, "MIPS_PAIR"},
+};
+constexpr Named kRelPpc[] = {
+    {0x00, "PPC_ABSOLUTE"}, {0x01, "PPC_ADDR64"},   {0x02, "PPC_ADDR32"},
+    {0x03, "PPC_ADDR24"},   {0x04, "PPC_ADDR16"},   {0x05, "PPC_ADDR14"},
+    {0x06, "PPC_REL24"},    {0x07, "PPC_REL14"},    {0x0A, "PPC_ADDR32NB"},
+    {0x0B, "PPC_SECREL"},   {0x0C, "PPC_SECTION"},  {0x0F, "PPC_SECREL16"},
+    {0x10, "PPC_REFHI"},    {0x11, "PPC_REFLO"},    {0x12, "PPC_PAIR"},
+    {0x13, "PPC_SECRELLO"}, {0x15, "PPC_GPREL"},    {0x16, "PPC_TOKEN"},
+};
+constexpr Named kRelSh[] = {
+    {0x00, "SH3_ABSOLUTE"},       {0x01, "SH3_DIRECT16"},       {0x02, "SH3_DIRECT32"},
+    {0x03, "SH3_DIRECT8"},        {0x04, "SH3_DIRECT8_WORD"},   {0x05, "SH3_DIRECT8_LONG"},
+    {0x06, "SH3_DIRECT4"},        {0x07, "SH3_DIRECT4_WORD"},   {0x08, "SH3_DIRECT4_LONG"},
+    {0x09, "SH3_PCREL8_WORD"},    {0x0A, "SH3_PCREL8_LONG"},    {0x0B, "SH3_PCREL12_WORD"},
+    {0x0C, "SH3_STARTOF_SECTION"}, {0x0D, "SH3_SIZEOF_SECTION"}, {0x0E, "SH3_SECTION"},
+    {0x0F, "SH3_SECREL"},         {0x10, "SH3_DIRECT32_NB"},    {0x11, "SH3_GPREL4_LONG"},
+    {0x12, "SH3_TOKEN"},          {0x13, "SHM_PCRELPT"},        {0x14, "SHM_REFLO"},
+    {0x15, "SHM_REFHALF"},        {0x16, "SHM_RELLO"},          {0x17, "SHM_RELHALF"},
+    {0x18, "SHM_PAIR"},           {0x8000, "SHM_NOMODE"},
+};
+constexpr Named kRelIa64[] = {
+    {0x00, "IA64_ABSOLUTE"},  {0x01, "IA64_IMM14"},      {0x02, "IA64_IMM22"},
+    {0x03, "IA64_IMM64"},     {0x04, "IA64_DIR32"},      {0x05, "IA64_DIR64"},
+    {0x06, "IA64_PCREL21B"},  {0x07, "IA64_PCREL21M"},   {0x08, "IA64_PCREL21F"},
+    {0x09, "IA64_GPREL22"},   {0x0A, "IA64_LTOFF22"},    {0x0B, "IA64_SECTION"},
+    {0x0C, "IA64_SECREL22"},  {0x0D, "IA64_SECREL64I"},  {0x0E, "IA64_SECREL32"},
+    {0x10, "IA64_DIR32NB"},   {0x11, "IA64_SREL14"},     {0x12, "IA64_SREL22"},
+    {0x13, "IA64_SREL32"},    {0x14, "IA64_UREL32"},     {0x15, "IA64_PCREL60X"},
+    {0x16, "IA64_PCREL60B"},  {0x17, "IA64_PCREL60F"},   {0x18, "IA64_PCREL60I"},
+    {0x19, "IA64_PCREL60M"},  {0x1A, "IA64_IMMGPREL64"}, {0x1B, "IA64_TOKEN"},
+    {0x1C, "IA64_GPREL32"},   {0x1F, "IA64_ADDEND"},
+};
+constexpr Named kRelM32r[] = {
+    {0x00, "M32R_ABSOLUTE"}, {0x01, "M32R_ADDR32"},  {0x02, "M32R_ADDR32NB"},
+    {0x03, "M32R_ADDR24"},   {0x04, "M32R_GPREL16"}, {0x05, "M32R_PCREL24"},
+    {0x06, "M32R_PCREL16"},  {0x07, "M32R_PCREL8"},  {0x08, "M32R_REFHALF"},
+    {0x09, "M32R_REFHI"},    {0x0A, "M32R_REFLO"},   {0x0B, "M32R_PAIR"},
+    {0x0C, "M32R_SECTION"},  {0x0D, "M32R_SECREL"},  {0x0E, "M32R_TOKEN"},
+};
+
+std::span<const Named> RelocationTable(std::uint16_t machine) {
+    switch (machine) {
+    case 0x14C: return kRelI386;
+    case 0x8664: return kRelAmd64;
+    case 0x1C0: case 0x1C2: case 0x1C4: return kRelArm;
+    case 0xAA64: case 0xA641: case 0xA64E: return kRelArm64;
+    case 0x162: case 0x166: case 0x168: case 0x169: case 0x266: case 0x366: case 0x466:
+        return kRelMips;
+    case 0x1F0: case 0x1F1: return kRelPpc;
+    case 0x1A2: case 0x1A3: case 0x1A6: case 0x1A8: return kRelSh;
+    case 0x200: return kRelIa64;
+    case 0x9041: return kRelM32r;
+    default: return {};
+    }
+}
+
+constexpr Named kComdat[] = {
+    {1, "NODUPLICATES"}, {2, "ANY"}, {3, "SAME_SIZE"}, {4, "EXACT_MATCH"},
+    {5, "ASSOCIATIVE"},  {6, "LARGEST"}, {7, "NEWEST"},
+};
+constexpr Named kWeakSearch[] = {
+    {1, "SEARCH_NOLIBRARY"}, {2, "SEARCH_LIBRARY"}, {3, "SEARCH_ALIAS"}, {4, "ANTI_DEPENDENCY"},
+};
+constexpr Named kImportTypes[] = {{0, "CODE"}, {1, "DATA"}, {2, "CONST"}};
+constexpr Named kImportNameTypes[] = {
+    {0, "ORDINAL"}, {1, "NAME"}, {2, "NAME_NOPREFIX"}, {3, "NAME_UNDECORATE"}, {4, "NAME_EXPORTAS"},
+};
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian), valid for every 32-bit stamp.
+void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int>(yoe + era * 400 + (m <= 2));
+}
+
+std::uint64_t ReadLe(std::span<const unsigned char> bytes) {
+    std::uint64_t v = 0;
+    for (std::size_t i = std::min<std::size_t>(bytes.size(), 8); i-- > 0;) v = v << 8 | bytes[i];
+    return v;
+}
+
+}  // namespace
+
+// ---- Enumerations and flags ----
+
+std::string MachineName(std::uint16_t machine) { return NameOrHex(kMachines, machine); }
+
+std::string FileCharacteristicsText(std::uint16_t flags) {
+    return FlagsText(kFileFlags, flags, 0, nullptr);
+}
+
+std::string SectionCharacteristicsText(std::uint32_t flags) {
+    // The reserved alignment value 0xF names nothing: its bits show in hex with the others.
+    const bool named = SectionAlignment(flags) != 0 || (flags & kAlignMask) == 0;
+    return FlagsText(kSectionFlags, flags, named ? kAlignMask : 0, AlignText);
+}
+
+std::uint32_t SectionAlignment(std::uint32_t characteristics) {
+    std::uint32_t field = (characteristics & kAlignMask) >> 20;
+    return field == 0 || field == 0xF ? 0 : 1u << (field - 1);
+}
+
+std::string TimeDateStampText(std::uint32_t stamp) {
+    if (stamp == 0) return "none";
+    int y;
+    unsigned m, d;
+    CivilFromDays(stamp / 86400, y, m, d);
+    const std::uint32_t s = stamp % 86400;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u UTC", y, m, d, s / 3600,
+                  s / 60 % 60, s % 60);
+    return buf;
+}
+
+std::string StorageClassName(std::uint8_t storageClass) {
+    return NameOrHex(kStorageClasses, storageClass);
+}
+
+std::string_view SymbolBaseTypeName(std::uint16_t type) { return kBaseTypes[type & 0xF]; }
+std::string_view SymbolComplexTypeName(std::uint16_t type) { return kComplexTypes[(type >> 4) & 3]; }
+
+std::string SymbolTypeText(std::uint16_t type) {
+    std::string out(SymbolBaseTypeName(type));
+    if (type & 0x30) (out += ", ") += SymbolComplexTypeName(type);
+    if (type & 0xFFC0) (out += ", ") += Hex(type & 0xFFC0);
+    return out;
+}
+
+std::string SectionNumberText(std::int32_t number) {
+    switch (number) {
+    case 0: return "UNDEFINED";
+    case -1: return "ABSOLUTE";
+    case -2: return "DEBUG";
+    default: return std::to_string(number);
+    }
+}
+
+std::string RelocationTypeName(std::uint16_t machine, std::uint16_t type) {
+    for (const Named& n : RelocationTable(machine))
+        if (n.value == type) return std::string(n.name);
+    return Hex(type);
+}
+
+std::string ComdatSelectionName(std::uint8_t selection) { return NameOrHex(kComdat, selection); }
+
+std::string WeakExternalSearchName(std::uint32_t characteristics) {
+    return NameOrHex(kWeakSearch, characteristics);
+}
+
+std::string ImportTypeName(std::uint16_t type) { return NameOrHex(kImportTypes, type); }
+std::string ImportNameTypeName(std::uint16_t nameType) { return NameOrHex(kImportNameTypes, nameType); }
+
+std::string ImportTypeWordText(std::uint16_t word) {
+    std::string out = ImportTypeName(word & 3) + ", " + ImportNameTypeName((word >> 2) & 7);
+    if (word & 0xFFE0) (out += ", ") += Hex(word & 0xFFE0);
+    return out;
+}
+
+std::string_view FamilyPrefix(NameFamily family) {
+    switch (family) {
+    case NameFamily::Machine: return "IMAGE_FILE_MACHINE_";
+    case NameFamily::FileFlag: return "IMAGE_FILE_";
+    case NameFamily::SectionFlag: return "IMAGE_SCN_";
+    case NameFamily::StorageClass: return "IMAGE_SYM_CLASS_";
+    case NameFamily::BaseType: return "IMAGE_SYM_TYPE_";
+    case NameFamily::ComplexType: return "IMAGE_SYM_DTYPE_";
+    case NameFamily::SectionNumber: return "IMAGE_SYM_";
+    case NameFamily::Relocation: return "IMAGE_REL_";
+    case NameFamily::ComdatSelection: return "IMAGE_COMDAT_SELECT_";
+    case NameFamily::WeakExternal: return "IMAGE_WEAK_EXTERN_";
+    case NameFamily::ImportType:
+    case NameFamily::ImportNameType: return "IMPORT_OBJECT_";
+    }
+    return {};
+}
+
+// ---- Names ----
+
+std::string Demangle(std::string_view name) {
+    std::string_view core = name;
+    std::string_view prefix;
+    if (core.substr(0, 6) == "__imp_") {
+        prefix = "__imp_";
+        core.remove_prefix(6);
+    }
+    const std::string zname(core);  // the demanglers want a terminated string
+    char* out = nullptr;
+    int status = -1;
+    if (core.substr(0, 1) == "?") {
+        out = llvm::microsoftDemangle(zname.c_str(), nullptr, nullptr, nullptr, &status);
+    } else {
+        // Itanium; the extra underscore is the 32-bit x86 C prefix.
+        std::size_t skip = core.substr(0, 2) == "_Z" ? 0 : core.substr(0, 3) == "__Z" ? 1 : std::string::npos;
+        if (skip != std::string::npos) out = llvm::itaniumDemangle(zname.c_str() + skip, nullptr, nullptr, &status);
+    }
+    std::string result;
+    if (out && status == 0) result = platform::Cp936ToUtf8(std::string(prefix) + out);
+    std::free(out);
+    return result;
+}
+
+SectionNameRef ParseSectionName(std::string_view raw) {
+    raw = raw.substr(0, 8);
+    raw = raw.substr(0, raw.find('\0'));
+    // A zero byte inside the field ends the name; what follows it must be zeros too only for
+    // the offsets, which are read from the text before the first zero.
+    if (raw.size() < 2 || raw[0] != '/') return {false, 0, true};
+    if (raw[1] == '/') {
+        std::string_view digits = raw.substr(2);
+        if (digits.empty()) return {true, 0, false};
+        std::uint64_t v = 0;
+        for (char c : digits) {
+            int x;
+            if (c >= 'A' && c <= 'Z') x = c - 'A';
+            else if (c >= 'a' && c <= 'z') x = c - 'a' + 26;
+            else if (c >= '0' && c <= '9') x = c - '0' + 52;
+            else if (c == '+') x = 62;
+            else if (c == '/') x = 63;
+            else return {true, 0, false};
+            v = v * 64 + static_cast<unsigned>(x);
+        }
+        return {true, v, true};
+    }
+    std::uint64_t v = 0;
+    for (char c : raw.substr(1)) {
+        if (c < '0' || c > '9') return {true, 0, false};
+        v = v * 10 + static_cast<unsigned>(c - '0');
+    }
+    return {true, v, true};
+}
+
+SectionNameRef ParseSectionName(std::span<const unsigned char, 8> raw) {
+    return ParseSectionName(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
+}
+
+// ---- Field tables ----
+
+namespace {
+
+constexpr ValueKind kFileHeaderKinds[] = {
+    ValueKind::Machine, ValueKind::Decimal, ValueKind::TimeDateStamp, ValueKind::Hex,
+    ValueKind::Decimal, ValueKind::Decimal, ValueKind::FileFlags,
+};
+constexpr ValueKind kSectionHeaderKinds[] = {
+    ValueKind::Text, ValueKind::Hex, ValueKind::Hex, ValueKind::Hex, ValueKind::Hex,
+    ValueKind::Hex, ValueKind::Hex, ValueKind::Decimal, ValueKind::Decimal, ValueKind::SectionFlags,
+};
+constexpr ValueKind kSymbolRecordKinds[] = {
+    ValueKind::Text, ValueKind::Hex, ValueKind::SectionNumber, ValueKind::SymbolType,
+    ValueKind::StorageClass, ValueKind::Decimal,
+};
+
+using K = ValueKind;
+
+constexpr RecordField kAuxFunction[] = {
+    {"DWORD TagIndex", 0, 4, K::Decimal},
+    {"DWORD TotalSize", 4, 4, K::Decimal},
+    {"DWORD PointerToLinenumber", 8, 4, K::Hex},
+    {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
+    {"BYTE[] Unused", 16, 2, K::Bytes},
+};
+constexpr RecordField kAuxFunctionBig[] = {
+    {"DWORD TagIndex", 0, 4, K::Decimal},
+    {"DWORD TotalSize", 4, 4, K::Decimal},
+    {"DWORD PointerToLinenumber", 8, 4, K::Hex},
+    {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
+    {"BYTE[] Unused", 16, 4, K::Bytes},
+};
+constexpr RecordField kAuxBeginEnd[] = {
+    {"BYTE[] Unused", 0, 4, K::Bytes},
+    {"WORD Linenumber", 4, 2, K::Decimal},
+    {"BYTE[] Unused", 6, 6, K::Bytes},
+    {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
+    {"BYTE[] Unused", 16, 2, K::Bytes},
+};
+constexpr RecordField kAuxBeginEndBig[] = {
+    {"BYTE[] Unused", 0, 4, K::Bytes},
+    {"WORD Linenumber", 4, 2, K::Decimal},
+    {"BYTE[] Unused", 6, 6, K::Bytes},
+    {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
+    {"BYTE[] Unused", 16, 4, K::Bytes},
+};
+constexpr RecordField kAuxWeak[] = {
+    {"DWORD TagIndex", 0, 4, K::Decimal},
+    {"DWORD Characteristics", 4, 4, K::WeakSearch},
+    {"BYTE[] Unused", 8, 10, K::Bytes},
+};
+constexpr RecordField kAuxWeakBig[] = {
+    {"DWORD TagIndex", 0, 4, K::Decimal},
+    {"DWORD Characteristics", 4, 4, K::WeakSearch},
+    {"BYTE[] Unused", 8, 12, K::Bytes},
+};
+constexpr RecordField kAuxFile[] = {{"BYTE[] FileName", 0, 18, K::Text}};
+constexpr RecordField kAuxFileBig[] = {{"BYTE[] FileName", 0, 20, K::Text}};
+constexpr RecordField kAuxSection[] = {
+    {"DWORD Length", 0, 4, K::Decimal},
+    {"WORD NumberOfRelocations", 4, 2, K::Decimal},
+    {"WORD NumberOfLinenumbers", 6, 2, K::Decimal},
+    {"DWORD CheckSum", 8, 4, K::Hex},
+    {"WORD Number", 12, 2, K::Decimal},
+    {"BYTE Selection", 14, 1, K::ComdatSelection},
+    {"BYTE[] Unused", 15, 3, K::Bytes},
+};
+// Big-obj keeps the high 16 bits of the section number after a reserved byte.
+constexpr RecordField kAuxSectionBig[] = {
+    {"DWORD Length", 0, 4, K::Decimal},
+    {"WORD NumberOfRelocations", 4, 2, K::Decimal},
+    {"WORD NumberOfLinenumbers", 6, 2, K::Decimal},
+    {"DWORD CheckSum", 8, 4, K::Hex},
+    {"WORD Number", 12, 2, K::Decimal},
+    {"BYTE Selection", 14, 1, K::ComdatSelection},
+    {"BYTE Reserved", 15, 1, K::Hex},
+    {"WORD HighNumber", 16, 2, K::Decimal},
+    {"BYTE[] Unused", 18, 2, K::Bytes},
+};
+constexpr RecordField kAuxClr[] = {
+    {"BYTE AuxType", 0, 1, K::Decimal},
+    {"BYTE Reserved", 1, 1, K::Hex},
+    {"DWORD SymbolTableIndex", 2, 4, K::Decimal},
+    {"BYTE[] Reserved", 6, 12, K::Bytes},
+};
+constexpr RecordField kAuxClrBig[] = {
+    {"BYTE AuxType", 0, 1, K::Decimal},
+    {"BYTE Reserved", 1, 1, K::Hex},
+    {"DWORD SymbolTableIndex", 2, 4, K::Decimal},
+    {"BYTE[] Reserved", 6, 14, K::Bytes},
+};
+
+constexpr RecordField kBigObjHeader[] = {
+    {"WORD Sig1", 0, 2, K::Hex},
+    {"WORD Sig2", 2, 2, K::Hex},
+    {"WORD Version", 4, 2, K::Decimal},
+    {"WORD Machine", 6, 2, K::Machine},
+    {"DWORD TimeDateStamp", 8, 4, K::TimeDateStamp},
+    {"BYTE[] ClassID", 12, 16, K::Guid},
+    {"DWORD SizeOfData", 28, 4, K::Decimal},
+    {"DWORD Flags", 32, 4, K::Hex},
+    {"DWORD MetaDataSize", 36, 4, K::Decimal},
+    {"DWORD MetaDataOffset", 40, 4, K::Hex},
+    {"DWORD NumberOfSections", 44, 4, K::Decimal},
+    {"DWORD PointerToSymbolTable", 48, 4, K::Hex},
+    {"DWORD NumberOfSymbols", 52, 4, K::Decimal},
+};
+constexpr RecordField kImportHeader[] = {
+    {"WORD Sig1", 0, 2, K::Hex},
+    {"WORD Sig2", 2, 2, K::Hex},
+    {"WORD Version", 4, 2, K::Decimal},
+    {"WORD Machine", 6, 2, K::Machine},
+    {"DWORD TimeDateStamp", 8, 4, K::TimeDateStamp},
+    {"DWORD SizeOfData", 12, 4, K::Decimal},
+    {"WORD OrdinalHint", 16, 2, K::Decimal},
+    {"WORD Type", 18, 2, K::ImportTypeWord},
+};
+constexpr RecordField kAnonymousHeader[] = {
+    {"WORD Sig1", 0, 2, K::Hex},
+    {"WORD Sig2", 2, 2, K::Hex},
+    {"WORD Version", 4, 2, K::Decimal},
+    {"WORD Machine", 6, 2, K::Machine},
+    {"DWORD TimeDateStamp", 8, 4, K::TimeDateStamp},
+    {"BYTE[] ClassID", 12, 16, K::Guid},
+    {"DWORD SizeOfData", 28, 4, K::Decimal},
+};
+
+constexpr unsigned char kBigObjClassId[16] = {
+    0xC7, 0xA1, 0xBA, 0xD1, 0xEE, 0xBA, 0xA9, 0x4B, 0xAF, 0x20, 0xFA, 0xF6, 0x6A, 0xA4, 0xDC, 0xB8,
+};
+
+std::string GuidText(std::span<const unsigned char> b) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                  static_cast<unsigned>(ReadLe(b.subspan(0, 4))),
+                  static_cast<unsigned>(ReadLe(b.subspan(4, 2))),
+                  static_cast<unsigned>(ReadLe(b.subspan(6, 2))), b[8], b[9], b[10], b[11], b[12],
+                  b[13], b[14], b[15]);
+    return buf;
+}
+
+std::string BytesText(std::span<const unsigned char> b) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(b.size() * 3);
+    for (unsigned char c : b) {
+        if (!out.empty()) out += ' ';
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes) {
+    const std::uint64_t v = ReadLe(bytes);
+    switch (kind) {
+    case K::Hex: return Hex(v);
+    case K::Decimal: return std::to_string(v);
+    case K::SignedDecimal: {
+        const unsigned bits = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 8) * 8);
+        std::int64_t s = bits == 0 || bits == 64 ? static_cast<std::int64_t>(v)
+                         : static_cast<std::int64_t>(v << (64 - bits)) >> (64 - bits);
+        return std::to_string(s);
+    }
+    case K::Text: {
+        std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        return platform::Cp936ToUtf8(raw.substr(0, raw.find('\0')));
+    }
+    case K::Bytes: return BytesText(bytes);
+    case K::Guid: return bytes.size() == 16 ? GuidText(bytes) : BytesText(bytes);
+    case K::Machine: return MachineName(static_cast<std::uint16_t>(v));
+    case K::TimeDateStamp: return TimeDateStampText(static_cast<std::uint32_t>(v));
+    case K::FileFlags: return FileCharacteristicsText(static_cast<std::uint16_t>(v));
+    case K::SectionFlags: return SectionCharacteristicsText(static_cast<std::uint32_t>(v));
+    case K::SectionNumber: {
+        std::int32_t n = bytes.size() == 2 ? static_cast<std::int16_t>(v) : static_cast<std::int32_t>(v);
+        return SectionNumberText(n);
+    }
+    case K::SymbolType: return SymbolTypeText(static_cast<std::uint16_t>(v));
+    case K::StorageClass: return StorageClassName(static_cast<std::uint8_t>(v));
+    case K::ComdatSelection: return ComdatSelectionName(static_cast<std::uint8_t>(v));
+    case K::WeakSearch: return WeakExternalSearchName(static_cast<std::uint32_t>(v));
+    case K::ImportTypeWord: return ImportTypeWordText(static_cast<std::uint16_t>(v));
+    }
+    return {};
+}
+
+std::string FieldValueText(const RecordField& field, std::span<const unsigned char> record) {
+    if (static_cast<std::size_t>(field.offset) + field.size > record.size()) return {};
+    return ValueText(field.kind, record.subspan(field.offset, field.size));
+}
+
+std::span<const ValueKind> FileHeaderValueKinds() { return kFileHeaderKinds; }
+std::span<const ValueKind> SectionHeaderValueKinds() { return kSectionHeaderKinds; }
+std::span<const ValueKind> SymbolRecordValueKinds() { return kSymbolRecordKinds; }
+
+AuxKind AuxRecordKind(std::uint8_t storageClass, std::uint16_t type, std::int32_t sectionNumber,
+                      std::uint32_t value) {
+    const bool function = ((type >> 4) & 3) == 2;
+    switch (storageClass) {
+    case 103: return AuxKind::File;
+    case 101: return AuxKind::BeginEndFunction;
+    case 105: return AuxKind::WeakExternal;
+    case 107: return AuxKind::ClrToken;
+    case 2:
+        if (function && sectionNumber > 0) return AuxKind::FunctionDefinition;
+        if (sectionNumber == 0 && value == 0) return AuxKind::WeakExternal;
+        if (sectionNumber == -1) return AuxKind::SectionDefinition;
+        return AuxKind::None;
+    case 3:
+        if (function && sectionNumber > 0) return AuxKind::FunctionDefinition;
+        return AuxKind::SectionDefinition;
+    default: return AuxKind::None;
+    }
+}
+
+std::string_view AuxKindLabel(AuxKind kind) {
+    switch (kind) {
+    case AuxKind::None: return {};
+    case AuxKind::FunctionDefinition: return "Function Definition";
+    case AuxKind::BeginEndFunction: return "Begin/End Function";
+    case AuxKind::WeakExternal: return "Weak External";
+    case AuxKind::File: return "File";
+    case AuxKind::SectionDefinition: return "Section Definition";
+    case AuxKind::ClrToken: return "CLR Token";
+    }
+    return {};
+}
+
+std::span<const RecordField> AuxFields(AuxKind kind, bool bigObj) {
+    switch (kind) {
+    case AuxKind::None: return {};
+    case AuxKind::FunctionDefinition: return bigObj ? std::span<const RecordField>(kAuxFunctionBig) : kAuxFunction;
+    case AuxKind::BeginEndFunction: return bigObj ? std::span<const RecordField>(kAuxBeginEndBig) : kAuxBeginEnd;
+    case AuxKind::WeakExternal: return bigObj ? std::span<const RecordField>(kAuxWeakBig) : kAuxWeak;
+    case AuxKind::File: return bigObj ? std::span<const RecordField>(kAuxFileBig) : kAuxFile;
+    case AuxKind::SectionDefinition: return bigObj ? std::span<const RecordField>(kAuxSectionBig) : kAuxSection;
+    case AuxKind::ClrToken: return bigObj ? std::span<const RecordField>(kAuxClrBig) : kAuxClr;
+    }
+    return {};
+}
+
+std::int32_t AuxSectionNumber(std::span<const unsigned char> record, bool bigObj) {
+    if (record.size() < 18) return 0;
+    std::uint32_t n = static_cast<std::uint32_t>(ReadLe(record.subspan(12, 2)));
+    if (bigObj) n |= static_cast<std::uint32_t>(ReadLe(record.subspan(16, 2))) << 16;
+    return static_cast<std::int32_t>(n);
+}
+
+std::string FileAuxName(std::span<const unsigned char> auxBytes) {
+    return ValueText(ValueKind::Text, auxBytes);
+}
+
+std::span<const RecordField> BigObjHeaderFields() { return kBigObjHeader; }
+std::span<const RecordField> ImportHeaderFields() { return kImportHeader; }
+std::span<const RecordField> AnonymousHeaderFields() { return kAnonymousHeader; }
+
+bool IsBigObjClassId(std::span<const unsigned char> classId) {
+    return classId.size() == 16 && std::equal(classId.begin(), classId.end(), kBigObjClassId);
+}
+
+ObjectKind ObjectKindOf(std::span<const unsigned char> file) {
+    if (file.size() < 6 || ReadLe(file.subspan(0, 2)) != 0 || ReadLe(file.subspan(2, 2)) != 0xFFFF)
+        return ObjectKind::Coff;
+    const std::uint64_t version = ReadLe(file.subspan(4, 2));
+    if (version == 0) return ObjectKind::Import;
+    if (version >= 2 && file.size() >= kBigObjHeaderSize && IsBigObjClassId(file.subspan(12, 16)))
+        return ObjectKind::BigObj;
+    return ObjectKind::OtherAnonymous;
+}

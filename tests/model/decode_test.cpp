@@ -1,0 +1,353 @@
+// The value decoders: every enumeration and flag set, names, demangling and the record tables.
+#include "model/decode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/field_tables.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+struct Case {
+    ValueKind kind;
+    Bytes raw;  // the field's bytes as they lie in the file
+    const char* text;
+};
+
+// (field kind, raw bytes) -> text, one row per value that matters, for every decoder.
+const Case kCases[] = {
+    // Machine: named, the ARM64 family, unknown in hex.
+    {ValueKind::Machine, {0x64, 0x86}, "AMD64"},
+    {ValueKind::Machine, {0x4C, 0x01}, "I386"},
+    {ValueKind::Machine, {0x64, 0xAA}, "ARM64"},
+    {ValueKind::Machine, {0x41, 0xA6}, "ARM64EC"},
+    {ValueKind::Machine, {0x4E, 0xA6}, "ARM64X"},
+    {ValueKind::Machine, {0xC4, 0x01}, "ARMNT"},
+    {ValueKind::Machine, {0x00, 0x00}, "UNKNOWN"},
+    {ValueKind::Machine, {0x64, 0x50}, "RISCV64"},
+    {ValueKind::Machine, {0x64, 0x62}, "LOONGARCH64"},
+    {ValueKind::Machine, {0x66, 0x01}, "R4000"},
+    {ValueKind::Machine, {0xBC, 0x0E}, "EBC"},
+    {ValueKind::Machine, {0x34, 0x12}, "0x1234"},
+    // File characteristics: bit order, unnamed bits together in hex, 0.
+    {ValueKind::FileFlags, {0x00, 0x00}, "0"},
+    {ValueKind::FileFlags, {0x01, 0x00}, "RELOCS_STRIPPED"},
+    {ValueKind::FileFlags, {0x22, 0x21}, "EXECUTABLE_IMAGE | LARGE_ADDRESS_AWARE | 32BIT_MACHINE | DLL"},
+    {ValueKind::FileFlags, {0x40, 0x80}, "BYTES_REVERSED_HI | 0x40"},
+    // Section characteristics with the alignment at its bit position.
+    {ValueKind::SectionFlags, {0, 0, 0, 0}, "0"},
+    {ValueKind::SectionFlags, {0x20, 0x00, 0x50, 0x60},
+     "CNT_CODE | ALIGN_16BYTES (16) | MEM_EXECUTE | MEM_READ"},
+    {ValueKind::SectionFlags, {0x40, 0x10, 0x30, 0xC0},
+     "CNT_INITIALIZED_DATA | LNK_COMDAT | ALIGN_4BYTES (4) | MEM_READ | MEM_WRITE"},
+    {ValueKind::SectionFlags, {0x00, 0x0A, 0x10, 0x02}, "LNK_INFO | LNK_REMOVE | ALIGN_1BYTES (1) | MEM_DISCARDABLE"},
+    {ValueKind::SectionFlags, {0x80, 0x00, 0xE0, 0x01}, "CNT_UNINITIALIZED_DATA | ALIGN_8192BYTES (8192) | LNK_NRELOC_OVFL"},
+    {ValueKind::SectionFlags, {0x08, 0x80, 0x02, 0x00}, "TYPE_NO_PAD | GPREL | MEM_PURGEABLE"},
+    {ValueKind::SectionFlags, {0x01, 0x00, 0xF0, 0x00}, "0xF00001"},
+    {ValueKind::SectionFlags, {0x00, 0x00, 0xFC, 0x1C}, "MEM_LOCKED | MEM_PRELOAD | MEM_NOT_CACHED | MEM_NOT_PAGED | MEM_SHARED | 0xF00000"},
+    // Time stamps: 0 is none; the epoch's first second; a leap day; the last 32-bit second.
+    {ValueKind::TimeDateStamp, {0, 0, 0, 0}, "none"},
+    {ValueKind::TimeDateStamp, {1, 0, 0, 0}, "1970-01-01 00:00:01 UTC"},
+    {ValueKind::TimeDateStamp, {0x80, 0x7E, 0xB1, 0x65}, "2024-01-24 21:17:52 UTC"},
+    {ValueKind::TimeDateStamp, {0x00, 0x45, 0xDF, 0x65}, "2024-02-28 14:36:48 UTC"},
+    {ValueKind::TimeDateStamp, {0x80, 0xAA, 0xE0, 0x65}, "2024-02-29 16:02:08 UTC"},
+    {ValueKind::TimeDateStamp, {0x00, 0x0C, 0xBB, 0x38}, "2000-02-29 00:00:00 UTC"},
+    {ValueKind::TimeDateStamp, {0xFF, 0xFF, 0xFF, 0xFF}, "2106-02-07 06:28:15 UTC"},
+    // Storage classes, including the one written as 0xFF.
+    {ValueKind::StorageClass, {2}, "EXTERNAL"},
+    {ValueKind::StorageClass, {3}, "STATIC"},
+    {ValueKind::StorageClass, {0x65}, "FUNCTION"},
+    {ValueKind::StorageClass, {0x67}, "FILE"},
+    {ValueKind::StorageClass, {0x69}, "WEAK_EXTERNAL"},
+    {ValueKind::StorageClass, {0x6B}, "CLR_TOKEN"},
+    {ValueKind::StorageClass, {0xFF}, "END_OF_FUNCTION"},
+    {ValueKind::StorageClass, {0x6A}, "0x6A"},
+    {ValueKind::StorageClass, {0x13}, "0x13"},
+    // Symbol type: base, complex, stray high bits.
+    {ValueKind::SymbolType, {0x00, 0x00}, "NULL"},
+    {ValueKind::SymbolType, {0x20, 0x00}, "NULL, FUNCTION"},
+    {ValueKind::SymbolType, {0x14, 0x00}, "INT, POINTER"},
+    {ValueKind::SymbolType, {0x3F, 0x00}, "DWORD, ARRAY"},
+    {ValueKind::SymbolType, {0x08, 0x00}, "STRUCT"},
+    {ValueKind::SymbolType, {0x20, 0x01}, "NULL, FUNCTION, 0x100"},
+    // Section numbers, 16-bit and 32-bit (big-obj) fields.
+    {ValueKind::SectionNumber, {0x00, 0x00}, "UNDEFINED"},
+    {ValueKind::SectionNumber, {0xFF, 0xFF}, "ABSOLUTE"},
+    {ValueKind::SectionNumber, {0xFE, 0xFF}, "DEBUG"},
+    {ValueKind::SectionNumber, {0xFD, 0xFF}, "-3"},
+    {ValueKind::SectionNumber, {0x03, 0x00}, "3"},
+    {ValueKind::SectionNumber, {0xFF, 0xFE}, "-257"},
+    {ValueKind::SectionNumber, {0xFF, 0xFF, 0xFF, 0xFF}, "ABSOLUTE"},
+    {ValueKind::SectionNumber, {0x01, 0x00, 0x01, 0x00}, "65537"},
+    // COMDAT selection and weak external search kinds.
+    {ValueKind::ComdatSelection, {0}, "0x0"},
+    {ValueKind::ComdatSelection, {1}, "NODUPLICATES"},
+    {ValueKind::ComdatSelection, {2}, "ANY"},
+    {ValueKind::ComdatSelection, {3}, "SAME_SIZE"},
+    {ValueKind::ComdatSelection, {4}, "EXACT_MATCH"},
+    {ValueKind::ComdatSelection, {5}, "ASSOCIATIVE"},
+    {ValueKind::ComdatSelection, {6}, "LARGEST"},
+    {ValueKind::ComdatSelection, {7}, "NEWEST"},
+    {ValueKind::ComdatSelection, {8}, "0x8"},
+    {ValueKind::WeakSearch, {1, 0, 0, 0}, "SEARCH_NOLIBRARY"},
+    {ValueKind::WeakSearch, {2, 0, 0, 0}, "SEARCH_LIBRARY"},
+    {ValueKind::WeakSearch, {3, 0, 0, 0}, "SEARCH_ALIAS"},
+    {ValueKind::WeakSearch, {4, 0, 0, 0}, "ANTI_DEPENDENCY"},
+    {ValueKind::WeakSearch, {0, 0, 0, 1}, "0x1000000"},
+    // Import Type word: type in bits 0-1, name type in bits 2-4, the rest reserved.
+    {ValueKind::ImportTypeWord, {0x00, 0x00}, "CODE, ORDINAL"},
+    {ValueKind::ImportTypeWord, {0x05, 0x00}, "DATA, NAME"},
+    {ValueKind::ImportTypeWord, {0x0A, 0x00}, "CONST, NAME_NOPREFIX"},
+    {ValueKind::ImportTypeWord, {0x0C, 0x00}, "CODE, NAME_UNDECORATE"},
+    {ValueKind::ImportTypeWord, {0x10, 0x00}, "CODE, NAME_EXPORTAS"},
+    {ValueKind::ImportTypeWord, {0x1F, 0x01}, "0x3, 0x7, 0x100"},
+    // Plain kinds.
+    {ValueKind::Hex, {0xEF, 0xBE, 0xAD, 0xDE}, "0xDEADBEEF"},
+    {ValueKind::Hex, {0x00}, "0x0"},
+    {ValueKind::Decimal, {0xFF, 0xFF, 0xFF, 0xFF}, "4294967295"},
+    {ValueKind::SignedDecimal, {0xFE, 0xFF}, "-2"},
+    {ValueKind::SignedDecimal, {0x80}, "-128"},
+    {ValueKind::SignedDecimal, {0xFF, 0xFF, 0xFF, 0x7F}, "2147483647"},
+    {ValueKind::Text, {'.', 't', 'e', 'x', 't', 0, 0, 0}, ".text"},
+    {ValueKind::Text, {'.', 'd', 'e', 'b', 'u', 'g', '$', 'S'}, ".debug$S"},
+    {ValueKind::Text, {0xD6, 0xD0, 0xCE, 0xC4, 0}, "中文"},
+    {ValueKind::Text, {0xFF, 'a'}, "\xEF\xBF\xBD" "a"},
+    {ValueKind::Bytes, {0x00, 0xAB, 0x10}, "00 AB 10"},
+    {ValueKind::Bytes, {}, ""},
+    {ValueKind::Guid, {0xC7, 0xA1, 0xBA, 0xD1, 0xEE, 0xBA, 0xA9, 0x4B, 0xAF, 0x20, 0xFA, 0xF6, 0x6A,
+                       0xA4, 0xDC, 0xB8},
+     "{D1BAA1C7-BAEE-4BA9-AF20-FAF66AA4DCB8}"},
+};
+
+TEST(Decode, EveryKindReadsItsRawBytes) {
+    for (const Case& c : kCases)
+        EXPECT_EQ(ValueText(c.kind, c.raw), c.text) << "kind " << static_cast<int>(c.kind);
+}
+
+TEST(Decode, SectionAlignmentInBytes) {
+    const struct { std::uint32_t flags, bytes; } cases[] = {
+        {0, 0}, {0x00100000, 1}, {0x00500020, 16}, {0x00A00000, 512}, {0x00E00000, 8192},
+        {0x00F00000, 0}, {0xFF0FFFFF, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SectionAlignment(c.flags), c.bytes) << std::hex << c.flags;
+}
+
+TEST(Decode, RelocationTypesByMachine) {
+    const struct {
+        std::uint16_t machine, type;
+        const char* name;
+    } cases[] = {
+        {0x8664, 0x04, "AMD64_REL32"},    {0x8664, 0x03, "AMD64_ADDR32NB"},
+        {0x8664, 0x0B, "AMD64_SECREL"},   {0x8664, 0x10, "AMD64_SSPAN32"},
+        {0x8664, 0x11, "0x11"},           {0x14C, 0x06, "I386_DIR32"},
+        {0x14C, 0x14, "I386_REL32"},      {0x14C, 0x04, "0x4"},
+        {0xAA64, 0x03, "ARM64_BRANCH26"}, {0xAA64, 0x04, "ARM64_PAGEBASE_REL21"},
+        {0xAA64, 0x11, "ARM64_REL32"},    {0xA641, 0x07, "ARM64_PAGEOFFSET_12L"},
+        {0xA64E, 0x0E, "ARM64_ADDR64"},   {0x1C4, 0x11, "THUMB_MOV32"},
+        {0x1C0, 0x03, "ARM_BRANCH24"},    {0x1C2, 0x16, "ARM_PAIR"},
+        {0x166, 0x25, "MIPS_PAIR"},       {0x169, 0x04, "MIPS_REFHI"},
+        {0x1F0, 0x16, "PPC_TOKEN"},       {0x1A6, 0x8000, "SHM_NOMODE"},
+        {0x1A2, 0x02, "SH3_DIRECT32"},    {0x200, 0x1F, "IA64_ADDEND"},
+        {0x9041, 0x0E, "M32R_TOKEN"},     {0x5064, 0x01, "0x1"},
+        {0x1234, 0x00, "0x0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RelocationTypeName(c.machine, c.type), c.name) << std::hex << c.machine << " " << c.type;
+}
+
+TEST(Decode, PrefixAndNameMakeTheConstant) {
+    EXPECT_EQ(std::string(FamilyPrefix(NameFamily::Machine)) + MachineName(0x8664), "IMAGE_FILE_MACHINE_AMD64");
+    EXPECT_EQ(std::string(FamilyPrefix(NameFamily::Relocation)) + RelocationTypeName(0x8664, 4),
+              "IMAGE_REL_AMD64_REL32");
+    EXPECT_EQ(std::string(FamilyPrefix(NameFamily::WeakExternal)) + WeakExternalSearchName(4),
+              "IMAGE_WEAK_EXTERN_ANTI_DEPENDENCY");
+    EXPECT_EQ(std::string(FamilyPrefix(NameFamily::StorageClass)) + StorageClassName(2), "IMAGE_SYM_CLASS_EXTERNAL");
+    EXPECT_EQ(std::string(FamilyPrefix(NameFamily::ComdatSelection)) + ComdatSelectionName(2), "IMAGE_COMDAT_SELECT_ANY");
+    EXPECT_EQ(std::string(FamilyPrefix(NameFamily::SectionNumber)) + SectionNumberText(-2), "IMAGE_SYM_DEBUG");
+    EXPECT_EQ(std::string(FamilyPrefix(NameFamily::ImportNameType)) + ImportNameTypeName(2),
+              "IMPORT_OBJECT_NAME_NOPREFIX");
+    EXPECT_EQ(std::string(FamilyPrefix(NameFamily::ComplexType)) + std::string(SymbolComplexTypeName(0x20)),
+              "IMAGE_SYM_DTYPE_FUNCTION");
+}
+
+TEST(Decode, DemanglesDecoratedNamesOnly) {
+    const struct { const char* name; const char* text; } cases[] = {
+        {"?f@@YAHH@Z", "int __cdecl f(int)"},
+        {"?x@ns@@3HA", "int ns::x"},
+        {"__imp_?f@@YAHH@Z", "__imp_int __cdecl f(int)"},
+        {"_Z1fi", "f(int)"},
+        {"__Z1fi", "f(int)"},
+        {"_ZN2ns1gEv", "ns::g()"},
+        {"main", ""},
+        {"_main", ""},
+        {".text", ""},
+        {"?", ""},
+        {"_Z", ""},
+        {"_Zzz", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Demangle(c.name), c.text) << c.name;
+}
+
+TEST(Decode, SectionNameReferences) {
+    const struct {
+        std::string raw;
+        bool inStringTable;
+        std::uint64_t offset;
+        bool valid;
+    } cases[] = {
+        {std::string(".text\0\0\0", 8), false, 0, true},
+        {".debug$S", false, 0, true},
+        {std::string("/4\0\0\0\0\0\0", 8), true, 4, true},
+        {"/1234567", true, 1234567, true},
+        {std::string("/\0\0\0\0\0\0\0", 8), false, 0, true},  // a name that is just "/"
+        {std::string("/12a\0\0\0\0", 8), true, 0, false},
+        {std::string("/-4\0\0\0\0\0", 8), true, 0, false},
+        {"//AAAAAA", true, 0, true},
+        {"//AAAABA", true, 64, true},
+        {"//AAAAAB", true, 1, true},
+        {"////////", true, 0xFFFFFFFFFULL, true},
+        {"//aA+/09", true, (26ULL << 30) | (0ULL << 24) | (62ULL << 18) | (63ULL << 12) | (52ULL << 6) | 61ULL, true},
+        {std::string("//\0\0\0\0\0\0", 8), true, 0, false},
+        {"//AA*AAA", true, 0, false},
+    };
+    for (const auto& c : cases) {
+        SectionNameRef ref = ParseSectionName(c.raw);
+        EXPECT_EQ(ref.inStringTable, c.inStringTable) << c.raw;
+        EXPECT_EQ(ref.valid, c.valid) << c.raw;
+        if (c.valid) {
+            EXPECT_EQ(ref.offset, c.offset) << c.raw;
+        }
+    }
+}
+
+// Every table covers its record exactly: fields in order, no gap, no overlap, the right total.
+TEST(Decode, RecordTablesCoverTheirRecords) {
+    const struct {
+        std::span<const RecordField> fields;
+        std::size_t size;
+    } tables[] = {
+        {AuxFields(AuxKind::FunctionDefinition, false), 18}, {AuxFields(AuxKind::FunctionDefinition, true), 20},
+        {AuxFields(AuxKind::BeginEndFunction, false), 18},   {AuxFields(AuxKind::BeginEndFunction, true), 20},
+        {AuxFields(AuxKind::WeakExternal, false), 18},       {AuxFields(AuxKind::WeakExternal, true), 20},
+        {AuxFields(AuxKind::File, false), 18},               {AuxFields(AuxKind::File, true), 20},
+        {AuxFields(AuxKind::SectionDefinition, false), 18},  {AuxFields(AuxKind::SectionDefinition, true), 20},
+        {AuxFields(AuxKind::ClrToken, false), 18},           {AuxFields(AuxKind::ClrToken, true), 20},
+        {BigObjHeaderFields(), kBigObjHeaderSize},           {ImportHeaderFields(), kImportHeaderSize},
+        {AnonymousHeaderFields(), kAnonymousHeaderSize},
+    };
+    for (const auto& t : tables) {
+        std::size_t at = 0;
+        for (const RecordField& f : t.fields) {
+            EXPECT_EQ(f.offset, at) << f.label;
+            // The type word agrees with the size wherever it names one.
+            if (f.label.substr(0, 6) != "BYTE[]") {
+                EXPECT_EQ(FieldTypeSize(f.label), f.size) << f.label;
+            }
+            at += f.size;
+        }
+        EXPECT_EQ(at, t.size) << t.fields.front().label;
+    }
+    EXPECT_TRUE(AuxFields(AuxKind::None, false).empty());
+    EXPECT_EQ(FileHeaderValueKinds().size(), 7u);
+    EXPECT_EQ(SectionHeaderValueKinds().size(), 10u);
+    EXPECT_EQ(SymbolRecordValueKinds().size(), 6u);
+}
+
+std::vector<std::string> Values(std::span<const RecordField> fields, const Bytes& record) {
+    std::vector<std::string> out;
+    for (const RecordField& f : fields) out.push_back(FieldValueText(f, record));
+    return out;
+}
+
+TEST(Decode, AuxiliaryRecordValues) {
+    // A COMDAT section definition: length 0x30, 2 relocations, checksum, associated section 3.
+    const Bytes section = {0x30, 0, 0, 0, 2, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 3, 0, 5, 0, 0, 0};
+    EXPECT_EQ(Values(AuxFields(AuxKind::SectionDefinition, false), section),
+              (std::vector<std::string>{"48", "2", "0", "0x12345678", "3", "ASSOCIATIVE", "00 00 00"}));
+    EXPECT_EQ(AuxSectionNumber(section, false), 3);
+    // Big-obj: the high word after the reserved byte makes section 0x10003.
+    const Bytes bigSection = {0x30, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 1, 0, 0, 0};
+    EXPECT_EQ(Values(AuxFields(AuxKind::SectionDefinition, true), bigSection),
+              (std::vector<std::string>{"48", "2", "0", "0x0", "3", "ANY", "0x0", "1", "00 00"}));
+    EXPECT_EQ(AuxSectionNumber(bigSection, true), 0x10003);
+    EXPECT_EQ(AuxSectionNumber(bigSection, false), 3);
+    // A weak external naming symbol 7 with the alias search.
+    const Bytes weak = {7, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Values(AuxFields(AuxKind::WeakExternal, false), weak),
+              (std::vector<std::string>{"7", "SEARCH_ALIAS", "00 00 00 00 00 00 00 00 00 00"}));
+    // A file name over two records, up to its zero.
+    const std::string name = "a_rather_long_file_name.c";
+    Bytes file(name.begin(), name.end());
+    file.resize(36, 0);
+    EXPECT_EQ(FileAuxName(file), name);
+    // A record too short for the field gives no value.
+    EXPECT_EQ(FieldValueText(AuxFields(AuxKind::SectionDefinition, false)[5], Bytes(14, 0)), "");
+}
+
+TEST(Decode, AuxiliaryKindFromTheOwner) {
+    const struct {
+        std::uint8_t storageClass;
+        std::uint16_t type;
+        std::int32_t section;
+        std::uint32_t value;
+        AuxKind kind;
+    } cases[] = {
+        {2, 0x20, 1, 0, AuxKind::FunctionDefinition},
+        {2, 0x20, 0, 0, AuxKind::WeakExternal},  // an undefined function with a fallback
+        {2, 0x00, 0, 0, AuxKind::WeakExternal},
+        {2, 0x00, 0, 8, AuxKind::None},          // a common symbol has no auxiliary record
+        {2, 0x00, -1, 0, AuxKind::SectionDefinition},
+        {2, 0x00, 2, 0, AuxKind::None},
+        {3, 0x00, 1, 0, AuxKind::SectionDefinition},
+        {3, 0x20, 1, 0, AuxKind::FunctionDefinition},
+        {101, 0, 1, 0, AuxKind::BeginEndFunction},
+        {103, 0, -2, 0, AuxKind::File},
+        {105, 0, 0, 0, AuxKind::WeakExternal},
+        {107, 0, 0, 0, AuxKind::ClrToken},
+        {6, 0, 1, 0, AuxKind::None},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AuxRecordKind(c.storageClass, c.type, c.section, c.value), c.kind)
+            << int(c.storageClass) << " " << c.type << " " << c.section;
+    EXPECT_EQ(AuxKindLabel(AuxKind::SectionDefinition), "Section Definition");
+    EXPECT_EQ(AuxKindLabel(AuxKind::None), "");
+}
+
+TEST(Decode, HeadersOfOtherObjectKinds) {
+    Bytes big(56, 0);
+    const Bytes head = {0, 0, 0xFF, 0xFF, 2, 0, 0x64, 0x86, 0, 0, 0, 0,
+                        0xC7, 0xA1, 0xBA, 0xD1, 0xEE, 0xBA, 0xA9, 0x4B, 0xAF, 0x20, 0xFA, 0xF6, 0x6A, 0xA4, 0xDC, 0xB8};
+    std::copy(head.begin(), head.end(), big.begin());
+    big[44] = 0x10;  // NumberOfSections 0x10010
+    big[46] = 0x01;
+    big[48] = 0x38;  // PointerToSymbolTable
+    big[52] = 0x05;
+    EXPECT_EQ(ObjectKindOf(big), ObjectKind::BigObj);
+    EXPECT_EQ(Values(BigObjHeaderFields(), big),
+              (std::vector<std::string>{"0x0", "0xFFFF", "2", "AMD64", "none",
+                                        "{D1BAA1C7-BAEE-4BA9-AF20-FAF66AA4DCB8}", "0", "0x0", "0",
+                                        "0x0", "65552", "0x38", "5"}));
+    Bytes other = big;
+    other[12] = 0;  // another class id
+    EXPECT_EQ(ObjectKindOf(other), ObjectKind::OtherAnonymous);
+    EXPECT_EQ(ObjectKindOf(Bytes(big.begin(), big.begin() + 40)), ObjectKind::OtherAnonymous);
+
+    const Bytes import = {0, 0, 0xFF, 0xFF, 0, 0, 0x64, 0x86, 1, 0, 0, 0, 12, 0, 0, 0, 5, 0, 0x08, 0,
+                          'f', 0, 'a', '.', 'd', 'l', 'l', 0};
+    EXPECT_EQ(ObjectKindOf(import), ObjectKind::Import);
+    EXPECT_EQ(Values(ImportHeaderFields(), import),
+              (std::vector<std::string>{"0x0", "0xFFFF", "0", "AMD64", "1970-01-01 00:00:01 UTC", "12", "5",
+                                        "CODE, NAME_NOPREFIX"}));
+
+    EXPECT_EQ(ObjectKindOf(Bytes{0x64, 0x86, 1, 0}), ObjectKind::Coff);
+    EXPECT_EQ(ObjectKindOf(Bytes{0, 0, 0xFF, 0xFF}), ObjectKind::Coff);  // too short for a version
+    EXPECT_EQ(ObjectKindOf(Bytes{0, 0, 0xFF, 0xFF, 1, 0}), ObjectKind::OtherAnonymous);
+}
+
+}  // namespace
