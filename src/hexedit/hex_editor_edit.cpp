@@ -25,9 +25,9 @@ namespace {
 constexpr unsigned kClipBlockFlags = platform::GMEM_MOVEABLE | platform::GMEM_ZEROINIT | platform::GMEM_SHARE;
 constexpr unsigned kContextMenu = 130;
 
-// A clipboard block holding bytes (and, for text, the zero byte the zeroed block already ends with).
-std::unique_ptr<GlobalMemory> BlockWith(std::span<const unsigned char> bytes, std::size_t size) {
-    auto block = GlobalMemory::Alloc(kClipBlockFlags, size);
+// A clipboard block holding a copy of bytes.
+std::unique_ptr<GlobalMemory> BlockWith(std::span<const unsigned char> bytes) {
+    auto block = GlobalMemory::Alloc(kClipBlockFlags, bytes.size());
     if (!block) return nullptr;
     unsigned char* p = block->Lock();
     if (!p) return nullptr;
@@ -105,10 +105,13 @@ bool CHexEditor::CopySelectionToClipboard() {
     std::unique_ptr<GlobalMemory> bytes, text;
     if (n > 0) {
         const std::span<const unsigned char> selected(m_pBuffer + m_nSelStart, static_cast<std::size_t>(n));
-        const std::string form = hexedit::ClipTextForArea(m_nCaretArea, selected);
-        bytes = BlockWith(selected, selected.size());
-        text = BlockWith(std::span(reinterpret_cast<const unsigned char*>(form.data()), form.size()),
-                         form.size() + 1);
+        bytes = BlockWith(selected);
+        // The text is written once, into its block, which already ends in the zero byte.
+        if (bytes) text = GlobalMemory::Alloc(kClipBlockFlags, hexedit::ClipTextLength(m_nCaretArea, selected.size()) + 1);
+        if (unsigned char* p = text ? text->Lock() : nullptr) {
+            hexedit::WriteClipText(m_nCaretArea, selected, reinterpret_cast<char*>(p));
+            text->Unlock();
+        }
     }
     if (!bytes || !text) {
         platform::CloseClipboard();

@@ -136,11 +136,12 @@ bool CloseClipboard() {
     if (s.emptied && HasBackend()) {
         std::map<unsigned, std::vector<unsigned char>> formats;
         for (auto& [format, block] : s.pending) {
-            std::vector<unsigned char> bytes = block->Bytes();
+            std::vector<unsigned char> bytes = block->TakeBytes();
             if (format == CF_TEXT) EndWithZero(bytes);
             formats.emplace(format, std::move(bytes));
         }
-        GetBackend().ClipboardPut(formats);
+        s.pending.clear();
+        GetBackend().ClipboardPut(std::move(formats));
     }
     s = Session{};
     return true;

@@ -25,6 +25,8 @@ public:
     unsigned char* Lock();
     void Unlock() {}
     const std::vector<unsigned char>& Bytes() const { return bytes_; }
+    // The bytes themselves, leaving the block empty (how the clipboard takes a block over).
+    std::vector<unsigned char> TakeBytes() { return std::move(bytes_); }
     explicit GlobalMemory(std::vector<unsigned char> bytes) : bytes_(std::move(bytes)) {}
 
 private:

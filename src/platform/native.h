@@ -81,8 +81,9 @@ public:
     virtual bool ClipboardBusy() = 0;
     virtual bool ClipboardHas(unsigned format) = 0;
     virtual std::vector<unsigned char> ClipboardGet(unsigned format) = 0;  // empty when absent
-    // Replaces the whole clipboard with these formats (at CloseClipboard after a change).
-    virtual void ClipboardPut(const std::map<unsigned, std::vector<unsigned char>>& formats) = 0;
+    // Replaces the whole clipboard with these formats (at CloseClipboard after a change); the
+    // bytes are the backend's to keep or release, so a large copy is not held twice.
+    virtual void ClipboardPut(std::map<unsigned, std::vector<unsigned char>> formats) = 0;
     // Whether a global memory block of size bytes must fail (the headless switch); real
     // allocation failures are caught as well.
     virtual bool GlobalAllocFails(std::size_t size) { return false; }

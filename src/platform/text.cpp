@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <iconv.h>
@@ -17,20 +18,20 @@ public:
     Converter(const Converter&) = delete;
     Converter& operator=(const Converter&) = delete;
 
-    // Converts exactly the given bytes as one unit; false when they are not one whole,
-    // valid character of the source encoding (or the target cannot hold it).
-    bool Convert(std::string_view in, std::string& out) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) return false;
+    // Converts exactly the given bytes as one unit into out (kMaxChar bytes); the length written,
+    // or 0 when they are not one whole, valid character of the source encoding (or the target
+    // cannot hold it).
+    static constexpr std::size_t kMaxChar = 16;
+    std::size_t Convert(std::string_view in, char* out) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) return 0;
         ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        char buffer[16];
         char* src = const_cast<char*>(in.data());
         std::size_t srcLeft = in.size();
-        char* dst = buffer;
-        std::size_t dstLeft = sizeof buffer;
-        if (::iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return false;
-        if (srcLeft != 0) return false;
-        out.assign(buffer, static_cast<std::size_t>(dst - buffer));
-        return true;
+        char* dst = out;
+        std::size_t dstLeft = kMaxChar;
+        if (::iconv(cd_, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) return 0;
+        if (srcLeft != 0) return 0;
+        return static_cast<std::size_t>(dst - out);
     }
 
 private:
@@ -48,6 +49,25 @@ Converter& ToCp936() {
 }
 
 bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// The first byte at or after i with its high bit set (size when none).
+std::size_t AsciiRunEnd(std::string_view s, std::size_t i) {
+    return static_cast<std::size_t>(
+        std::find_if(s.begin() + static_cast<std::ptrdiff_t>(i), s.end(), [](char c) { return (c & 0x80) != 0; }) -
+        s.begin());
+}
+
+// One code page 936 character that is not ASCII, at bytes[i]: the bytes it takes (1 or 2) and
+// its UTF-8 in utf8 (length in *n; 0 when the byte is not valid GBK).
+std::size_t DecodeWide(std::string_view bytes, std::size_t i, char* utf8, std::size_t* n) {
+    // 0x80 is a character of its own in code page 936 (the euro sign); 0x81..0xFE lead a pair.
+    if (IsLeadByte(static_cast<unsigned char>(bytes[i])) && i + 1 < bytes.size()) {
+        *n = FromCp936().Convert(bytes.substr(i, 2), utf8);
+        if (*n != 0) return 2;
+    }
+    *n = FromCp936().Convert(bytes.substr(i, 1), utf8);
+    return 1;
+}
 
 // Length of the UTF-8 sequence starting at s[i] if it is well formed, else 0.
 std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
@@ -72,6 +92,8 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
 
 }  // namespace
 
+bool IsAscii(std::string_view bytes) { return AsciiRunEnd(bytes, 0) == bytes.size(); }
+
 std::vector<Cp936Piece> DecodeCp936(std::string_view bytes) {
     std::vector<Cp936Piece> pieces;
     pieces.reserve(bytes.size());
@@ -83,42 +105,45 @@ std::vector<Cp936Piece> DecodeCp936(std::string_view bytes) {
             ++i;
             continue;
         }
-        std::string utf8;
-        // 0x80 is a character of its own in code page 936 (the euro sign); 0x81..0xFE lead a pair.
-        if (IsLeadByte(b) && i + 1 < bytes.size() && FromCp936().Convert(bytes.substr(i, 2), utf8)) {
-            pieces.push_back({std::move(utf8), b, true});
-            i += 2;
-        } else if (FromCp936().Convert(bytes.substr(i, 1), utf8)) {
-            pieces.push_back({std::move(utf8), b, true});
-            ++i;
-        } else {
-            pieces.push_back({std::string(), b, false});
-            ++i;
-        }
+        char utf8[Converter::kMaxChar];
+        std::size_t n = 0;
+        i += DecodeWide(bytes, i, utf8, &n);
+        pieces.push_back({std::string(utf8, n), b, n != 0});
     }
     return pieces;
 }
 
 std::string Cp936ToUtf8(std::string_view bytes) {
     std::string out;
-    for (const Cp936Piece& p : DecodeCp936(bytes)) out += p.valid ? p.utf8 : "\xEF\xBF\xBD";
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const std::size_t run = AsciiRunEnd(bytes, i);
+        out.append(bytes.substr(i, run - i));
+        if (run == bytes.size()) break;
+        char utf8[Converter::kMaxChar];
+        std::size_t n = 0;
+        i = run + DecodeWide(bytes, run, utf8, &n);
+        if (n != 0) out.append(utf8, n);
+        else out.append("\xEF\xBF\xBD");
+    }
     return out;
 }
 
 std::string Utf8ToCp936(std::string_view utf8) {
     std::string out;
+    out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
-        std::size_t n = Utf8SequenceLength(utf8, i);
-        if (n == 1) {
-            out += utf8[i];
-            ++i;
-            continue;
-        }
-        std::string bytes;
-        if (n != 0 && ToCp936().Convert(utf8.substr(i, n), bytes)) out += bytes;
+        const std::size_t run = AsciiRunEnd(utf8, i);
+        out.append(utf8.substr(i, run - i));
+        if (run == utf8.size()) break;
+        const std::size_t n = Utf8SequenceLength(utf8, run);
+        char bytes[Converter::kMaxChar];
+        const std::size_t got = n != 0 ? ToCp936().Convert(utf8.substr(run, n), bytes) : 0;
+        if (got != 0) out.append(bytes, got);
         else out += '?';
-        i += n == 0 ? 1 : n;
+        i = run + (n == 0 ? 1 : n);
     }
     return out;
 }

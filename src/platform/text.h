@@ -18,7 +18,11 @@ struct Cp936Piece {
 // Splits bytes into GBK characters; invalid bytes come out one at a time.
 std::vector<Cp936Piece> DecodeCp936(std::string_view bytes);
 
-// Code page 936 bytes to UTF-8; a byte that is not valid GBK becomes U+FFFD.
+// Whether every byte is ASCII, in which case the bytes are their own UTF-8 and GBK forms.
+bool IsAscii(std::string_view bytes);
+
+// Code page 936 bytes to UTF-8 in one pass, ASCII runs copied as they are; a byte that is not
+// valid GBK becomes U+FFFD.
 std::string Cp936ToUtf8(std::string_view bytes);
 
 // UTF-8 to code page 936 bytes; a character that GBK cannot hold becomes '?'.

@@ -1,6 +1,7 @@
 #include "platform/file.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -142,12 +143,20 @@ TEST(Cp936Test, SplitsIntoCharactersAndInvalidBytes) {
         {"lead byte at the end", "a\xD6", {Ok("a", 'a'), Bad(0xD6)}},
         {"lead byte before a byte that cannot trail", "\xD6" "0", {Bad(0xD6), Ok("0", '0')}},
         {"any lead byte may also trail", "\xD6\xD6\xD0", {Ok("种", 0xD6), Bad(0xD0)}},
+        {"ASCII runs around characters", "ab\xD6\xD0" "cd\x80\xFF",
+         {Ok("a", 'a'), Ok("b", 'b'), Ok("中", 0xD6), Ok("c", 'c'), Ok("d", 'd'), Ok("€", 0x80), Bad(0xFF)}},
         {"empty", "", {}},
     };
     for (const DecodeRow& row : rows) {
         const auto got = platform::DecodeCp936(row.bytes);
         ASSERT_EQ(got.size(), row.pieces.size()) << row.name;
         for (std::size_t i = 0; i < got.size(); ++i) EXPECT_TRUE(got[i] == row.pieces[i]) << row.name << " piece " << i;
+        // The whole-text conversion (one pass over ASCII runs) says the same as the pieces.
+        std::string joined;
+        for (const platform::Cp936Piece& p : row.pieces) joined += p.valid ? p.utf8 : "\xEF\xBF\xBD";
+        EXPECT_EQ(platform::Cp936ToUtf8(row.bytes), joined) << row.name;
+        const bool ascii = std::all_of(row.bytes.begin(), row.bytes.end(), [](char c) { return (c & 0x80) == 0; });
+        EXPECT_EQ(platform::IsAscii(row.bytes), ascii) << row.name;
     }
 }
 

@@ -365,8 +365,8 @@ public:
         auto it = store.find(format);
         return it == store.end() ? std::vector<unsigned char>{} : it->second;
     }
-    void ClipboardPut(const std::map<unsigned, std::vector<unsigned char>>& formats) override {
-        TheWorld().clipboard = formats;
+    void ClipboardPut(std::map<unsigned, std::vector<unsigned char>> formats) override {
+        TheWorld().clipboard = std::move(formats);
     }
     bool GlobalAllocFails(std::size_t) override { return TheWorld().allocFails; }
 

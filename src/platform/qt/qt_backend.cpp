@@ -12,7 +12,9 @@
 #include "platform/qt/qt_native.h"
 #include "platform/text.h"
 
+#include <algorithm>
 #include <set>
+#include <string_view>
 
 #include <QApplication>
 #include <QClipboard>
@@ -180,22 +182,26 @@ public:
         const QByteArray bytes = m->data(mime);
         return {bytes.begin(), bytes.end()};
     }
-    void ClipboardPut(const std::map<unsigned, std::vector<unsigned char>>& formats) override {
+    void ClipboardPut(std::map<unsigned, std::vector<unsigned char>> formats) override {
         QClipboard* cb = QGuiApplication::clipboard();
         if (formats.empty()) {
             cb->clear();
             return;
         }
         auto* data = new QMimeData;
-        for (const auto& [format, bytes] : formats) {
+        for (auto& [format, bytes] : formats) {
+            // Each format is copied once, into Qt's own array, and its block released at once.
+            const std::vector<unsigned char> held = std::move(bytes);
+            const auto* raw = reinterpret_cast<const char*>(held.data());
             if (format == CF_TEXT) {
-                // The text ends at its first zero byte, as a C string does.
-                std::string ansi(bytes.begin(), bytes.end());
-                ansi.resize(std::min(ansi.size(), ansi.find('\0')));
-                data->setText(QString::fromStdString(Cp936ToUtf8(ansi)));
+                // The text ends at its first zero byte, as a C string does. ASCII (all that the
+                // editor copies) is already UTF-8; Qt turns "text/plain" bytes into text as UTF-8.
+                const std::string_view ansi(raw, std::find(held.begin(), held.end(), 0) - held.begin());
+                data->setData(QStringLiteral("text/plain"),
+                              IsAscii(ansi) ? QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size()))
+                                            : QByteArray::fromStdString(Cp936ToUtf8(ansi)));
             } else if (const QString mime = MimeFor(format); !mime.isEmpty()) {
-                data->setData(mime, QByteArray(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<qsizetype>(bytes.size())));
+                data->setData(mime, QByteArray(raw, static_cast<qsizetype>(held.size())));
             }
         }
         cb->setMimeData(data);
