@@ -15,11 +15,6 @@ namespace {
 bool g_allocationFails = false;
 }
 
-unsigned char* AllocateBlock(std::size_t size) {
-    if (g_allocationFails) return nullptr;
-    return static_cast<unsigned char*>(std::calloc(size == 0 ? 1 : size, 1));
-}
-
 unsigned char* AllocateBlockForCopy(std::size_t size) {
     if (g_allocationFails) return nullptr;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -55,16 +50,12 @@ int RemoveRange(unsigned char* block, int size, int start, int end) {
     return size - (end - start);
 }
 
-unsigned char* CopyWithGap(const unsigned char* block, int size, int at, int count) {
+int OpenGap(unsigned char* block, int size, int at, int count) {
     if (at > size) at = size;
     if (at < 0) at = 0;
-    auto* fresh = AllocateBlock(static_cast<std::size_t>(size) + static_cast<std::size_t>(count));
-    if (!fresh) return nullptr;
-    if (block) {
-        std::memcpy(fresh, block, static_cast<std::size_t>(at));
-        std::memcpy(fresh + at + count, block + at, static_cast<std::size_t>(size - at));
-    }
-    return fresh;
+    std::memmove(block + at + count, block + at, static_cast<std::size_t>(size - at));
+    std::memset(block + at, 0, static_cast<std::size_t>(count));
+    return at;
 }
 
 SelectionEnds NormalizeEnds(SelectionEnds sel, int size) {

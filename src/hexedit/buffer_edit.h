@@ -1,19 +1,17 @@
-// Edits on the hex editor's byte block: removal in place, insertion into a new zero-filled block
-// that never exceeds the editor's limit, selection ordering and the paste write count.
+// Edits on the hex editor's byte block, all in place (the block holds the editor's limit from
+// the start): removal, insertion of zero bytes under the limit, selection ordering and the
+// paste write count.
 #pragma once
 
 #include <cstddef>
 
 namespace hexedit {
 
-// A zero-filled block from the C allocator (released with std::free); nullptr when it cannot be
-// had. A 0-byte request still gets a real block.
-unsigned char* AllocateBlock(std::size_t size);
 // A block from the C allocator (released with std::free) that the caller fills at once: not
 // zeroed, and backed by huge pages when large, so copying a whole file into it costs little more
 // than the copy itself. nullptr when it cannot be had; a 0-byte request still gets a real block.
 unsigned char* AllocateBlockForCopy(std::size_t size);
-// Makes AllocateBlock and AllocateBlockForCopy fail, as an exhausted heap would (for tests).
+// Makes AllocateBlockForCopy fail, as an exhausted heap would (for tests).
 void SetBlockAllocationFails(bool fails);
 
 // How many of count bytes fit under maxSize when size bytes are held (the sum compared as
@@ -24,9 +22,9 @@ int InsertRoom(int size, int maxSize, int count);
 // clamped to the data. Returns the new size (size unchanged when start is at or past the end).
 int RemoveRange(unsigned char* block, int size, int start, int end);
 
-// A new block of size + count bytes: bytes before at, then count zero bytes, then the rest.
-// at is lowered to size. nullptr when the block cannot be allocated (the old one is untouched).
-unsigned char* CopyWithGap(const unsigned char* block, int size, int at, int count);
+// Opens a gap of count zero bytes at at inside the block (which has room for size + count
+// bytes), moving the bytes from at on up. at is lowered to size; returns it.
+int OpenGap(unsigned char* block, int size, int at, int count);
 
 struct SelectionEnds {
     int start = -1;

@@ -139,7 +139,7 @@ public:
     int m_nMaxDataSize = 0;       // insertions never make the data longer than this
     int m_nAddressBase = 0;
     platform::Point m_ptCaretPos;  // where the caret was last put, in client pixels
-    unsigned char* m_pBuffer = nullptr;  // C allocator; null until the first SetData
+    unsigned char* m_pBuffer = nullptr;  // null until the first SetData; holds m_nMaxDataSize bytes, edited in place
     int m_nCaretArea = 0;         // 0 address, 1 character, 2 high digit, 3 low digit
     bool m_bShowCaret = true;
     platform::Size m_sizeCaret;

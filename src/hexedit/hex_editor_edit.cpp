@@ -9,7 +9,6 @@
 #include "platform/modal.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -71,15 +70,8 @@ void CHexEditor::InsertBytes(int count, int at) {
         platform::MessageBeep(0);
         return;
     }
-    if (at > m_nDataSize) at = m_nDataSize;
-    unsigned char* grown = hexedit::CopyWithGap(m_pBuffer, m_nDataSize, at, count);
-    if (!grown) {
-        // Out of memory: the old block and sizes stay.
-        platform::MessageBeep(0);
-        return;
-    }
-    std::free(m_pBuffer);
-    m_pBuffer = grown;
+    // The block holds m_nMaxDataSize bytes from SetData on, so the gap opens where the data is.
+    hexedit::OpenGap(m_pBuffer, m_nDataSize, at, count);
     m_nDataSize += count;
     SetSelection(-1, -1);
     m_bLayoutDirty = true;

@@ -6,7 +6,6 @@
 #include "key_nav.h"
 #include "platform/modal.h"
 
-#include <cstdlib>
 
 using platform::Window;
 
@@ -229,15 +228,9 @@ void CHexEditor::OnChar(unsigned code, unsigned, unsigned) {
         m_nCaretArea == hexedit::kAreaText || (hexedit::IsHexArea(m_nCaretArea) && digit >= 0);
     if (stored && m_nCaretOffset > m_nDataSize) m_nCaretOffset = m_nDataSize;
     if (stored && m_nCaretOffset == m_nDataSize) {
-        // Typing at the end position appends one byte; without memory nothing changes.
-        unsigned char* grown = hexedit::CopyWithGap(m_pBuffer, m_nDataSize, m_nDataSize, 1);
-        if (!grown) {
-            MessageBeep(0);
-            return;
-        }
-        std::free(m_pBuffer);
-        m_pBuffer = grown;
-        ++m_nDataSize;
+        // Typing at the end position appends one zero byte, in the room the block has up to
+        // m_nMaxDataSize, and then types into it.
+        m_pBuffer[m_nDataSize++] = 0;
         m_bLayoutDirty = true;
     }
     SetSelection(-1, -1);

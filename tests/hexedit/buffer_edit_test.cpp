@@ -1,6 +1,5 @@
 #include "hexedit/buffer_edit.h"
 
-#include <cstdlib>
 #include <numeric>
 #include <vector>
 
@@ -41,23 +40,20 @@ TEST(BufferEdit, RemoveRangeMovesTheRestDown) {
     }
 }
 
-TEST(BufferEdit, CopyWithGapOpensZeroBytesAndFailsCleanly) {
-    auto bytes = Iota(6);
-    unsigned char* grown = CopyWithGap(bytes.data(), 6, 2, 3);
-    ASSERT_NE(grown, nullptr);
-    EXPECT_EQ(std::vector<unsigned char>(grown, grown + 9),
-              (std::vector<unsigned char>{0, 1, 0, 0, 0, 2, 3, 4, 5}));
-    std::free(grown);
-
-    grown = CopyWithGap(bytes.data(), 6, 50, 1);  // at lowered to the end
-    ASSERT_NE(grown, nullptr);
-    EXPECT_EQ(std::vector<unsigned char>(grown, grown + 7), (std::vector<unsigned char>{0, 1, 2, 3, 4, 5, 0}));
-    std::free(grown);
-
-    SetBlockAllocationFails(true);
-    EXPECT_EQ(CopyWithGap(bytes.data(), 6, 0, 1), nullptr);
-    SetBlockAllocationFails(false);
-    EXPECT_EQ(bytes, Iota(6));
+TEST(BufferEdit, OpenGapMovesTheRestUpAndZeroesTheGap) {
+    struct Case { int at, count, gapAt; std::vector<unsigned char> head; };
+    const Case cases[] = {
+        {2, 3, 2, {0, 1, 0, 0, 0, 2, 3, 4, 5}},
+        {0, 1, 0, {0, 0, 1, 2, 3, 4, 5}},
+        {6, 2, 6, {0, 1, 2, 3, 4, 5, 0, 0}},   // at the end: an append
+        {50, 1, 6, {0, 1, 2, 3, 4, 5, 0}},     // at lowered to the end
+    };
+    for (const Case& c : cases) {
+        // Room for 10 bytes, the 4 past the data holding stale bytes as a Delete leaves them.
+        std::vector<unsigned char> block = Iota(10);
+        ASSERT_EQ(OpenGap(block.data(), 6, c.at, c.count), c.gapAt) << c.at;
+        EXPECT_EQ(std::vector<unsigned char>(block.begin(), block.begin() + 6 + c.count), c.head) << c.at;
+    }
 }
 
 TEST(BufferEdit, NormalizeEndsAndPasteWriteCount) {

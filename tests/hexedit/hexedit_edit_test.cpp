@@ -266,21 +266,25 @@ TEST_F(EditTest, PasteWithNothingUsableOrABusyClipboardDoesNothing) {
     EXPECT_EQ(Beeps(), 0u);
 }
 
-TEST_F(EditTest, PasteWithoutMemoryForTheGapOverwritesOnlyHeldBytes) {
+TEST_F(EditTest, PasteIntoRoomNeedsNoNewBlock) {
     Open(100);
     editor.SetSelection(0, 10);
     editor.OnEditClear();  // 90 bytes, room for 10
     const unsigned char* block = editor.m_pBuffer;
+    const std::vector<unsigned char> before = Bytes();
     Caret(88, 2);
     PutBinary(kFour);
-    hexedit::SetBlockAllocationFails(true);
+    hexedit::SetBlockAllocationFails(true);  // the gap opens inside the block: no memory is asked for
     editor.OnEditPaste();
     hexedit::SetBlockAllocationFails(false);
-    EXPECT_EQ(Beeps(), 1u);
-    EXPECT_EQ(editor.m_nDataSize, 90);
+    EXPECT_EQ(Beeps(), 0u);
+    EXPECT_EQ(editor.m_nDataSize, 94);
+    EXPECT_EQ(editor.m_nMaxDataSize, 100);
     EXPECT_EQ(editor.m_pBuffer, block);
-    EXPECT_EQ(editor.m_pBuffer[88], 0xDE);
-    EXPECT_EQ(editor.m_pBuffer[89], 0xAD);
+    std::vector<unsigned char> expected(before.begin(), before.begin() + 88);
+    expected.insert(expected.end(), kFour.begin(), kFour.end());
+    expected.insert(expected.end(), before.begin() + 88, before.end());
+    EXPECT_EQ(Bytes(), expected);
 }
 
 TEST_F(EditTest, SelectAllLeavesTheStatusAndTheView) {

@@ -295,20 +295,21 @@ TEST_F(EditorTest, TypingAtTheEndAppendsOnlyWhileThereIsRoom) {
     EXPECT_EQ(Beeps(), 1u);
 }
 
-TEST_F(EditorTest, AppendWithoutMemoryBeepsAndKeepsTheBlock) {
+TEST_F(EditorTest, AppendIntoRoomNeedsNoNewBlock) {
     Open(100);
     Caret(0, 2);
     Key(VK_DELETE);
     const unsigned char* block = editor.m_pBuffer;
-    const std::vector<unsigned char> before = Bytes();
+    std::vector<unsigned char> expected = Bytes();
     Caret(99, 1);
-    hexedit::SetBlockAllocationFails(true);
+    hexedit::SetBlockAllocationFails(true);  // the byte goes into the block's room: no memory is asked for
     Type("Z");
     hexedit::SetBlockAllocationFails(false);
-    EXPECT_EQ(Beeps(), 1u);
+    EXPECT_EQ(Beeps(), 0u);
     EXPECT_EQ(editor.m_pBuffer, block);
-    EXPECT_EQ(Bytes(), before);
-    EXPECT_EQ(editor.m_nCaretOffset, 99);
+    expected.push_back('Z');
+    EXPECT_EQ(Bytes(), expected);
+    EXPECT_EQ(editor.m_nCaretOffset, 100);
 }
 
 TEST_F(EditorTest, BackspaceRemovesTheByteInFront) {
