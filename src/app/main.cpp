@@ -8,6 +8,7 @@
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
 #include "platform/app.h"
+#include "platform/file.h"
 #include "platform/modal.h"
 #include "platform/qt/qt_backend.h"
 #include "res/resources.h"
@@ -137,12 +138,12 @@ int RunScreenshot(int argc, char** argv, const std::string& png, const std::stri
             // it shows when the pick brings the bytes into view.
             platform::qt::SaveScreenshot(frame, png.c_str());
             picked = PickNode(*frame.GetLeftView(), node);
-            if (!picked) std::cerr << "marrowscope: no tree node \"" << node << "\"\n";
+            if (!picked) std::cerr << "marrowscope: 没有这个树节点：\"" << platform::EscapeForTerminal(node) << "\"\n";
         }
         if (platform::qt::SaveScreenshot(frame, png.c_str()))
             code = (file.empty() || theApp.StartupFileLoaded()) && picked ? 0 : 1;
         else
-            std::cerr << "marrowscope: " << png << ": the image could not be written\n";
+            std::cerr << "marrowscope: 无法写入图像：" << platform::EscapeForTerminal(png) << "\n";
     }
     theApp.DestroyMainFrame();
     return code;

@@ -150,7 +150,16 @@ void CMainFrame::OnFileOpen() {
 }
 
 bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) {
-    if (!LoadObjectFile(m_image, path)) return false;
+    bool loaded = false;
+    try {
+        loaded = LoadObjectFile(m_image, path);
+    } catch (...) {
+        // The read failed part way: no tree beside another file's bytes. The command dispatch
+        // shows the failure over the empty window.
+        ShowNoFile();
+        throw;
+    }
+    if (!loaded) return false;
 
     CurrentFileNameStore() = fileName;
     SetTitle(platform::LoadString(res::IDR_MAINFRAME) + " - " + CurrentFileNameStore());
@@ -163,9 +172,19 @@ bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) 
     editor->m_bLayoutDirty = true;
     editor->PlaceCaret(editor->m_nCaretOffset);
 
-    // The length handed over is what was read, so a file that changed since the load cannot
-    // make the editor copy past the block.
     const unsigned char* block = ReadWholeFile(m_image);
-    editor->SetData(block, m_image.m_nWholeFileSize);
+    if (!editor->SetData(block, m_image.m_nWholeFileSize)) {
+        ShowNoFile();
+        platform::AppMessageBox(kNoRoomForBytesText, platform::MB_OK | platform::MB_ICONEXCLAMATION);
+        return false;
+    }
     return true;
+}
+
+void CMainFrame::ShowNoFile() {
+    m_image.Clear();
+    CurrentFileNameStore().clear();
+    SetTitle(platform::LoadString(res::IDR_MAINFRAME));
+    if (CLeftView* tree = GetLeftView()) tree->DeleteAllItems();
+    if (CHexEditor* editor = GetHexEditor()) editor->ClearData();
 }

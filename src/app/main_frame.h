@@ -8,6 +8,9 @@
 #include "platform/controls.h"
 
 class CHexEditor;
+
+// Shown when the hex editor cannot have the memory for its copy of the file.
+inline constexpr const char* kNoRoomForBytesText = "内存不足，无法显示文件的字节";
 class CLeftView;
 
 class CMainFrame : public platform::FrameWindow {
@@ -31,9 +34,14 @@ public:
     // File > Open: asks for a path, then OpenPath.
     void OnFileOpen();
     // Loads path into m_image and, when that succeeds, shows it: title, tree, hex editor.
-    // fileName is the name shown in the title. Returns whether the load succeeded. A file or
-    // memory failure raised on the way ends it and reaches the caller (the command dispatch).
+    // fileName is the name shown in the title. Returns whether the file is shown. When reading
+    // the file fails, the window shows no file (ShowNoFile) and the failure reaches the caller
+    // (the command dispatch, which shows it); when the hex editor cannot take its copy, the
+    // window shows no file after the box kNoRoomForBytesText, and the result is false.
     bool OpenPath(const std::string& path, const std::string& fileName);
+    // The window as before any file: title string 128 alone, empty tree and hex editor, no
+    // selection in status pane 1, and m_image holding nothing (the file released).
+    void ShowNoFile();
 
     CLeftView* GetLeftView() const;
     CHexEditor* GetHexEditor() const;

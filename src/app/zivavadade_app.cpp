@@ -44,7 +44,7 @@ bool CZIVavadadeApp::InitInstance() {
 
 void CZIVavadadeApp::OpenStartupFile() {
     if (!platform::PathFileExists(m_strStartupFile)) {
-        std::fprintf(stderr, "marrowscope: %s: no such file\n", m_strStartupFile.c_str());
+        std::fprintf(stderr, "marrowscope: 文件不存在：%s\n", platform::EscapeForTerminal(m_strStartupFile).c_str());
         return;
     }
     platform::RunCommand([this] {

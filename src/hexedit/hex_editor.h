@@ -113,6 +113,9 @@ public:
     // Copies nLength bytes of pData. A negative length, or a block that cannot be allocated,
     // is refused and leaves everything as it was; returns false then.
     bool SetData(const unsigned char* pData, int nLength);
+    // Holds no data, as before the first SetData: the block released, caret and view at the
+    // start, no selection (reported in the status bar), and every operation that adds bytes beeps.
+    void ClearData();
     void SetSelection(int start, int end);
     void ShowSelectionStatus();
 

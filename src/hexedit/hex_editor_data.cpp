@@ -35,6 +35,23 @@ bool CHexEditor::SetData(const unsigned char* pData, int nLength) {
     return true;
 }
 
+void CHexEditor::ClearData() {
+    std::free(m_pBuffer);
+    m_pBuffer = nullptr;
+    m_nDataSize = 0;
+    m_nMaxDataSize = 0;
+    m_nCaretOffset = 0;
+    m_ptCaretPos = {0, 0};
+    m_nCaretArea = hexedit::kAreaHigh;
+    m_nTopOffset = 0;
+    m_bLayoutDirty = true;
+    SetSelection(-1, -1);
+    if (IsWindow()) {
+        UpdateScrollBars();
+        RepaintNow();
+    }
+}
+
 void CHexEditor::SetSelection(int start, int end) {
     if (HasFocus()) DestroyCaret();
     m_nSelStart = start;

@@ -8,6 +8,7 @@
 #include "model/coff_image.h"
 #include "model/loader.h"
 #include "platform/errors.h"
+#include "platform/file.h"
 #include "platform/modal.h"
 #include "platform/text.h"
 
@@ -19,10 +20,10 @@ void AppendHexByte(std::string& out, unsigned char b) {
     out += buf;
 }
 
-void NoteCapped(std::ostream& err, const char* what, unsigned long long announced, int shown) {
+// what: the records with their measure word ("个节头"); unit: the measure word alone.
+void NoteCapped(std::ostream& err, const char* what, const char* unit, unsigned long long announced, int shown) {
     if (announced > static_cast<unsigned long long>(shown))
-        err << "note: the header announces " << announced << ' ' << what << "; the first " << shown
-            << " are shown\n";
+        err << "注意：文件头声明了 " << announced << ' ' << what << "，只显示前 " << shown << ' ' << unit << '\n';
 }
 
 void AppendAscii(std::string& out, unsigned char c) {
@@ -74,7 +75,8 @@ int RunDump(const std::string& path, std::ostream& out, std::ostream& err) {
     auto image = std::make_unique<CoffImage>();
     try {
         if (!LoadObjectFile(*image, path)) {
-            if (!platform::PathFileExists(path)) err << "no such file: '" << path << "'\n";
+            if (!platform::PathFileExists(path))
+                err << "文件不存在：'" << platform::EscapeForTerminal(path) << "'\n";
             return 1;
         }
     } catch (const platform::FileException& e) {
@@ -82,8 +84,8 @@ int RunDump(const std::string& path, std::ostream& out, std::ostream& err) {
         return 1;
     }
     WriteStructureDump(BuildStructureNodes(*image), out);
-    NoteCapped(err, "section headers", image->m_fileHeader.NumberOfSections, SectionCount(*image));
-    NoteCapped(err, "symbol records", image->m_fileHeader.NumberOfSymbols, SymbolCount(*image));
+    NoteCapped(err, "个节头", "个", image->m_fileHeader.NumberOfSections, SectionCount(*image));
+    NoteCapped(err, "条符号记录", "条", image->m_fileHeader.NumberOfSymbols, SymbolCount(*image));
     out.flush();
     return 0;
 }

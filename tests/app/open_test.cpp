@@ -1,6 +1,7 @@
 // File > Open on the headless platform: what a load shows, and the ways it can fail.
 #include "app_fixture.h"
 
+#include "hexedit/buffer_edit.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "../faulty_file_calls.h"
@@ -209,6 +210,61 @@ TEST_F(AppTest, FailureInsideOpenIsReportedInABox) {
     OpenThroughDialog(frame, dir_.Fixture("sample.obj"));
     EXPECT_TRUE(Records().messageBoxes.empty());
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
+}
+
+// When the file cannot be read whole, or the hex editor cannot have the memory for its copy, the
+// window shows no file at all after the message: never a tree beside another file's bytes.
+TEST_F(AppTest, FailedReadOrCopyLeavesTheWindowShowingNoFile) {
+    struct Case {
+        const char* name;
+        bool readFails;  // else the hex editor's copy cannot be allocated
+        bool startup;    // the file named on the command line, else File > Open
+        const char* box;
+        unsigned icon;
+    };
+    const Case cases[] = {
+        {"read failure", true, false, "读取文件时出错：输入/输出错误", platform::MB_ICONSTOP},
+        {"no memory for the copy", false, false, kNoRoomForBytesText, platform::MB_ICONEXCLAMATION},
+        {"read failure at start-up", true, true, "读取文件时出错：输入/输出错误", platform::MB_ICONSTOP},
+        {"no memory at start-up", false, true, kNoRoomForBytesText, platform::MB_ICONEXCLAMATION},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string faulty = dir_.Path("faulty.obj");
+        std::filesystem::copy_file(kFixtures + "/sample.obj", faulty, std::filesystem::copy_options::overwrite_existing);
+        testing_support::FaultyFileCalls calls("faulty.obj", {.readError = c.readFails ? EIO : 0});
+        platform::ScopedFileCalls scoped(calls);
+        if (c.startup) {
+            app_->SetStartupFile(faulty);
+            hexedit::SetBlockAllocationFails(!c.readFails);
+        }
+        CMainFrame& frame = Start();
+        if (!c.startup) {
+            OpenThroughDialog(frame, dir_.Fixture("tiny.obj"));  // a file shown before
+            hexedit::SetBlockAllocationFails(!c.readFails);
+            OpenThroughDialog(frame, faulty);
+        }
+        hexedit::SetBlockAllocationFails(false);
+
+        ASSERT_EQ(Records().messageBoxes.size(), 1u);
+        EXPECT_EQ(Records().messageBoxes[0].text, c.box);
+        EXPECT_EQ(Records().messageBoxes[0].flags & platform::MB_ICONMASK, c.icon);
+        EXPECT_EQ(frame.GetTitle(), kTitle);
+        EXPECT_EQ(CurrentFileName(), "");
+        EXPECT_EQ(frame.GetLeftView()->GetCount(), 0u);
+        const CHexEditor& editor = *frame.GetHexEditor();
+        EXPECT_EQ(editor.m_pBuffer, nullptr);
+        EXPECT_EQ(editor.m_nDataSize, 0);
+        EXPECT_EQ(editor.m_nMaxDataSize, 0);
+        EXPECT_EQ(frame.m_statusBar.GetPaneText(1), "0xFFFFFFFF－0xFFFFFFFF L:0x0");
+        EXPECT_FALSE(frame.m_image.m_file.IsOpen());
+        EXPECT_TRUE(frame.m_image.Bytes().empty());
+        if (c.startup) EXPECT_FALSE(app_->StartupFileLoaded());
+        platform::File other_program;  // released: another program may take it
+        EXPECT_TRUE(other_program.Open(faulty));
+    }
 }
 
 TEST_F(AppTest, StartupFileOpensThroughTheSamePath) {

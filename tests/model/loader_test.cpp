@@ -241,6 +241,16 @@ TEST(LoadObjectFileTest, RefusesWhatItCannotOpenAndKeepsTheFileShown) {
          },
          "文件打开失败"},
         {"device", [](const TempDir&) { return std::string("/dev/null"); }, "文件打开失败"},
+        // Names that exist, or may, but cannot be reached: not taken for absent.
+        {"symlink loop",
+         [](const TempDir& d) {
+             const std::string p = d.Path("loop.obj");
+             if (::symlink("loop.obj", p.c_str()) != 0) std::abort();
+             return p;
+         },
+         "文件打开失败"},
+        {"name longer than the system's limit", [](const TempDir& d) { return d.Path(std::string(300, 'n')); },
+         "文件打开失败"},
         {"no read permission",
          [](const TempDir& d) {
              const std::string p = d.Write("secret.obj", CoffBuilder().Bytes());

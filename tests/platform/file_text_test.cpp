@@ -2,6 +2,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -18,19 +19,93 @@
 #include <gtest/gtest.h>
 
 #include "platform/errors.h"
+#include "../faulty_file_calls.h"
 #include "../temp_dir.h"
 
 namespace {
 
 using testing_support::TempDir;
 
-TEST(PathFileExistsTest, NamesAnExistingObject) {
+// Only a name that does not exist is absent; a failure to look is no proof of absence, and the
+// open then reports it.
+TEST(PathFileExistsTest, OnlyANameThatDoesNotExistIsAbsent) {
     TempDir dir;
     const std::string file = dir.Write("a.obj", "x");
-    EXPECT_FALSE(platform::PathFileExists(""));
-    EXPECT_FALSE(platform::PathFileExists(dir.Path("missing")));
-    EXPECT_TRUE(platform::PathFileExists(file));
-    EXPECT_TRUE(platform::PathFileExists(dir.Path("")));  // a directory exists too
+    const std::string loop = dir.Path("loop");
+    ASSERT_EQ(::symlink("loop", loop.c_str()), 0);
+    struct Row {
+        const char* name;
+        std::string path;
+        int statError;  // injected; 0: the real file system
+        bool exists;
+        int openError;  // File::Open's LastError()
+    } rows[] = {
+        {"empty path", "", 0, false, ENOENT},
+        {"missing", dir.Path("missing"), 0, false, ENOENT},
+        {"a file where a folder is named", file + "/x", 0, false, ENOTDIR},
+        {"file", file, 0, true, 0},
+        {"directory", dir.Path(""), 0, true, EISDIR},
+        {"symlink loop", loop, 0, true, ELOOP},
+        {"name longer than the system's limit", dir.Path(std::string(300, 'n')), 0, true, ENAMETOOLONG},
+        {"parent without search permission", file, EACCES, true, EACCES},
+    };
+    for (const Row& row : rows) {
+        testing_support::FaultyFileCalls calls("a.obj", {.statError = row.statError});
+        platform::ScopedFileCalls scoped(calls);
+        EXPECT_EQ(platform::PathFileExists(row.path), row.exists) << row.name;
+        platform::File f;
+        EXPECT_EQ(f.Open(row.path), row.openError == 0) << row.name;
+        EXPECT_EQ(f.LastError(), row.openError) << row.name;
+    }
+}
+
+// Only another holder of the lock refuses a file; where the file system cannot lock, it opens
+// without the lock.
+TEST(FileTest, LockErrorsOtherThanAnotherHolderOpenUnlocked) {
+    TempDir dir;
+    const std::string path = dir.Write("a.obj", "0123456789");
+    const struct {
+        int flockError;
+        bool opens;
+    } rows[] = {{0, true}, {EWOULDBLOCK, false}, {EBADF, true}, {ENOLCK, true}, {EOPNOTSUPP, true}, {EINVAL, true}};
+    for (const auto& row : rows) {
+        testing_support::FaultyFileCalls calls("a.obj", {.flockError = row.flockError});
+        platform::ScopedFileCalls scoped(calls);
+        platform::File f;
+        EXPECT_EQ(f.Open(path), row.opens) << row.flockError;
+        EXPECT_EQ(f.IsOpen(), row.opens) << row.flockError;
+        EXPECT_EQ(f.LastError(), row.opens ? 0 : EWOULDBLOCK) << row.flockError;
+        EXPECT_EQ(f.IsLocked(), row.flockError == 0) << row.flockError;
+        if (row.opens) EXPECT_EQ(f.ReadAll(f.GetLength()).size(), 10u) << row.flockError;
+    }
+}
+
+TEST(FileTextTest, ErrorCausesAreChinese) {
+    EXPECT_EQ(platform::ErrorText(EIO), "输入/输出错误");
+    EXPECT_EQ(platform::ErrorText(EACCES), "权限不足");
+    EXPECT_EQ(platform::ErrorText(EWOULDBLOCK), "资源暂时不可用");
+    EXPECT_EQ(platform::ErrorText(4242), "系统错误 4242");
+    for (int e = 1; e < 134; ++e) {
+        const std::string text = platform::ErrorText(e);
+        EXPECT_TRUE(std::none_of(text.begin(), text.end(), [](char c) { return c >= 'A' && c <= 'z'; })) << e << text;
+    }
+}
+
+TEST(FileTextTest, TextFromOutsideReachesTheTerminalWithoutControlBytes) {
+    const struct {
+        std::string text, shown;
+    } rows[] = {
+        {"/tmp/a.obj", "/tmp/a.obj"},
+        {"nope\x1b]0;pwned\a\x1b[2J.obj", "nope\\x1B]0;pwned\\x07\\x1B[2J.obj"},
+        {"C:\\x", "C:\\\\x"},
+        {"目标文件.obj", "目标文件.obj"},
+        {"del\x7f", "del\\x7F"},
+        {"csi\xc2\x9b" "31m", "csi\\xC2\\x9B31m"},  // U+009B, a C1 control
+        {"bad\xff\xc3", "bad\\xFF\\xC3"},          // not UTF-8, cut short
+        {"over\xc0\xaf", "over\\xC0\\xAF"},        // an overlong form
+        {std::string("nul\0x", 5), "nul\\x00x"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(platform::EscapeForTerminal(row.text), row.shown) << row.shown;
 }
 
 TEST(FileTest, ReadsSeeksAndMeasures) {

@@ -24,7 +24,7 @@ expect 2 "--dump without FILE" -- --dump
 expect 2 "--dump with two files" -- --dump a b
 expect 1 "--dump missing file" -- --dump "$tmp/missing.obj"
 [ -s "$tmp/out" ] && { echo "FAIL: a failed dump wrote to stdout"; failed=1; }
-grep -q "no such file" "$tmp/err" || { echo "FAIL: missing file not reported"; failed=1; }
+grep -q "文件不存在" "$tmp/err" || { echo "FAIL: missing file not reported"; failed=1; }
 mkfifo "$tmp/fifo"
 expect 1 "--dump FIFO" -- --dump "$tmp/fifo"
 # A copy: the loader locks what it opens, and a viewer may be showing the shared sample.

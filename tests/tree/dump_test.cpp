@@ -95,8 +95,10 @@ TEST(DumpTest, FailuresGoToStderrWithStatus1) {
         std::string path;
         std::string err;
     } rows[] = {
-        {dir.Path("missing.obj"), "no such file: '" + dir.Path("missing.obj") + "'\n"},
-        {"", "no such file: ''\n"},
+        {dir.Path("missing.obj"), "文件不存在：'" + dir.Path("missing.obj") + "'\n"},
+        {"", "文件不存在：''\n"},
+        // No control byte from outside reaches the terminal.
+        {dir.Path("nope\x1b]0;pwned\a\x1b[2J.obj"), "文件不存在：'" + dir.Path("nope\\x1B]0;pwned\\x07\\x1B[2J.obj") + "'\n"},
         {dir.Path(""), "文件打开失败\n"},
         {fifo, "文件打开失败\n"},
         {"/dev/zero", "文件打开失败\n"},
@@ -126,8 +128,8 @@ TEST(DumpTest, NotesTablesLargerThanShown) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err,
               "Obj可能已经损坏\n"
-              "note: the header announces 65535 section headers; the first 256 are shown\n"
-              "note: the header announces 1000 symbol records; the first 256 are shown\n");
+              "注意：文件头声明了 65535 个节头，只显示前 256 个\n"
+              "注意：文件头声明了 1000 条符号记录，只显示前 256 条\n");
     EXPECT_NE(run.out.find("Section Table\t0x00000014\t0x27FFD8\n"), std::string::npos);
     EXPECT_NE(run.out.find("Symbol Table\t"), std::string::npos);
 }
