@@ -1,0 +1,86 @@
+// marrowscope-viewer: the main window of the COFF object file viewer, and --screenshot;
+// marrowscope starts it with its own arguments.
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "app/command_line.h"
+#include "app/main_frame.h"
+#include "app/zivavadade_app.h"
+#include "platform/app.h"
+#include "platform/file.h"
+#include "platform/modal.h"
+#include "platform/qt/qt_backend.h"
+#include "res/resources.h"
+#include "tree/left_view.h"
+
+// The one application object, built before main runs.
+CZIVavadadeApp theApp;
+
+namespace {
+
+int RunWindow(int argc, char** argv, const std::string& file) {
+    platform::qt::Install(argc, argv);
+    res::Install();
+    theApp.SetStartupFile(file);
+    const int code = platform::RunApplication();
+    theApp.DestroyMainFrame();
+    return code;
+}
+
+// Expands the way down to the node named by labels separated by '>' and selects it, as a user
+// picking it would. False when there is no such node.
+bool PickNode(CLeftView& tree, const std::string& path) {
+    platform::TreeItem item = nullptr;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        const std::size_t to = std::min(path.find('>', from), path.size());
+        const std::string label = path.substr(from, to - from);
+        platform::TreeItem child = item ? tree.GetChildItem(item) : tree.GetRootItem();
+        while (child && tree.GetItemText(child) != label) child = tree.GetNextSiblingItem(child);
+        if (!child) return false;
+        if (item) tree.Expand(item, true);
+        item = child;
+        from = to + 1;
+    }
+    return item && tree.SelectItem(item);
+}
+
+int RunScreenshot(int argc, char** argv, const std::string& png, const std::string& file,
+                  const std::string& node) {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform::qt::Install(argc, argv);
+    res::Install();
+    platform::StreamModalSeam quiet(std::cerr, "marrowscope: ");
+    platform::ScopedModalSeam scoped(quiet);
+    theApp.SetStartupFile(file);
+    int code = 1;
+    if (theApp.InitInstance() && theApp.GetMainFrame()) {
+        CMainFrame& frame = *theApp.GetMainFrame();
+        bool picked = true;
+        if (!node.empty()) {
+            // Laid out and painted once first (the first rendering settles the layout), as a
+            // shown window is before a user can click: the hex editor then knows how many rows
+            // it shows when the pick brings the bytes into view.
+            platform::qt::SaveScreenshot(frame, png.c_str());
+            picked = PickNode(*frame.GetLeftView(), node);
+            if (!picked) std::cerr << "marrowscope: 没有这个树节点：\"" << platform::EscapeForTerminal(node) << "\"\n";
+        }
+        if (platform::qt::SaveScreenshot(frame, png.c_str()))
+            code = (file.empty() || theApp.StartupFileLoaded()) && picked ? 0 : 1;
+        else
+            std::cerr << "marrowscope: 无法写入图像：" << platform::EscapeForTerminal(png) << "\n";
+    }
+    theApp.DestroyMainFrame();
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return RunCommandLine(argc, argv, [&](const CommandLine& cl) {
+        if (cl.action == CommandLine::Action::Screenshot) return RunScreenshot(argc, argv, cl.png, cl.file, cl.node);
+        return RunWindow(argc, argv, cl.file);
+    });
+}
