@@ -41,7 +41,7 @@ constexpr Entry kOptions[] = {
      "a backslash prints as \\\\, control characters and bytes that are not GBK as \\xNN. "
      "Messages go to stderr."},
     {"--version", "--version", "print the program's name and version and exit"},
-    {"-h, --help", "--help", "print this usage text and exit"},
+    {"-h, --help", "--help", "print the usage (the options and the exit statuses) and exit"},
 };
 
 constexpr Entry kExitStatus[] = {
@@ -110,12 +110,13 @@ bool IsPlaceholder(std::string_view word) {
     return false;
 }
 
-// One character of running text, escaped for roff: '\' and '-' spelled out, everything beyond
-// ASCII as a Unicode escape so that the page itself is ASCII.
-void AppendRoffChar(std::string& out, std::string_view text, std::size_t& i) {
+// One character of running text, escaped for roff: '\' spelled out, '-' as the minus sign that
+// a command line needs where literal says so, everything beyond ASCII as a Unicode escape so
+// that the page itself is ASCII.
+void AppendRoffChar(std::string& out, std::string_view text, std::size_t& i, bool literal) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
     if (c == '\\') out += "\\e";
-    else if (c == '-') out += "\\-";
+    else if (c == '-' && literal) out += "\\-";
     else if (c < 0x80) out += static_cast<char>(c);
     else {
         // UTF-8 sequence to its code point.
@@ -129,45 +130,53 @@ void AppendRoffChar(std::string& out, std::string_view text, std::size_t& i) {
     ++i;
 }
 
-// Running text in roff: options ("-h", "--dump") in bold, the placeholders in italics.
+// Running text in roff: options ("-h", "--dump") and program names in bold, the placeholders
+// in italics.
 std::string RoffInline(std::string_view text) {
     std::string out;
     std::size_t i = 0;
+    const auto wordChar = [&](std::size_t k) {
+        return k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '-' || text[k] == '_');
+    };
     while (i < text.size()) {
-        const auto wordChar = [&](std::size_t k) {
-            return k < text.size() && (std::isalnum(static_cast<unsigned char>(text[k])) || text[k] == '-' || text[k] == '_');
-        };
-        const bool wordStart = i == 0 || !wordChar(i - 1);
-        if (wordStart && wordChar(i)) {
+        if ((i == 0 || !wordChar(i - 1)) && wordChar(i)) {
             std::size_t end = i;
             while (wordChar(end)) ++end;
             const std::string_view word = text.substr(i, end - i);
             const bool option = word.size() >= 2 && word[0] == '-' && std::isalpha(static_cast<unsigned char>(word.back()));
-            const char* font = option ? "\\fB" : IsPlaceholder(word) ? "\\fI" : nullptr;
+            const bool program = word.rfind("marrowscope-", 0) == 0;
+            // Bold words are typed as they are: "\\%" keeps them from being hyphenated.
+            const char* font = option || program ? "\\%\\fB" : IsPlaceholder(word) ? "\\fI" : nullptr;
             if (font) out += font;
-            while (i < end) AppendRoffChar(out, text, i);
+            while (i < end) AppendRoffChar(out, text, i, option || program);
             if (font) out += "\\fR";
             continue;
         }
-        AppendRoffChar(out, text, i);
+        AppendRoffChar(out, text, i, false);
     }
     // A line may not start with a control character.
     if (!out.empty() && (out[0] == '.' || out[0] == '\'')) out.insert(0, "\\&");
     return out;
 }
 
-void RoffEntries(std::ostream& out, const Entry* entries, std::size_t count) {
-    for (std::size_t k = 0; k < count; ++k)
-        out << ".TP\n" << RoffInline(entries[k].tag) << '\n' << RoffInline(entries[k].text) << '\n';
+// pathTags: the tags are file names, set in italics as a whole.
+void RoffEntries(std::ostream& out, const Entry* entries, std::size_t count, bool pathTags = false) {
+    for (std::size_t k = 0; k < count; ++k) {
+        out << ".TP\n";
+        if (pathTags) {
+            std::string tag = "\\fI";
+            const std::string_view path = entries[k].tag;
+            for (std::size_t i = 0; i < path.size();) AppendRoffChar(tag, path, i, true);
+            out << tag << "\\fR\n";
+        } else {
+            out << RoffInline(entries[k].tag) << '\n';
+        }
+        out << RoffInline(entries[k].text) << '\n';
+    }
 }
 
 void RoffParagraphs(std::ostream& out, std::initializer_list<std::string_view> paragraphs) {
-    bool first = true;
-    for (std::string_view p : paragraphs) {
-        if (!first) out << ".PP\n";
-        out << RoffInline(p) << '\n';
-        first = false;
-    }
+    for (std::string_view p : paragraphs) out << ".PP\n" << RoffInline(p) << '\n';
 }
 
 }  // namespace
@@ -237,9 +246,9 @@ void WriteManualPage(std::ostream& out, const ManualPaths& paths) {
     const Entry files[] = {
         {viewer.c_str(), "", "the window program that marrowscope starts for the window and --screenshot."},
         {desktop.c_str(), "", "the desktop entry: the application menu's launcher, and the program that opens .obj files."},
-        {mime.c_str(), "", "the file type of COFF object files (application/x-coff-object)."},
+        {mime.c_str(), "", "the file type of COFF object files (application/x-coff)."},
     };
-    RoffEntries(out, files, std::size(files));
+    RoffEntries(out, files, std::size(files), true);
     RoffParagraphs(out, {"No settings are read or written, and no file is ever written to."});
     out << ".SH SEE ALSO\n.BR llvm\\-readobj (1),\n.BR llvm\\-objdump (1)\n";
 }
