@@ -33,6 +33,8 @@
 #include "platform/file.h"
 #include "platform/modal.h"
 #include "platform/text.h"
+#include "platform/types.h"
+#include "platform/qt/qt_lock_state.h"
 #include "platform/qt/qt_native.h"
 #include "res/resources.h"
 #include "tree/left_view.h"
@@ -171,6 +173,13 @@ protected:
         for (QLabel* label : bar->findChildren<QLabel*>())
             if (label->text() == text && label->isVisible()) return true;
         return false;
+    }
+
+    // The text status pane index shows ("" while a lock pane's lock is off).
+    QString PaneShown(int index) const {
+        QWidget* bar = platform::qt::NativeOf(&frame_->m_statusBar)->Outer();
+        const QList<QLabel*> labels = bar->findChildren<QLabel*>();
+        return index < labels.size() ? labels[index]->text() : QStringLiteral("(no pane)");
     }
 
     // The model index reached by following labels from the top level.
@@ -495,6 +504,57 @@ TEST_F(AppShellTest, CtrlCInTheHexEditorCopiesNotInTheTree) {
     EXPECT_EQ(QApplication::clipboard()->text(), "64 86 ");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);  // and back
     EXPECT_TRUE(frame_->GetLeftView()->HasFocus());
+}
+
+// The window system's record of the lock keys, as a test states it.
+class StatedLocks : public platform::qt::LockIndicatorSource {
+public:
+    explicit StatedLocks(platform::qt::LockIndicators now) : now_(now) {}
+    bool Start(std::function<void(const platform::qt::LockIndicators&)> changed) override {
+        changed_ = std::move(changed);
+        changed_(now_);
+        return true;
+    }
+    void Change(platform::qt::LockIndicators now) { changed_(now_ = now); }
+
+private:
+    platform::qt::LockIndicators now_;
+    std::function<void(const platform::qt::LockIndicators&)> changed_;
+};
+
+// The viewer started while Caps Lock and Num Lock are on.
+class LockPanesTest : public AppShellTest {
+protected:
+    void SetUp() override {
+        auto locks = std::make_unique<StatedLocks>(platform::qt::LockIndicators{true, true, false});
+        locks_ = locks.get();
+        platform::qt::UseLockIndicatorSource(std::move(locks));
+        AppShellTest::SetUp();
+    }
+    void TearDown() override {
+        AppShellTest::TearDown();
+        platform::qt::UseLockIndicatorSource(nullptr);
+    }
+    std::vector<QString> LockPanes() const { return {PaneShown(2), PaneShown(3), PaneShown(4)}; }
+
+    StatedLocks* locks_ = nullptr;
+};
+
+TEST_F(LockPanesTest, FollowTheWindowSystemsRecordFromStartUpOn) {
+    using V = std::vector<QString>;
+    EXPECT_EQ(LockPanes(), (V{"CAP", "NUM", ""}));
+    EXPECT_EQ(platform::Window::GetKeyState(platform::VK_CAPITAL) & 1, 1);
+    // Each change shows at once, with no key event after it.
+    locks_->Change({false, true, true});
+    EXPECT_EQ(LockPanes(), (V{"", "NUM", "SCRL"}));
+    locks_->Change({false, false, false});
+    EXPECT_EQ(LockPanes(), (V{"", "", ""}));
+    EXPECT_EQ(platform::Window::GetKeyState(platform::VK_NUMLOCK) & 1, 0);
+    // A lock key's own event tells nothing: the window system's notice that follows it does.
+    QTest::keyClick(editor_, Qt::Key_CapsLock);
+    EXPECT_EQ(LockPanes(), (V{"", "", ""}));
+    locks_->Change({true, false, false});
+    EXPECT_EQ(LockPanes(), (V{"CAP", "", ""}));
 }
 
 }  // namespace

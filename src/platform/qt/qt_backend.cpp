@@ -8,6 +8,7 @@
 #include "platform/errors.h"
 #include "platform/qt/qt_draw.h"
 #include "platform/qt/qt_keys.h"
+#include "platform/qt/qt_lock_state.h"
 #include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_native.h"
 #include "platform/text.h"
@@ -33,16 +34,25 @@ namespace platform::qt {
 
 namespace {
 
-// Keys held and lock toggles as the events so far tell them.
+// Keys held as the events so far tell them, and the lock toggles.
 struct KeyTracker {
     std::set<unsigned> down;
     Qt::KeyboardModifiers modifiers;
-    bool caps = false, num = false, scroll = false;
+    LockIndicators locks;
+    // The window system's record of the locks, when there is one: then key events do not toggle.
+    std::unique_ptr<LockIndicatorSource> source;
 };
 
 KeyTracker& Keys() {
     static KeyTracker k;
     return k;
+}
+
+void SetLocks(const LockIndicators& locks) {
+    KeyTracker& k = Keys();
+    if (locks == k.locks) return;
+    k.locks = locks;
+    RunCommand([] { RefreshLockPanes(); });
 }
 
 void NoteModifiers(Qt::KeyboardModifiers modifiers) {
@@ -54,9 +64,8 @@ void NoteModifiers(Qt::KeyboardModifiers modifiers) {
     if (!(modifiers & Qt::AltModifier)) k.down.erase(VK_MENU);
 }
 
-// fromSystem: the event came from the window system (not synthesized), so its native state holds.
 // Returns the key's virtual key (0 for none).
-unsigned NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, quint32 nativeModifiers, bool fromSystem) {
+unsigned NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers) {
     KeyTracker& k = Keys();
     NoteModifiers(modifiers);
     const unsigned vk = VirtualKeyForQtKey(qtKey, modifiers & Qt::KeypadModifier);
@@ -64,21 +73,14 @@ unsigned NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers, qu
         if (press) k.down.insert(vk);
         else k.down.erase(vk);
     }
-    const bool before[3] = {k.caps, k.num, k.scroll};
-    if (fromSystem && QGuiApplication::platformName() == QLatin1String("xcb")) {
-        // X11 reports the lock state (before this key) in the modifier mask of its events.
-        k.caps = nativeModifiers & 0x02;
-        k.num = nativeModifiers & 0x10;
-        if (press && vk == VK_CAPITAL) k.caps = !k.caps;
-        if (press && vk == VK_NUMLOCK) k.num = !k.num;
-    } else if (press) {
-        // Elsewhere only the presses tell: each one toggles.
-        if (vk == VK_CAPITAL) k.caps = !k.caps;
-        if (vk == VK_NUMLOCK) k.num = !k.num;
-    }
-    if (press && vk == VK_SCROLL) k.scroll = !k.scroll;
-    if (before[0] != k.caps || before[1] != k.num || before[2] != k.scroll) {
-        RunCommand([] { RefreshLockPanes(); });
+    // Without the window system's record only the presses tell: each one toggles. (A key
+    // event's own modifier bits are no guide: on X11 the release that ends a lock still has it.)
+    if (press && !k.source) {
+        LockIndicators locks = k.locks;
+        if (vk == VK_CAPITAL) locks.caps = !locks.caps;
+        if (vk == VK_NUMLOCK) locks.num = !locks.num;
+        if (vk == VK_SCROLL) locks.scroll = !locks.scroll;
+        SetLocks(locks);
     }
     return vk;
 }
@@ -113,8 +115,7 @@ public:
         last_ = e;
         lastKey_ = k->key();
         last_receiver_ = w;
-        const unsigned vk =
-            NoteKeyEvent(k->key(), t == QEvent::KeyPress, k->modifiers(), k->nativeModifiers(), k->nativeScanCode() != 0);
+        const unsigned vk = NoteKeyEvent(k->key(), t == QEvent::KeyPress, k->modifiers());
         // Modal dialogs and open menus have their own keys, as the platform's modal loops do.
         if (t != QEvent::KeyPress || QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return false;
@@ -154,7 +155,8 @@ public:
         if (vk == VK_SHIFT) down = down || (k.modifiers & Qt::ShiftModifier);
         if (vk == VK_CONTROL) down = down || (k.modifiers & Qt::ControlModifier);
         if (vk == VK_MENU) down = down || (k.modifiers & Qt::AltModifier);
-        bool toggled = (vk == VK_CAPITAL && k.caps) || (vk == VK_NUMLOCK && k.num) || (vk == VK_SCROLL && k.scroll);
+        const bool toggled = (vk == VK_CAPITAL && k.locks.caps) || (vk == VK_NUMLOCK && k.locks.num) ||
+                             (vk == VK_SCROLL && k.locks.scroll);
         return static_cast<short>((down ? 0x8000 : 0) | (toggled ? 1 : 0));
     }
     bool OleInitialize() override { return true; }
@@ -220,9 +222,17 @@ void Install(int& argc, char** argv) {
         QApplication::setFont(DefaultUiFont());
         g_filter = new InputFilter;
         g_app->installEventFilter(g_filter);
+        UseLockIndicatorSource(X11LockIndicators());
     }
     SetBackend(std::make_unique<QtBackend>());
     ResetPlatformState();
+}
+
+void UseLockIndicatorSource(std::unique_ptr<LockIndicatorSource> source) {
+    KeyTracker& k = Keys();
+    k.source.reset();
+    if (source && source->Start([](const LockIndicators& locks) { SetLocks(locks); })) k.source = std::move(source);
+    else SetLocks({});
 }
 
 bool SaveScreenshot(::platform::Window& window, const char* pngPath) {
