@@ -59,6 +59,35 @@ TEST(GdiTest, BufferedPaintReachesTheWindowInOneCopy) {
     EXPECT_EQ(ops[2].bkColor, 0xFF9933u);
 }
 
+// A buffered paint that draws only where told: what it leaves untouched shows the new buffer.
+class PartlyBuffered : public Window {
+public:
+    bool fill = true;
+    void OnPaint() override {
+        PaintScope ps(*this);
+        CXTPBufferDC dc(ps.dc(), ps.invalid());
+        if (fill) {
+            dc.FillSolidRect(GetClientRect(), Rgb(255, 255, 0));
+            dc.TextOut(0, 0, "AB");
+        }
+        dc.TextOut(0, 14, "x");
+    }
+};
+
+TEST(GdiTest, EveryBufferStartsBlackAndEmptyThoughTheLastOneIsReused) {
+    headless::Install();
+    PartlyBuffered w;
+    ASSERT_TRUE(w.Create(nullptr, "", WS_VISIBLE, Rect{0, 0, 70, 56}, nullptr, 0));
+    w.RedrawWindow();
+    ASSERT_EQ(headless::CharAt(w, 7, 0), 'B');
+    w.fill = false;
+    w.RedrawWindow();
+    EXPECT_EQ(headless::PixelAt(w, 7, 0), 0x000000u) << "nothing of the last paint's buffer is left";
+    EXPECT_EQ(headless::CharAt(w, 7, 0), '\0');
+    EXPECT_EQ(headless::PixelAt(w, 69, 55), 0x000000u);
+    EXPECT_EQ(headless::CharAt(w, 0, 14), 'x');
+}
+
 TEST(GdiTest, MeasuringContextHasTheFixedMetrics) {
     headless::Install();
     Window w;

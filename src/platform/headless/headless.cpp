@@ -1,6 +1,7 @@
 #include "platform/headless.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <set>
@@ -33,22 +34,37 @@ struct Canvas {
     void Reset(int w, int h, ColorRef color) {
         width = std::max(0, w);
         height = std::max(0, h);
-        pixels.assign(static_cast<std::size_t>(width) * height, color);
-        chars.assign(static_cast<std::size_t>(width) * height, '\0');
+        pixels.resize(static_cast<std::size_t>(width) * height);
+        chars.resize(static_cast<std::size_t>(width) * height);
+        Paint(Bounds(), color, '\0');
     }
     Rect Bounds() const { return {0, 0, width, height}; }
     std::size_t Index(int x, int y) const { return static_cast<std::size_t>(y) * width + x; }
     void Paint(const Rect& r, ColorRef color, char c) {
         const Rect clipped = Intersect(r, Bounds());
         if (IsEmpty(clipped)) return;
-        const auto n = static_cast<std::ptrdiff_t>(clipped.right - clipped.left);
-        for (int y = clipped.top; y < clipped.bottom; ++y) {
-            const auto at = static_cast<std::ptrdiff_t>(Index(clipped.left, y));
-            std::fill_n(pixels.begin() + at, n, color);
-            std::fill_n(chars.begin() + at, n, c);
-        }
+        Fill(pixels, clipped, color);
+        Fill(chars, clipped, c);
+    }
+
+private:
+    // The rectangle's first row is filled and copied to the others: a paint covers the whole
+    // client several times, and block copies cost far less than as many single stores.
+    template <class T>
+    void Fill(std::vector<T>& plane, const Rect& r, T value) {
+        const auto n = static_cast<std::size_t>(r.right - r.left);
+        T* first = plane.data() + Index(r.left, r.top);
+        std::fill_n(first, n, value);
+        for (int y = r.top + 1; y < r.bottom; ++y) std::memcpy(plane.data() + Index(r.left, y), first, n * sizeof(T));
     }
 };
+
+// The canvases of memory contexts that have gone, for the next one: every buffered paint makes
+// a memory context, and a fresh block for each would cost more than the drawing.
+std::vector<Canvas>& SpareCanvases() {
+    static std::vector<Canvas> spare;
+    return spare;
+}
 
 // The headless device context: fixed 7 x 14 metrics, drawing onto a canvas (or nowhere, for
 // measuring), every call recorded into the paint's list.
@@ -57,6 +73,11 @@ public:
     HeadlessDC(Canvas* canvas, const Rect& clip, std::vector<DrawOp>* ops) : canvas_(canvas), ops_(ops) {
         state_.clip = clip;
     }
+    ~HeadlessDC() override {
+        if (canvas_ == &own_) SpareCanvases().push_back(std::move(own_));
+    }
+    HeadlessDC(const HeadlessDC&) = delete;
+    HeadlessDC& operator=(const HeadlessDC&) = delete;
 
     void FillSolidRect(const Rect& rect, ColorRef color) override {
         state_.bk = color;
@@ -102,6 +123,10 @@ public:
     void IntersectClipRect(const Rect& rect) override { state_.clip = Intersect(state_.clip, rect); }
     std::unique_ptr<DrawContext> CreateCompatible(Size size) override {
         auto memory = std::make_unique<HeadlessDC>(nullptr, Rect{0, 0, std::max(1, size.cx), std::max(1, size.cy)}, ops_);
+        if (std::vector<Canvas>& spare = SpareCanvases(); !spare.empty()) {
+            memory->own_ = std::move(spare.back());
+            spare.pop_back();
+        }
         memory->own_.Reset(std::max(1, size.cx), std::max(1, size.cy), 0x000000);
         memory->canvas_ = &memory->own_;
         return memory;
