@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <pthread.h>
+
 #include <llvm/Demangle/Demangle.h>
 
 #include "platform/text.h"
@@ -349,6 +351,44 @@ std::string_view FamilyPrefix(NameFamily family) {
 
 // ---- Names ----
 
+namespace {
+
+// One call of LLVM's demanglers on a terminated name; out is theirs to allocate, ours to free.
+struct DemangleJob {
+    const char* name;
+    bool microsoft;
+    char* out = nullptr;
+    int status = -1;
+
+    void Run() {
+        out = microsoft ? llvm::microsoftDemangle(name, nullptr, nullptr, nullptr, &status)
+                        : llvm::itaniumDemangle(name, nullptr, nullptr, &status);
+    }
+};
+
+// The demanglers recurse once per nesting level of the name, so a long crafted name (tens of
+// kilobytes of "P") would overflow an ordinary stack. Names up to kInlineName run in place;
+// longer ones on a thread whose stack grows with the name; past kLongestName they are left as
+// they are.
+constexpr std::size_t kInlineName = 1024;
+constexpr std::size_t kLongestName = 64 * 1024;
+constexpr std::size_t kStackPerByte = 4096;
+
+void RunOnBigStack(DemangleJob& job, std::size_t length) {
+    pthread_attr_t attr;
+    if (::pthread_attr_init(&attr) != 0) return;
+    pthread_t thread;
+    if (::pthread_attr_setstacksize(&attr, (length + 256) * kStackPerByte) == 0 &&
+        ::pthread_create(&thread, &attr, [](void* p) -> void* {
+            static_cast<DemangleJob*>(p)->Run();
+            return nullptr;
+        }, &job) == 0)
+        ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
 std::string Demangle(std::string_view name) {
     std::string_view core = name;
     std::string_view prefix;
@@ -356,19 +396,20 @@ std::string Demangle(std::string_view name) {
         prefix = "__imp_";
         core.remove_prefix(6);
     }
-    const std::string zname(core);  // the demanglers want a terminated string
-    char* out = nullptr;
-    int status = -1;
-    if (core.substr(0, 1) == "?") {
-        out = llvm::microsoftDemangle(zname.c_str(), nullptr, nullptr, nullptr, &status);
-    } else {
-        // Itanium; the extra underscore is the 32-bit x86 C prefix.
-        std::size_t skip = core.substr(0, 2) == "_Z" ? 0 : core.substr(0, 3) == "__Z" ? 1 : std::string::npos;
-        if (skip != std::string::npos) out = llvm::itaniumDemangle(zname.c_str() + skip, nullptr, nullptr, &status);
+    // Itanium names may carry the 32-bit x86 C prefix, one more underscore.
+    const bool microsoft = core.substr(0, 1) == "?";
+    if (!microsoft) {
+        if (core.substr(0, 3) == "__Z") core.remove_prefix(1);
+        else if (core.substr(0, 2) != "_Z") return {};
     }
+    if (core.size() > kLongestName) return {};
+    const std::string zname(core);  // the demanglers want a terminated string
+    DemangleJob job{zname.c_str(), microsoft};
+    if (zname.size() <= kInlineName) job.Run();
+    else RunOnBigStack(job, zname.size());
     std::string result;
-    if (out && status == 0) result = platform::Cp936ToUtf8(std::string(prefix) + out);
-    std::free(out);
+    if (job.out && job.status == 0) result = platform::Cp936ToUtf8(std::string(prefix) + job.out);
+    std::free(job.out);
     return result;
 }
 

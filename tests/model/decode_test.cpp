@@ -194,6 +194,19 @@ TEST(Decode, DemanglesDecoratedNamesOnly) {
     for (const auto& c : cases) EXPECT_EQ(Demangle(c.name), c.text) << c.name;
 }
 
+// Each nesting level costs the demangler a stack frame: a crafted name 40,000 levels deep would
+// overflow an ordinary stack, and past 64 KiB a name is left undemangled.
+TEST(Decode, DeeplyNestedNamesDoNotOverflowTheStack) {
+    const std::string deep = "_Z1f" + std::string(40000, 'P') + "i";
+    const std::string text = Demangle(deep);
+    EXPECT_EQ(text.size(), 40006u);
+    EXPECT_EQ(text.substr(0, 6), "f(int*");
+    std::string ms = "?f@@YAX";
+    for (int i = 0; i < 20000; ++i) ms += "PEA";
+    EXPECT_EQ(Demangle(ms + "H@Z").substr(0, 20), "void __cdecl f(int *");
+    EXPECT_EQ(Demangle("_Z1f" + std::string(70000, 'P') + "i"), "");
+}
+
 TEST(Decode, SectionNameReferences) {
     const struct {
         std::string raw;
