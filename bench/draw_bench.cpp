@@ -1,6 +1,7 @@
 // Hex editor costs that must not grow with the data: a full paint of a 1000 x 800 client for
-// 1 KiB and for 256 MiB (row by row, and cell by cell with a selection), and SetData of 64 MiB
-// against copying the same bytes.
+// 1 KiB and for 256 MiB (row by row, and cell by cell with a selection), through the headless
+// platform's own paint and through Qt's painter on a real image (offscreen); and SetData of
+// 64 MiB against copying the same bytes.
 #include "hexedit/hex_editor.h"
 
 #include <benchmark/benchmark.h>
@@ -10,74 +11,85 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi.h"
 #include "platform/headless.h"
+#include "platform/qt/qt_draw.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 
 namespace {
 
 using namespace platform;
 
-// A context with the headless metrics that draws nowhere: what is timed is DrawContents itself.
-class NullContext : public DrawContext {
+constexpr int kWidth = 1000;
+constexpr int kHeight = 800;
+
+// Where a paint goes: the headless window's own paint (a buffered context on its canvas), or
+// Qt's painter on a screen-sized image, buffered the same way as a paint event is.
+enum class Painter { kHeadless, kQt };
+
+class QtScreen {
 public:
-    void FillSolidRect(const Rect& r, ColorRef c) override { sink_ += r.right + c; bk_ = c; }
-    int SaveDC() override { return 1; }
-    void RestoreDC(int) override {}
-    Font* SelectFont(Font* font) override { Font* old = font_; font_ = font; return old; }
-    void SetBoundsAccumulation(bool) override {}
-    ColorRef SetTextColor(ColorRef c) override { ColorRef o = text_; text_ = c; return o; }
-    ColorRef SetBkColor(ColorRef c) override { ColorRef o = bk_; bk_ = c; return o; }
-    ColorRef GetTextColor() const override { return text_; }
-    ColorRef GetBkColor() const override { return bk_; }
-    void DrawText(std::string_view t, const Rect& r, unsigned) override {
-        sink_ += t.size() + static_cast<unsigned char>(t.empty() ? 0 : t.back()) + r.top;
+    QtScreen() : image_(kWidth, kHeight, QImage::Format_RGB32), painter_(&image_) {}
+    void Paint(CHexEditor& ed) {
+        const Rect client{0, 0, kWidth, kHeight};
+        qt::QtDrawContext screen(painter_, client, 1.0);
+        CXTPBufferDC buffer(screen, client);
+        ed.DrawContents(buffer);
     }
-    void TextOut(int x, int y, std::string_view t) override { sink_ += t.size() + x + y; }
-    Size GetTextExtent(std::string_view t) override {
-        return {headless::kCharWidth * static_cast<int>(t.size()), headless::kRowHeight};
-    }
-    int GetCharWidth(char) override { return headless::kCharWidth; }
-    Rect GetClipBox() const override { return {0, 0, 1000, 800}; }
-    void IntersectClipRect(const Rect&) override {}
-    std::unique_ptr<DrawContext> CreateCompatible(Size) override {
-        return std::make_unique<NullContext>();
-    }
-    void BitBlt(const Rect&, DrawContext&) override {}
-    std::size_t sink_ = 0;
 
 private:
-    Font* font_ = nullptr;
-    ColorRef text_ = 0;
-    ColorRef bk_ = 0;
+    QImage image_;
+    QPainter painter_;
 };
 
-// One editor per data size for the whole run (building 256 MiB takes longer than the paints).
-// Destroyed in main, while the platform they belong to still exists.
-std::map<std::size_t, std::unique_ptr<CHexEditor>> g_editors;
+QtScreen& Screen() {
+    static QtScreen* screen = new QtScreen;  // kept to the end: it needs the application object
+    return *screen;
+}
 
-CHexEditor& EditorWith(std::size_t bytes) {
-    auto& slot = g_editors[bytes];
+void PaintWith(Painter p, CHexEditor& ed) {
+    if (p == Painter::kQt) {
+        Screen().Paint(ed);
+    } else {
+        ed.Invalidate(false);
+        ed.UpdateWindow();
+    }
+}
+
+// One editor per painter and data size for the whole run (building 256 MiB takes longer than
+// the paints); each has the layout its painter's font gives. Destroyed in main, while the
+// platform they belong to still exists.
+std::map<std::pair<Painter, std::size_t>, std::unique_ptr<CHexEditor>> g_editors;
+
+CHexEditor& EditorWith(Painter p, std::size_t bytes) {
+    auto& slot = g_editors[{p, bytes}];
     if (!slot) {
         static const bool installed = (headless::Install(), true);
         (void)installed;
         slot = std::make_unique<CHexEditor>();
         CHexEditor& ed = *slot;
-        ed.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, {0, 0, 1000, 800}, nullptr, 0);
-        headless::SetClientSize(ed, 1000, 800);
+        ed.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, {0, 0, kWidth, kHeight}, nullptr, 0);
+        headless::SetClientSize(ed, kWidth, kHeight);
         std::vector<unsigned char> data(bytes);
         for (std::size_t i = 0; i < bytes; ++i) data[i] = static_cast<unsigned char>(i * 31);
         ed.m_nBytesPerRow = 16;
         ed.SetData(data.data(), static_cast<int>(bytes));
         headless::RunPosted();
+        ed.m_bLayoutDirty = true;
+        PaintWith(p, ed);
     }
     return *slot;
 }
 
 // A full client of rows: 1 KiB from its start, large data from its middle.
-CHexEditor& Prepared(std::size_t bytes, bool selection) {
-    CHexEditor& ed = EditorWith(bytes);
+CHexEditor& Prepared(Painter p, std::size_t bytes, bool selection) {
+    CHexEditor& ed = EditorWith(p, bytes);
     ed.m_nTopOffset = bytes / 16 > 120 ? static_cast<int>((bytes / 2) & ~std::size_t{15}) : 0;
     ed.UpdateScrollBars();
     ed.m_nCaretArea = 2;
@@ -86,46 +98,48 @@ CHexEditor& Prepared(std::size_t bytes, bool selection) {
     return ed;
 }
 
-void Paint(benchmark::State& state, bool selection) {
-    CHexEditor& ed = Prepared(static_cast<std::size_t>(state.range(0)), selection);
-    NullContext dc;
-    for (auto _ : state) {
-        ed.DrawContents(dc);
-        benchmark::DoNotOptimize(dc.sink_);
-    }
+void Paint(benchmark::State& state, Painter p, bool selection) {
+    CHexEditor& ed = Prepared(p, static_cast<std::size_t>(state.range(0)), selection);
+    for (auto _ : state) PaintWith(p, ed);
     state.counters["rows"] = ed.m_nRowsVisible;
 }
 
-void BM_DrawRows(benchmark::State& state) { Paint(state, false); }
-void BM_DrawSelectionCells(benchmark::State& state) { Paint(state, true); }
+void BM_DrawRows(benchmark::State& state) { Paint(state, Painter::kHeadless, false); }
+void BM_DrawSelectionCells(benchmark::State& state) { Paint(state, Painter::kHeadless, true); }
+void BM_QtDrawRows(benchmark::State& state) { Paint(state, Painter::kQt, false); }
+void BM_QtDrawSelectionCells(benchmark::State& state) { Paint(state, Painter::kQt, true); }
 BENCHMARK(BM_DrawRows)->Arg(1 << 10)->Arg(256 << 20);
 BENCHMARK(BM_DrawSelectionCells)->Arg(1 << 10)->Arg(256 << 20);
+BENCHMARK(BM_QtDrawRows)->Arg(1 << 10)->Arg(256 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QtDrawSelectionCells)->Arg(1 << 10)->Arg(256 << 20)->Unit(benchmark::kMicrosecond);
 
 // The two sizes painted in turns, so that the load of a shared machine falls on both alike;
 // the counter "ratio" is the 256 MiB paint's time over the 1 KiB one's.
-void DrawRatio(benchmark::State& state, bool selection) {
+void DrawRatio(benchmark::State& state, Painter p, bool selection) {
     using Clock = std::chrono::steady_clock;
-    CHexEditor& small = Prepared(1u << 10, selection);
-    CHexEditor& large = Prepared(256u << 20, selection);
-    NullContext dc;
+    CHexEditor& small = Prepared(p, 1u << 10, selection);
+    CHexEditor& large = Prepared(p, 256u << 20, selection);
     Clock::duration tSmall{}, tLarge{};
     for (auto _ : state) {
         const auto a = Clock::now();
-        for (int k = 0; k < 8; ++k) small.DrawContents(dc);
+        for (int k = 0; k < 8; ++k) PaintWith(p, small);
         const auto b = Clock::now();
-        for (int k = 0; k < 8; ++k) large.DrawContents(dc);
+        for (int k = 0; k < 8; ++k) PaintWith(p, large);
         const auto c = Clock::now();
         tSmall += b - a;
         tLarge += c - b;
-        benchmark::DoNotOptimize(dc.sink_);
     }
     state.counters["ratio"] =
         std::chrono::duration<double>(tLarge).count() / std::chrono::duration<double>(tSmall).count();
 }
-void BM_DrawRowsRatio(benchmark::State& state) { DrawRatio(state, false); }
-void BM_DrawSelectionCellsRatio(benchmark::State& state) { DrawRatio(state, true); }
+void BM_DrawRowsRatio(benchmark::State& state) { DrawRatio(state, Painter::kHeadless, false); }
+void BM_DrawSelectionCellsRatio(benchmark::State& state) { DrawRatio(state, Painter::kHeadless, true); }
+void BM_QtDrawRowsRatio(benchmark::State& state) { DrawRatio(state, Painter::kQt, false); }
+void BM_QtDrawSelectionCellsRatio(benchmark::State& state) { DrawRatio(state, Painter::kQt, true); }
 BENCHMARK(BM_DrawRowsRatio);
 BENCHMARK(BM_DrawSelectionCellsRatio);
+BENCHMARK(BM_QtDrawRowsRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QtDrawSelectionCellsRatio)->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t k64M = 64u << 20;
 
@@ -204,6 +218,8 @@ BENCHMARK(BM_SetDataOverMemcpy64M)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QGuiApplication app(argc, argv);  // fonts and painting for the Qt painter
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
