@@ -48,27 +48,31 @@ public:
     ssize_t Read(int fd, void* buffer, std::size_t count) override {
         if (!fds_.count(fd)) return FileCalls::Read(fd, buffer, count);
         if (faults_.readError && ++transfers_ >= faults_.failAtRead) return Fail(faults_.readError);
-        return FileCalls::Read(fd, buffer, Limit(count));
+        return Count(FileCalls::Read(fd, buffer, Limit(count)));
     }
     ssize_t SendFile(int out, int in, off_t* offset, std::size_t count) override {
         if (!fds_.count(in)) return FileCalls::SendFile(out, in, offset, count);
         if (faults_.noSendFile) return Fail(EINVAL);
         if (faults_.readError && ++transfers_ >= faults_.failAtRead) return Fail(faults_.readError);
-        return FileCalls::SendFile(out, in, offset, Limit(count));
+        return Count(FileCalls::SendFile(out, in, offset, Limit(count)));
     }
     int Close(int fd) override {
         fds_.erase(fd);
         return FileCalls::Close(fd);
     }
 
-    // How many reads and copies of a matching file there were (counted only with readError).
-    int Transfers() const { return transfers_; }
+    // How many bytes of matching files were read or copied.
+    std::uint64_t BytesTransferred() const { return bytes_; }
 
 private:
     bool Matches(const char* path) const { return std::string(path).find(match_) != std::string::npos; }
     static int Fail(int error) {
         errno = error;
         return -1;
+    }
+    ssize_t Count(ssize_t n) {
+        if (n > 0) bytes_ += static_cast<std::uint64_t>(n);
+        return n;
     }
     std::size_t Limit(std::size_t count) const {
         return faults_.maxRead && count > faults_.maxRead ? faults_.maxRead : count;
@@ -78,6 +82,7 @@ private:
     FileFaults faults_;
     std::set<int> fds_;
     int transfers_ = 0;
+    std::uint64_t bytes_ = 0;
 };
 
 }  // namespace testing_support

@@ -34,6 +34,14 @@ unsigned char* AllocateBlockForCopy(std::size_t size) {
 
 void SetBlockAllocationFails(bool fails) { g_allocationFails = fails; }
 
+platform::EditBlock CopyIntoBlock(const unsigned char* data, std::size_t size) {
+    if (g_allocationFails) return {};
+    if (platform::EditBlock mapped = platform::EditBlock::PrivateCopyOf(data, size)) return mapped;
+    unsigned char* block = AllocateBlockForCopy(size);
+    if (block && size > 0) std::memcpy(block, data, size);
+    return platform::EditBlock::Adopt(block, size);
+}
+
 int InsertRoom(int size, int maxSize, int count) {
     if (static_cast<std::uint32_t>(size) + static_cast<std::uint32_t>(count) >
         static_cast<std::uint32_t>(maxSize))

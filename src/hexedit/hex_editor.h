@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "platform/edit_block.h"
 #include "platform/gdi.h"
 #include "platform/types.h"
 #include "platform/window.h"
@@ -142,6 +143,7 @@ public:
     int m_nMaxDataSize = 0;       // insertions never make the data longer than this
     int m_nAddressBase = 0;
     platform::Point m_ptCaretPos;  // where the caret was last put, in client pixels
+    platform::EditBlock m_block;   // owns the bytes m_pBuffer points to
     unsigned char* m_pBuffer = nullptr;  // null until the first SetData; holds m_nMaxDataSize bytes, edited in place
     int m_nCaretArea = 0;         // 0 address, 1 character, 2 high digit, 3 low digit
     bool m_bShowCaret = true;

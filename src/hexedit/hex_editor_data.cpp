@@ -3,19 +3,17 @@
 #include "buffer_edit.h"
 #include "layout.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <utility>
 
 #include "platform/controls.h"
 
 bool CHexEditor::SetData(const unsigned char* pData, int nLength) {
     if (nLength < 0 || (nLength > 0 && !pData)) return false;
     // The new block first: when it cannot be had the old data stays, whole.
-    unsigned char* block = hexedit::AllocateBlockForCopy(static_cast<std::size_t>(nLength));
+    platform::EditBlock block = hexedit::CopyIntoBlock(pData, static_cast<std::size_t>(nLength));
     if (!block) return false;
-    if (nLength > 0) std::memcpy(block, pData, static_cast<std::size_t>(nLength));
-    std::free(m_pBuffer);
-    m_pBuffer = block;
+    m_block = std::move(block);
+    m_pBuffer = m_block.data();
 
     m_nDataSize = nLength;
     m_nCaretOffset = 0;
@@ -36,7 +34,7 @@ bool CHexEditor::SetData(const unsigned char* pData, int nLength) {
 }
 
 void CHexEditor::ClearData() {
-    std::free(m_pBuffer);
+    m_block.reset();
     m_pBuffer = nullptr;
     m_nDataSize = 0;
     m_nMaxDataSize = 0;

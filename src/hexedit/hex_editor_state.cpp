@@ -2,7 +2,6 @@
 #include "hex_editor.h"
 #include "layout.h"
 
-#include <cstdlib>
 
 CHexEditor::CHexEditor() {
     platform::LogFont lf;
@@ -15,7 +14,7 @@ CHexEditor::~CHexEditor() {
     // The window goes while this object is whole: its handlers, caret and font are ours.
     if (IsWindow()) DestroyWindow();
     if (m_font.IsCreated()) m_font.DeleteObject();
-    std::free(m_pBuffer);
+    m_block.reset();
     m_pBuffer = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +9,11 @@
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/sendfile.h>
 #include <unistd.h>
 
@@ -24,6 +27,26 @@ constexpr std::size_t kMaxChunk = 0x7FFFF000;
 
 FileCalls g_realCalls;
 FileCalls* g_calls = &g_realCalls;
+
+// The memory files behind the live FileBytes, by the start of their bytes.
+struct MemoryFileEntry {
+    const unsigned char* bytes;
+    std::size_t size;
+    int memfd;
+};
+std::vector<MemoryFileEntry>& MemoryFiles() {
+    static std::vector<MemoryFileEntry> entries;
+    return entries;
+}
+
+// Closes a memory file unless it is handed on.
+struct MemoryFileGuard {
+    int fd;
+    ~MemoryFileGuard() {
+        if (fd >= 0) ::close(fd);
+    }
+    int Release() { return std::exchange(fd, -1); }
+};
 
 [[noreturn]] void ThrowErrno(const char* what, int error) {
     throw FileException(std::string(what) + "：" + ErrorText(error));
@@ -154,21 +177,37 @@ bool PathFileExists(const std::string& path) {
 FileBytes::~FileBytes() { reset(); }
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      memfd_(std::exchange(other.memfd_, -1)) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
         reset();
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        memfd_ = std::exchange(other.memfd_, -1);
     }
     return *this;
 }
 
 void FileBytes::reset() {
-    std::free(data_);
+    if (memfd_ >= 0) {
+        std::erase_if(MemoryFiles(), [&](const MemoryFileEntry& e) { return e.bytes == data_; });
+        ::munmap(data_, size_ + 1);
+        ::close(memfd_);
+    } else {
+        std::free(data_);
+    }
     data_ = nullptr;
     size_ = 0;
+    memfd_ = -1;
+}
+
+int MemoryFileOf(const unsigned char* bytes, std::size_t count) {
+    for (const MemoryFileEntry& e : MemoryFiles())
+        if (e.bytes == bytes && count <= e.size + 1) return e.memfd;
+    return -1;
 }
 
 File::~File() { Close(); }
@@ -262,12 +301,64 @@ FileBytes File::ReadAll(std::uint64_t length) {
     if (length >= std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
     const auto n = static_cast<std::size_t>(length);
     FileBytes bytes;
+    if (CopyToMemoryFile(n, bytes)) return bytes;
+    // No memory file here: a heap block.
     bytes.data_ = static_cast<unsigned char*>(std::malloc(n + 1));
     if (!bytes.data_) throw std::bad_alloc();
     Seek(0);
     bytes.size_ = Read(bytes.data_, n);
     bytes.data_[bytes.size_] = 0;
     return bytes;
+}
+
+// The file's bytes copied once into a fresh memory file, inside the kernel where the file system
+// allows (no page of ours is touched, none zeroed), else read straight into a mapping of it; then
+// sealed, so that nobody can change it, and mapped read-only. False (nothing read) when the
+// system offers no memory file.
+bool File::CopyToMemoryFile(std::size_t n, FileBytes& bytes) {
+    MemoryFileGuard memfd{::memfd_create("marrowscope-file", MFD_CLOEXEC | MFD_ALLOW_SEALING)};
+    if (memfd.fd < 0) return false;
+    if (::ftruncate(memfd.fd, static_cast<off_t>(n + 1)) != 0) return false;
+    off_t offset = 0;
+    std::size_t done = 0;
+    bool inKernel = true;
+    while (done < n) {
+        const ssize_t got = CurrentFileCalls().SendFile(memfd.fd, fd_, &offset, std::min(n - done, kMaxChunk));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            // A file system that cannot splice says so on the first call.
+            if (done == 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
+                inKernel = false;
+                break;
+            }
+            ThrowErrno("读取文件时出错", errno);
+        }
+        if (got == 0) break;  // the file has shrunk
+        done += static_cast<std::size_t>(got);
+    }
+    if (!inKernel) {
+        void* target = ::mmap(nullptr, n + 1, PROT_READ | PROT_WRITE, MAP_SHARED, memfd.fd, 0);
+        if (target == MAP_FAILED) return false;
+        try {
+            Seek(0);
+            done = Read(target, n);
+        } catch (...) {
+            ::munmap(target, n + 1);
+            throw;
+        }
+        ::munmap(target, n + 1);
+    }
+    // The byte past the end stays 0, as a hole of the memory file reads.
+    if (done < n && ::ftruncate(memfd.fd, static_cast<off_t>(done + 1)) != 0) ThrowErrno("读取文件时出错", errno);
+    // Sealing may be missing on an old kernel; the memory file is ours alone either way.
+    ::fcntl(memfd.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    void* view = ::mmap(nullptr, done + 1, PROT_READ, MAP_SHARED, memfd.fd, 0);
+    if (view == MAP_FAILED) throw std::bad_alloc();
+    bytes.data_ = static_cast<unsigned char*>(view);
+    bytes.size_ = done;
+    bytes.memfd_ = memfd.Release();
+    MemoryFiles().push_back({bytes.data_, bytes.size_, bytes.memfd_});
+    return true;
 }
 
 void File::Close() {

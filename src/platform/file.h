@@ -58,8 +58,9 @@ std::string EscapeForTerminal(std::string_view text);
 // proof of absence: true, and the open that follows reports it.
 bool PathFileExists(const std::string& path);
 
-// Every byte of a file as it was when read, in memory that nothing outside can change. One
-// byte past the end is readable and 0. Move-only.
+// Every byte of a file as it was when read, in memory that nothing outside can change: a sealed
+// memory file (copied into inside the kernel) mapped read-only, or a heap block where the system
+// offers no memory file. One byte past the end is readable and 0. Move-only.
 class FileBytes {
 public:
     FileBytes() = default;
@@ -75,11 +76,19 @@ public:
     std::span<const unsigned char> span() const { return {data_, size_}; }
     void reset();
 
+    // The sealed memory file behind the bytes, or -1 (a heap block, or nothing).
+    int MemoryFile() const { return memfd_; }
+
 private:
     friend class File;
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
+    int memfd_ = -1;
 };
+
+// The sealed memory file behind bytes that a live FileBytes holds from their start on, with at
+// least count bytes; -1 when there is none.
+int MemoryFileOf(const unsigned char* bytes, std::size_t count);
 
 // An open file, held without sharing: while it is open, another process that asks for the
 // same lock (any File::Open of ours included) cannot open the file.
@@ -114,6 +123,8 @@ public:
     void Close();
 
 private:
+    bool CopyToMemoryFile(std::size_t n, FileBytes& bytes);
+
     int fd_ = -1;
     int lastError_ = 0;
     bool locked_ = false;

@@ -50,6 +50,10 @@ TEST_F(AppTest, OpenShowsTheFileInTitleTreeAndHexEditor) {
     EXPECT_EQ(static_cast<std::uintmax_t>(editor.m_nDataSize), std::filesystem::file_size(path));
     EXPECT_EQ(editor.m_pBuffer[0], 0x64);
     EXPECT_EQ(editor.m_pBuffer[1], 0x86);
+    // The editor's copy shares the snapshot's pages until it writes one; its writes are its own.
+    EXPECT_TRUE(editor.m_block.IsMapping());
+    editor.m_pBuffer[0] = 0;
+    EXPECT_EQ(frame.m_image.Bytes()[0], 0x64);
     // The first Open already reports the (empty) selection.
     EXPECT_EQ(frame.m_statusBar.GetPaneText(1), "0xFFFFFFFF－0xFFFFFFFF L:0x0");
 }
@@ -72,6 +76,7 @@ TEST_F(AppTest, EmptyFileOpensWithNoBytes) {
     EXPECT_TRUE(Records().messageBoxes.empty());
     EXPECT_EQ(frame.GetTitle(), kTitle + " - empty.obj");
     EXPECT_EQ(frame.GetHexEditor()->m_nDataSize, 0);
+    EXPECT_NE(frame.GetHexEditor()->m_pBuffer, nullptr);  // a real block also for 0 bytes
     EXPECT_EQ(frame.GetHexEditor()->m_nBytesPerRow, 16);
     EXPECT_EQ(TopLabels(*frame.GetLeftView()), (std::vector<std::string>{"COFF Header", "Section Table", "Symbol Table"}));
     EXPECT_EQ(frame.m_statusBar.GetPaneText(1), "0xFFFFFFFF－0xFFFFFFFF L:0x0");

@@ -393,8 +393,10 @@ TEST(LoadObjectFileTest, ReadFaultsEitherFailWholeOrLoadWhatWasRead) {
         {"shrank after its length was taken", FileFaults{.lengthDelta = 4096}, nullptr, bytes.size()},
         {"grew after its length was taken", FileFaults{.lengthDelta = -1000}, nullptr, bytes.size() - 1000},
     };
-    for (const FaultRow& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const bool inKernel : {true, false})
+    for (FaultRow row : rows) {
+        SCOPED_TRACE(std::string(row.name) + (inKernel ? ", copied in the kernel" : ", read"));
+        row.faults.noSendFile = !inKernel;
         RecordingSeam seam;
         CoffImage image;
         ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj")));
@@ -425,7 +427,10 @@ TEST(LoadObjectFileTest, ReadFaultsEitherFailWholeOrLoadWhatWasRead) {
         const std::string delivered = bytes.substr(0, row.delivered);
         ASSERT_EQ(image.Bytes().size(), delivered.size());
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Bytes().data()), delivered.size()), delivered);
+        EXPECT_EQ(image.Bytes().data()[delivered.size()], 0);
         ExpectRecords(image, Expected(Zeroed(), delivered), row.name);
+        // Each byte is read from the file once.
+        EXPECT_EQ(calls.BytesTransferred(), delivered.size());
         EXPECT_TRUE(seam.boxes.empty());
     }
 }

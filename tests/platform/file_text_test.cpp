@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/edit_block.h"
 #include "platform/errors.h"
 #include "../faulty_file_calls.h"
 #include "../temp_dir.h"
@@ -78,6 +79,59 @@ TEST(FileTest, LockErrorsOtherThanAnotherHolderOpenUnlocked) {
         EXPECT_EQ(f.IsLocked(), row.flockError == 0) << row.flockError;
         if (row.opens) EXPECT_EQ(f.ReadAll(f.GetLength()).size(), 10u) << row.flockError;
     }
+}
+
+// The whole file becomes a sealed memory file of ours, mapped read-only; the object file itself
+// is never mapped (another program could cut it under us). The editor's copy is a private
+// mapping of the same pages: its writes stay its own, and it outlives the snapshot.
+TEST(FileBytesTest, ASealedSnapshotAndPrivateCopiesOfIt) {
+    TempDir dir;
+    std::string content;
+    for (int i = 0; i < 3000; ++i) content += std::to_string(i % 10);
+    const std::string path = dir.Path("a.obj");
+    for (const bool inKernel : {true, false}) {
+        SCOPED_TRACE(inKernel ? "copied in the kernel" : "read");
+        dir.Write("a.obj", content);
+        testing_support::FaultyFileCalls calls("a.obj", {.noSendFile = !inKernel});
+        platform::ScopedFileCalls scoped(calls);
+        platform::File f;
+        ASSERT_TRUE(f.Open(path));
+        platform::FileBytes bytes = f.ReadAll(f.GetLength());
+        ASSERT_EQ(bytes.size(), content.size());
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.get()), bytes.size()), content);
+        EXPECT_EQ(bytes.get()[bytes.size()], 0);
+        ASSERT_GE(bytes.MemoryFile(), 0);
+        const int seals = ::fcntl(bytes.MemoryFile(), F_GET_SEALS);
+        const int all = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
+        EXPECT_EQ(seals & all, all);
+        EXPECT_LT(::pwrite(bytes.MemoryFile(), "x", 1, 0), 0);
+
+        std::ifstream maps("/proc/self/maps");
+        for (std::string line; std::getline(maps, line);) EXPECT_EQ(line.find(path), std::string::npos) << line;
+
+        // What another program does to the file later changes nothing.
+        f.Close();
+        dir.Write("a.obj", "changed");
+        EXPECT_EQ(bytes.get()[0], '0');
+
+        platform::EditBlock copy = platform::EditBlock::PrivateCopyOf(bytes.get(), bytes.size());
+        ASSERT_TRUE(copy);
+        EXPECT_TRUE(copy.IsMapping());
+        EXPECT_EQ(copy.capacity(), content.size());
+        copy.data()[0] = 'X';
+        EXPECT_EQ(bytes.get()[0], '0');
+        bytes.reset();
+        EXPECT_EQ(copy.data()[0], 'X');
+        EXPECT_EQ(copy.data()[2999], '9');
+    }
+    // Bytes that are no snapshot's, or none at all, get no mapping.
+    const std::string heap = "abc";
+    EXPECT_FALSE(platform::EditBlock::PrivateCopyOf(reinterpret_cast<const unsigned char*>(heap.data()), 3));
+    platform::File f;
+    ASSERT_TRUE(f.Open(path));
+    platform::FileBytes bytes = f.ReadAll(f.GetLength());
+    EXPECT_FALSE(platform::EditBlock::PrivateCopyOf(bytes.get(), 0));
+    EXPECT_FALSE(platform::EditBlock::PrivateCopyOf(bytes.get() + 1, 2));
 }
 
 TEST(FileTextTest, ErrorCausesAreChinese) {
