@@ -1,6 +1,7 @@
 #include "model/decode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -473,13 +474,6 @@ constexpr RecordField kAuxFunction[] = {
     {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
     {"BYTE[] Unused", 16, 2, K::Bytes},
 };
-constexpr RecordField kAuxFunctionBig[] = {
-    {"DWORD TagIndex", 0, 4, K::Decimal},
-    {"DWORD TotalSize", 4, 4, K::Decimal},
-    {"DWORD PointerToLinenumber", 8, 4, K::Hex},
-    {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
-    {"BYTE[] Unused", 16, 4, K::Bytes},
-};
 constexpr RecordField kAuxBeginEnd[] = {
     {"BYTE[] Unused", 0, 4, K::Bytes},
     {"WORD Linenumber", 4, 2, K::Decimal},
@@ -487,25 +481,26 @@ constexpr RecordField kAuxBeginEnd[] = {
     {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
     {"BYTE[] Unused", 16, 2, K::Bytes},
 };
-constexpr RecordField kAuxBeginEndBig[] = {
-    {"BYTE[] Unused", 0, 4, K::Bytes},
-    {"WORD Linenumber", 4, 2, K::Decimal},
-    {"BYTE[] Unused", 6, 6, K::Bytes},
-    {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
-    {"BYTE[] Unused", 16, 4, K::Bytes},
-};
 constexpr RecordField kAuxWeak[] = {
     {"DWORD TagIndex", 0, 4, K::Decimal},
     {"DWORD Characteristics", 4, 4, K::WeakSearch},
     {"BYTE[] Unused", 8, 10, K::Bytes},
 };
-constexpr RecordField kAuxWeakBig[] = {
-    {"DWORD TagIndex", 0, 4, K::Decimal},
-    {"DWORD Characteristics", 4, 4, K::WeakSearch},
-    {"BYTE[] Unused", 8, 12, K::Bytes},
-};
 constexpr RecordField kAuxFile[] = {{"BYTE[] FileName", 0, 18, K::Text}};
-constexpr RecordField kAuxFileBig[] = {{"BYTE[] FileName", 0, 20, K::Text}};
+// In big-obj an auxiliary record is 20 bytes: the plain layout with its last (unused or name)
+// field 2 bytes longer, except for the section definition below.
+template <std::size_t N>
+constexpr std::array<RecordField, N> Widened(const RecordField (&plain)[N]) {
+    std::array<RecordField, N> out{};
+    for (std::size_t i = 0; i < N; ++i) out[i] = plain[i];
+    out[N - 1].size = static_cast<std::uint8_t>(out[N - 1].size + 2);
+    return out;
+}
+constexpr auto kAuxFunctionBig = Widened(kAuxFunction);
+constexpr auto kAuxBeginEndBig = Widened(kAuxBeginEnd);
+constexpr auto kAuxWeakBig = Widened(kAuxWeak);
+constexpr auto kAuxFileBig = Widened(kAuxFile);
+
 constexpr RecordField kAuxSection[] = {
     {"DWORD Length", 0, 4, K::Decimal},
     {"WORD NumberOfRelocations", 4, 2, K::Decimal},
@@ -533,12 +528,8 @@ constexpr RecordField kAuxClr[] = {
     {"DWORD SymbolTableIndex", 2, 4, K::Decimal},
     {"BYTE[] Reserved", 6, 12, K::Bytes},
 };
-constexpr RecordField kAuxClrBig[] = {
-    {"BYTE AuxType", 0, 1, K::Decimal},
-    {"BYTE Reserved", 1, 1, K::Hex},
-    {"DWORD SymbolTableIndex", 2, 4, K::Decimal},
-    {"BYTE[] Reserved", 6, 14, K::Bytes},
-};
+
+constexpr auto kAuxClrBig = Widened(kAuxClr);
 
 constexpr RecordField kBigObjHeader[] = {
     {"WORD Sig1", 0, 2, K::Hex},
@@ -565,15 +556,8 @@ constexpr RecordField kImportHeader[] = {
     {"WORD OrdinalHint", 16, 2, K::Decimal},
     {"WORD Type", 18, 2, K::ImportTypeWord},
 };
-constexpr RecordField kAnonymousHeader[] = {
-    {"WORD Sig1", 0, 2, K::Hex},
-    {"WORD Sig2", 2, 2, K::Hex},
-    {"WORD Version", 4, 2, K::Decimal},
-    {"WORD Machine", 6, 2, K::Machine},
-    {"DWORD TimeDateStamp", 8, 4, K::TimeDateStamp},
-    {"BYTE[] ClassID", 12, 16, K::Guid},
-    {"DWORD SizeOfData", 28, 4, K::Decimal},
-};
+// Any other object with the signature starts like big-obj, up to its SizeOfData.
+constexpr std::size_t kAnonymousFieldCount = 7;
 
 constexpr unsigned char kBigObjClassId[16] = {
     0xC7, 0xA1, 0xBA, 0xD1, 0xEE, 0xBA, 0xA9, 0x4B, 0xAF, 0x20, 0xFA, 0xF6, 0x6A, 0xA4, 0xDC, 0xB8,
@@ -705,7 +689,9 @@ std::string FileAuxName(std::span<const unsigned char> auxBytes) {
 
 std::span<const RecordField> BigObjHeaderFields() { return kBigObjHeader; }
 std::span<const RecordField> ImportHeaderFields() { return kImportHeader; }
-std::span<const RecordField> AnonymousHeaderFields() { return kAnonymousHeader; }
+std::span<const RecordField> AnonymousHeaderFields() {
+    return std::span<const RecordField>(kBigObjHeader).first(kAnonymousFieldCount);
+}
 
 bool IsBigObjClassId(std::span<const unsigned char> classId) {
     return classId.size() == 16 && std::equal(classId.begin(), classId.end(), kBigObjClassId);
