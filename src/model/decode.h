@@ -19,6 +19,7 @@
 // A value or bit without a name shows as "0x" and upper-case hex digits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -34,7 +35,8 @@ std::string MachineName(std::uint16_t machine);
 std::string FileCharacteristicsText(std::uint16_t flags);
 
 // Section Characteristics the same way; the alignment field (bits 20-23) shows at its place as
-// "ALIGN_16BYTES (16)", its reserved value 0xF as "ALIGN_0xF00000" hex.
+// "ALIGN_16BYTES (16)" (the bytes in brackets); its reserved value 0xF names nothing and goes
+// into the hex value: 0x00F00020 "CNT_CODE | 0xF00000".
 std::string SectionCharacteristicsText(std::uint32_t flags);
 
 // The alignment in bytes that the alignment field names; 0 when it names none (or 0xF).

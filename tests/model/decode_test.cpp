@@ -49,6 +49,7 @@ const Case kCases[] = {
     {ValueKind::SectionFlags, {0x80, 0x00, 0xE0, 0x01}, "CNT_UNINITIALIZED_DATA | ALIGN_8192BYTES (8192) | LNK_NRELOC_OVFL"},
     {ValueKind::SectionFlags, {0x08, 0x80, 0x02, 0x00}, "TYPE_NO_PAD | GPREL | MEM_PURGEABLE"},
     {ValueKind::SectionFlags, {0x01, 0x00, 0xF0, 0x00}, "0xF00001"},
+    {ValueKind::SectionFlags, {0x20, 0x00, 0xF0, 0x00}, "CNT_CODE | 0xF00000"},
     {ValueKind::SectionFlags, {0x00, 0x00, 0xFC, 0x1C}, "MEM_LOCKED | MEM_PRELOAD | MEM_NOT_CACHED | MEM_NOT_PAGED | MEM_SHARED | 0xF00000"},
     // Time stamps: 0 is none; the epoch's first second; a leap day; the last 32-bit second.
     {ValueKind::TimeDateStamp, {0, 0, 0, 0}, "none"},
