@@ -129,8 +129,17 @@ std::optional<int> TopShowingRange(int start, int end, int top, int bytesPerRow,
     const std::int64_t span = std::int64_t{rowsVisible} * bpr;
     if (rs > top && re < top + span) return std::nullopt;
     if (std::int64_t{end} - start > span) return ClampToInt(rs);
-    if (rs < top) return ClampToInt(std::max<std::int64_t>(rs - bpr, 0));
-    return ClampToInt(std::max<std::int64_t>(re - span, 0));
+    // Where the row of the range's last byte ends. A range whose rows fit in the view is shown
+    // whole: the row of context above it, or the end position's row below it, gives way.
+    const std::int64_t last = std::int64_t{end} - 1;
+    const std::int64_t lastEnd = last - last % bytesPerRow + bpr;
+    const bool fits = lastEnd - rs <= span;
+    if (rs < top) {
+        const std::int64_t withContext = std::max<std::int64_t>(rs - bpr, 0);
+        return ClampToInt(fits && lastEnd > withContext + span ? rs : withContext);
+    }
+    const std::int64_t atBottom = std::max<std::int64_t>(re - span, 0);
+    return ClampToInt(fits && atBottom > rs ? rs : atBottom);
 }
 
 std::string AddressText(unsigned value, bool longAddress) {

@@ -126,7 +126,8 @@ CaretPoint CaretPointFor(int offset, int area, int top, int bytesPerRow, const C
 // The top that brings start..end into view, or nothing when the range already counts as in view
 // (strictly below the first visible row and above the end of the view). A range longer than the
 // view goes to the top; one above the view gets one row of context above it (not below 0); one
-// below the view ends on the last visible row.
+// below the view ends on the last visible row. A range whose rows fit in the view is always shown
+// whole: then the context row, or the end position's row below an end on a row boundary, is left out.
 std::optional<int> TopShowingRange(int start, int end, int top, int bytesPerRow, int rowsVisible);
 
 // The address as drawn: value in upper-case hex, zero-filled to the digits, those digits only.

@@ -591,6 +591,7 @@ TEST_F(HexEditorView, SelectionBroughtIntoView) {
         {"longer than the view: first row at the top", 0, 400, 500, 400},
         {"starting on the first visible row moves the view up", 160, 160, 170, 96},
         {"far above the view: one row above it, not 16", 1000, 512, 520, 496},
+        {"as many rows as the view, above it: all of it, no context", 800, 400, 480, 400},
         {"in view: no move", 0, 20, 40, 0},
         {"empty range: no move", 160, 20, 20, 160},
         {"clearing: no move", 160, -1, -1, 160},

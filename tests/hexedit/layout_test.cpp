@@ -206,6 +206,10 @@ TEST(Layout, TopShowingRange) {
         {"above the view at the start of the data", 0, 4, 64, 0},
         {"inside the view", 20, 40, 0, std::nullopt},
         {"ending on the last visible row is out of view", 20, 70, 0, 0},
+        {"as many rows as the view, above it: no room for context", 400, 480, 800, 400},
+        {"one row fewer than the view, above it: context fits", 400, 464, 800, 384},
+        {"as many rows as the view, below it: the end row gives way", 400, 480, 0, 400},
+        {"as many rows as the view, from its own top: it stays", 400, 480, 400, 400},
     };
     for (const Row& r : rows) {
         EXPECT_EQ(TopShowingRange(r.start, r.end, r.top, 16, 5), r.expected) << r.name;
