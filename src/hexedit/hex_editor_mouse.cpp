@@ -51,12 +51,11 @@ void CHexEditor::OnLButtonDown(unsigned flags, Point point) {
             CreateCellCaret();
         // Placed even when the cell is not wholly in view; it stays hidden for now.
         SetCaretPos(px);
-        if (shift) {
-            m_nSelEnd = hexedit::SelectionEndAt(m_nCaretOffset, m_nCaretArea);
-            RepaintNow();
-        }
+        if (shift) m_nSelEnd = hexedit::PointerSelectionEndAt(m_nCaretOffset, m_nCaretArea, m_nDataSize);
     }
     if (shift) {
+        // Also on no column: the new anchor alone changes the band (0 up to the anchor).
+        RepaintNow();
         FinishPress();
         return;
     }
@@ -95,7 +94,8 @@ void CHexEditor::OnMouseMove(unsigned flags, Point point) {
         }
     }
     const int old = m_nSelEnd;
-    if (HitTest(point.x, y) != kNoCell) m_nSelEnd = hexedit::SelectionEndAt(m_nCaretOffset, m_nCaretArea);
+    if (HitTest(point.x, y) != kNoCell)
+        m_nSelEnd = hexedit::PointerSelectionEndAt(m_nCaretOffset, m_nCaretArea, m_nDataSize);
     DestroyCaret();
     ShowSelectionStatus();
     if (m_nSelEnd != old) RepaintNow();

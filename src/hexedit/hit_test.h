@@ -42,4 +42,10 @@ constexpr int SelectionEndAt(int offset, int area) {
     return IsHexArea(area) ? offset + 1 : offset;
 }
 
+// The selection end the pointer puts at a hit: as SelectionEndAt, except on the end position in
+// the hex column (a point past the last byte), where the end stays at the data's end.
+constexpr int PointerSelectionEndAt(int offset, int area, int dataSize) {
+    return IsHexArea(area) && offset >= dataSize ? offset : SelectionEndAt(offset, area);
+}
+
 }  // namespace hexedit

@@ -51,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"characters forward stop in front of the pointer", Character(2), Character(5), 2, 5,
                  "0x2－0x5 L:0x3"},
         DragCase{"characters backward", Character(5), Character(2), 5, 2, "0x5－0x2 L:0x3"},
-        DragCase{"hex past the end", HighDigit(2), HighDigit(10, 8), 2, 101, "0x2－0x65 L:0x63"},
+        DragCase{"hex past the end stops at the data's end", HighDigit(2), HighDigit(10, 8), 2, 100,
+                 "0x2－0x64 L:0x62"},
+        DragCase{"hex from 0x5A past the end", HighDigit(10, 5), HighDigit(10, 8), 90, 100, "0x5A－0x64 L:0xA"},
+        DragCase{"hex onto the last byte", HighDigit(10, 5), LowDigit(3, 6), 90, 100, "0x5A－0x64 L:0xA"},
         DragCase{"across rows", HighDigit(14), HighDigit(1, 2), 14, 34, "0xE－0x22 L:0x14"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
@@ -113,12 +116,22 @@ TEST_F(MouseTest, ShiftClickSelectsFromTheCaretWithoutStatusOrCaret) {
     EXPECT_EQ(editor.m_nSelEnd, 2);
 }
 
+TEST_F(MouseTest, ShiftClickPastTheEndInTheHexColumnEndsAtTheData) {
+    Open(100);
+    Caret(10, 2);
+    hl::MouseDown(editor, HighDigit(10, 8), MK_LBUTTON | MK_SHIFT);
+    EXPECT_EQ(editor.m_nSelStart, 10);
+    EXPECT_EQ(editor.m_nSelEnd, 100);
+}
+
 TEST_F(MouseTest, ShiftClickOnNoColumnAnchorsWithoutAnEnd) {
     Open(100);
     Caret(10, 2);
+    const int paints = hl::Record(editor).paints;
     hl::MouseDown(editor, {520, 5}, MK_LBUTTON | MK_SHIFT);
     EXPECT_EQ(editor.m_nSelStart, 10);
     EXPECT_EQ(editor.m_nSelEnd, -1);
+    EXPECT_GT(hl::Record(editor).paints, paints) << "the band 0..anchor shows at once";
     // Delete takes the missing end as offset 0.
     Key(platform::VK_DELETE);
     EXPECT_EQ(editor.m_nDataSize, 90);

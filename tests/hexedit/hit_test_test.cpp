@@ -87,6 +87,12 @@ TEST(HitTest, SelectionEndIsPastTheByteOnlyOnHexDigits) {
     EXPECT_EQ(SelectionEndAt(5, 3), 6);
     EXPECT_EQ(SelectionEndAt(5, 1), 5);
     EXPECT_EQ(SelectionEndAt(5, 0), 5);
+    // The pointer's end: on the hex column's end position it stays at the data's end.
+    EXPECT_EQ(PointerSelectionEndAt(99, 2, 100), 100);
+    EXPECT_EQ(PointerSelectionEndAt(100, 2, 100), 100);
+    EXPECT_EQ(PointerSelectionEndAt(100, 3, 100), 100);
+    EXPECT_EQ(PointerSelectionEndAt(100, 1, 100), 100);
+    EXPECT_EQ(PointerSelectionEndAt(48, 0, 40), 48);
 }
 
 }  // namespace
