@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -504,6 +505,40 @@ TEST_F(AppShellTest, CtrlCInTheHexEditorCopiesNotInTheTree) {
     EXPECT_EQ(QApplication::clipboard()->text(), "64 86 ");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);  // and back
     EXPECT_TRUE(frame_->GetLeftView()->HasFocus());
+}
+
+// The right-most column of label that its text inks when the label is wider by far than its
+// text needs; -1 for no ink.
+int InkRightWithRoom(QLabel* label) {
+    const int width = label->width();
+    const int spare = 40;
+    label->setFixedWidth(width + 2 * spare);
+    const QImage image = label->grab().toImage();
+    label->setFixedWidth(width);
+    const int frame = label->frameWidth();
+    const QRgb background = image.pixel(width + spare, image.height() / 2);
+    for (int x = width + spare; x >= frame; --x)
+        for (int y = frame; y < image.height() - frame; ++y)
+            if (image.pixel(x, y) != background) return x;
+    return -1;
+}
+
+TEST_F(AppShellTest, SelectionPaneHoldsItsWholeText) {
+    Open(dir_.Fixture("sample.obj"));
+    CHexEditor& editor = *frame_->GetHexEditor();
+    QWidget* bar = platform::qt::NativeOf(&frame_->m_statusBar)->Outer();
+    const QList<QLabel*> labels = bar->findChildren<QLabel*>();
+    ASSERT_GE(labels.size(), 2);
+    QLabel* pane = labels[1];
+    // Texts ending in each hex digit, and the longest.
+    std::vector<std::pair<int, int>> ranges;
+    for (int end = 0; end < 16; ++end) ranges.push_back({0x14, 0x60 + end});
+    ranges.push_back({-1, -1});
+    for (const auto& [start, end] : ranges) {
+        editor.SetSelection(start, end);
+        QApplication::processEvents();
+        EXPECT_LE(InkRightWithRoom(pane), pane->contentsRect().right()) << pane->text().toStdString();
+    }
 }
 
 // The window system's record of the lock keys, as a test states it.

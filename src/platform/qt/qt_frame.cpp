@@ -230,6 +230,8 @@ public:
             const bool borders = !(pane.style & SBPS_NOBORDERS);
             label->setFrameStyle(borders ? (QFrame::Panel | QFrame::Sunken) : QFrame::NoFrame);
             label->setContentsMargins(2, 0, 2, 0);
+            // With a frame QLabel would indent its text by half an "x", past the room the pane gives it.
+            label->setIndent(0);
             // Indicator panes show their text only while enabled (a lock key on).
             label->setText((pane.style & SBPS_DISABLED) ? QString() : QString::fromStdString(pane.text));
             if (pane.style & SBPS_STRETCH) {
