@@ -120,7 +120,7 @@ bool CMainFrame::OnCommand(unsigned id) {
             m_splitter.ActivateNext(id == platform::ID_PREV_PANE);
             return true;
         default:
-            return false;
+            return m_navigation.OnCommand(id);
     }
 }
 
@@ -132,7 +132,7 @@ bool CMainFrame::OnUpdateCommand(unsigned id, bool* enabled) {
             if (enabled) *enabled = true;
             return true;
         default:
-            return false;
+            return m_navigation.OnUpdateCommand(id, enabled);
     }
 }
 
@@ -165,6 +165,7 @@ bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) 
     SetTitle(platform::LoadString(res::IDR_MAINFRAME) + " - " + CurrentFileNameStore());
 
     if (CLeftView* tree = GetLeftView()) BuildStructureTree(m_image, *tree);
+    m_navigation.FileOpened(m_image);
 
     CHexEditor* editor = GetHexEditor();
     if (!editor) return true;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/navigation.h"
 #include "model/coff_image.h"
 #include "platform/controls.h"
 
@@ -29,6 +30,7 @@ public:
     bool OnCmdUpdate(unsigned id, bool* enabled) override;
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, bool* enabled) override;
+    bool IsCommandChecked(unsigned id) override { return m_navigation.IsChecked(id); }
     platform::StatusBar* GetMessageBar() override { return &m_statusBar; }
 
     // File > Open: asks for a path, then OpenPath.
@@ -49,6 +51,8 @@ public:
     platform::StatusBar m_statusBar;
     platform::Splitter m_splitter;
     CoffImage m_image;
+    // The 查找 and 视图 commands and the ties between the two panes.
+    CNavigation m_navigation{*this};
 };
 
 // The current file name: the file-name part of the last path opened successfully.

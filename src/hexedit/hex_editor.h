@@ -11,11 +11,16 @@
 //   hex_editor_keys.cpp    OnKeyDown, OnChar, MoveCaret
 //   hex_editor_edit.cpp    buffer edits, edit commands and their dispatch, clipboard, context menu
 //   hex_editor_data.cpp    SetData, SetSelection, ShowSelectionStatus
+//   hex_editor_follow.cpp  what others follow: caret and selection notices, the hover tooltip,
+//                          muted ranges, go to an offset, find, and what assistive tools read
 // The arithmetic lives in window-free functions: layout.h (caret areas, geometry, scroll values,
 // caret positions, status text), hit_test.h, key_nav.h, buffer_edit.h, clip_text.h.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/edit_block.h"
 #include "platform/gdi.h"
@@ -24,6 +29,7 @@
 
 namespace hexedit {
 struct Columns;
+struct HitGeometry;
 }
 
 // The clipboard format number registered for "BinaryData" (hex_editor_edit.cpp).
@@ -120,6 +126,36 @@ public:
     void SetSelection(int start, int end);
     void ShowSelectionStatus();
 
+    // --- what others follow (hex_editor_follow.cpp) ------------------------------------------
+    // Called with the caret offset after every change of the caret (keys, clicks, typing, edits,
+    // new data); nothing else of the editor changes for it.
+    void SetCaretListener(std::function<void(int offset)> listener);
+    // The tooltip text of a byte under the pointer ("" for none), UTF-8.
+    void SetHoverText(std::function<std::string(int offset)> text);
+    // Bytes drawn in m_crTextMuted outside the selection; the ranges do not overlap.
+    void SetMutedRanges(std::vector<platform::ByteRange> ranges);
+    bool IsMuted(std::int64_t offset) const;
+    // Puts the caret on offset (0..m_nDataSize) in the column it is in (the hex column's high
+    // digit from the address column or a low digit), clears a selection, brings it into view
+    // and gives the editor the focus. False (nothing changed) when offset is out of range.
+    bool GoToOffset(std::int64_t offset);
+    // Selects count bytes at offset (found bytes) with the caret on the first, shown in the hex
+    // column (hex) or the character column, and brought into view.
+    void SelectFound(int offset, int count, bool hex);
+    // Compares the caret and selection with the last ones noticed and tells the listener and
+    // assistive tools of a change. The operations that move the caret call it.
+    void NoteCaretAndSelection();
+    std::string OnToolTip(platform::Point point, platform::Rect* area) override;
+    std::string AccessibleName() const override;
+    std::string AccessibleDescription() const override;
+    // Read as the hex column's text: three characters per byte ("4C "), the caret on its digit.
+    int AccessibleTextLength() const override;
+    std::string AccessibleText(int start, int end) const override;
+    int AccessibleCaret() const override;
+    std::pair<int, int> AccessibleSelection() const override;
+    // The hit-test's view of the editor now (hex_editor_follow.cpp).
+    hexedit::HitGeometry HitGeometryNow() const;
+
     // --- state, in the order and with the initial values the control is built on -------------
     int m_nDataSize = 0;
     int m_nTopOffset = 0;
@@ -157,6 +193,7 @@ public:
     platform::ColorRef m_crSelBack = 0xFF9933;
     platform::ColorRef m_crSelTextDisabled = 0xFFFFFF;
     platform::ColorRef m_crSelBackDisabled = 0xA0A0A0;
+    platform::ColorRef m_crTextMuted = 0xA0A0A0;  // bytes no structure claims
 
 private:
     // The columns shown and the address width, as the layout functions take them (layout.h).
@@ -187,4 +224,15 @@ private:
     bool CopySelectionToClipboard();
     // Whether an ID_EDIT_* command would act now: the context menu's and accelerators' rule.
     bool IsEditCommandEnabled(unsigned id);
+
+    // hex_editor_follow.cpp
+    std::function<void(int)> m_fnCaretListener;
+    std::function<std::string(int)> m_fnHoverText;
+    std::vector<platform::ByteRange> m_mutedRanges;
+    int m_nNotedCaret = 0;
+    int m_nNotedArea = 0;
+    int m_nNotedSelStart = -1;
+    int m_nNotedSelEnd = -1;
+    // Cells of one row drawn again in the muted colour (hex_editor_paint.cpp).
+    void DrawMutedCells(platform::DrawContext& dc, bool hex, int row, std::int64_t first, int count);
 };

@@ -8,27 +8,12 @@ using platform::Point;
 
 namespace {
 
-hexedit::HitGeometry GeometryOf(const CHexEditor& e) {
-    hexedit::HitGeometry g;
-    g.dataSize = e.m_nDataSize;
-    g.topOffset = e.m_nTopOffset;
-    g.bytesPerRow = e.m_nBytesPerRow;
-    g.rowHeight = e.m_nRowHeight;
-    g.charWidth = e.m_nCharWidth;
-    g.addressX = e.m_nAddressX;
-    g.showAddress = e.m_bShowAddress;
-    g.showHex = e.m_bShowHex;
-    g.showText = e.m_bShowText;
-    g.longAddress = e.m_bLongAddress;
-    return g;
-}
-
 constexpr Point kNoCell{-1, -1};
 
 }  // namespace
 
 Point CHexEditor::HitTest(int x, int y) {
-    const hexedit::Hit hit = hexedit::HitTestPoint(GeometryOf(*this), x, y);
+    const hexedit::Hit hit = hexedit::HitTestPoint(HitGeometryNow(), x, y);
     if (!hit.onColumn) return kNoCell;
     m_nCaretOffset = hit.offset;
     m_nCaretArea = hit.area;
@@ -77,6 +62,7 @@ void CHexEditor::OnLButtonDown(unsigned flags, Point point) {
 
 void CHexEditor::FinishPress() {
     if (m_nSelStart == -1 && m_bShowCaret) ShowCaret();
+    NoteCaretAndSelection();
 }
 
 void CHexEditor::OnMouseMove(unsigned flags, Point point) {

@@ -23,6 +23,7 @@ bool CHexEditor::OnEraseBkgnd(platform::DrawContext&) { return true; }
 void CHexEditor::OnNcPaint() { Window::OnNcPaint(); }
 
 void CHexEditor::RepaintNow() {
+    NoteCaretAndSelection();
     RedrawWindow(platform::RDW_INVALIDATE | platform::RDW_ERASE | platform::RDW_UPDATENOW);
 }
 
@@ -90,7 +91,34 @@ void CHexEditor::DrawColumnRows(platform::DrawContext& dc, const platform::Rect&
         }
         const platform::Rect r{x, row * m_nRowHeight, rc.right, rc.bottom};
         dc.DrawText(text, r, platform::DT_SINGLELINE | platform::DT_NOPREFIX);
+        DrawMutedCells(dc, hex, row, i, count);
     }
+}
+
+// Over a row already drawn: the runs of its bytes that lie in muted ranges, in the muted colour.
+void CHexEditor::DrawMutedCells(platform::DrawContext& dc, bool hex, int row, std::int64_t first, int count) {
+    if (m_mutedRanges.empty()) return;
+    const std::int64_t end = first + count;
+    auto it = std::upper_bound(m_mutedRanges.begin(), m_mutedRanges.end(), first,
+                               [](std::int64_t v, const platform::ByteRange& r) { return v < r.first; });
+    if (it != m_mutedRanges.begin()) --it;
+    const int x = hex ? m_nHexX : m_nTextX;
+    const int cellWidth = hex ? 3 * m_nCharWidth : m_nCharWidth;
+    std::string text;
+    for (; it != m_mutedRanges.end() && it->first < end; ++it) {
+        const std::int64_t a = std::max<std::int64_t>(first, it->first);
+        const std::int64_t b = std::min<std::int64_t>(end, static_cast<std::int64_t>(it->End()));
+        if (a >= b) continue;
+        const int n = static_cast<int>(b - a);
+        if (hex) {
+            hexedit::HexRowText(m_pBuffer + a, n, n, text);
+        } else {
+            hexedit::CharRowText(m_pBuffer + a, n, text);
+        }
+        dc.SetTextColor(m_crTextMuted);
+        dc.TextOut(x + static_cast<int>(a - first) * cellWidth, row * m_nRowHeight, text);
+    }
+    dc.SetTextColor(TextColor());
 }
 
 // Byte by byte in three runs: before the selection, the selection in its colours, after it.
@@ -108,9 +136,11 @@ void CHexEditor::DrawColumnCells(platform::DrawContext& dc, bool hex, int firstR
     int x = startX;
     int y = firstRow * m_nRowHeight;
     int col = 0;
+    bool selected = false;
     auto drawOne = [&] {
         if (i >= 0) {
             const unsigned char b = m_pBuffer[i];
+            if (!selected && !m_mutedRanges.empty()) dc.SetTextColor(IsMuted(i) ? m_crTextMuted : TextColor());
             if (hex) {
                 const char cell[3] = {hexedit::kHexDigits[b >> 4], hexedit::kHexDigits[b & 0x0F], ' '};
                 dc.TextOut(x, y, std::string_view(cell, 3));
@@ -128,9 +158,11 @@ void CHexEditor::DrawColumnCells(platform::DrawContext& dc, bool hex, int firstR
         ++i;
     };
     while (i < lo && y < yLimit) drawOne();
+    selected = true;
     dc.SetTextColor(SelTextColor());
     dc.SetBkColor(SelBackColor());
     while (i < hi && i < m_nDataSize && y < yLimit) drawOne();
+    selected = false;
     dc.SetTextColor(TextColor());
     dc.SetBkColor(BackColor());
     while (i < m_nDataSize && y < yLimit) drawOne();

@@ -7,6 +7,7 @@
 #include <optional>
 
 void CHexEditor::PlaceCaret(int offset) {
+    NoteCaretAndSelection();
     if (!HasFocus()) return;
     if (m_nCaretArea == hexedit::kAreaAddress)
         CreateAddressCaret();

@@ -36,6 +36,8 @@ public:
     // then to this frame (OnCommand), then to the application. Returns true when handled.
     virtual bool OnCmdMsg(unsigned id);
     virtual bool OnCmdUpdate(unsigned id, bool* enabled);
+    // Whether a checkable menu command shows its check mark now.
+    virtual bool IsCommandChecked(unsigned id) { return false; }
     // The status bar that shows menu prompts: the base finds the child StatusBar with id
     // AFX_IDW_STATUS_BAR; nullptr when none.
     virtual StatusBar* GetMessageBar();

@@ -64,6 +64,7 @@ public:
     virtual int StatusTextWidth(const std::string& utf8) const { return 7 * static_cast<int>(utf8.size()); }
     virtual void SplitterLayoutChanged() {}
     virtual void CenterOnScreen() {}
+    virtual void AccessibleChanged(AccessibleChange change) {}
 };
 
 // What a backend provides beyond windows.

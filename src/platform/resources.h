@@ -19,6 +19,7 @@ struct MenuItemData {
     bool separator = false;
     std::vector<MenuItemData> items;  // non-empty: this item is a popup
     bool enabled = true;
+    bool checkable = false;           // shows a check mark while the frame says the command is on
 };
 
 struct MenuData {
@@ -30,6 +31,11 @@ inline MenuItemData MenuCommand(const char* text, unsigned id) {
     MenuItemData item;
     item.text = text;
     item.id = id;
+    return item;
+}
+inline MenuItemData MenuCheck(const char* text, unsigned id) {
+    MenuItemData item = MenuCommand(text, id);
+    item.checkable = true;
     return item;
 }
 inline MenuItemData MenuSeparator() {

@@ -113,6 +113,7 @@ constexpr unsigned VK_DOWN = 0x28;
 constexpr unsigned VK_INSERT = 0x2D;
 constexpr unsigned VK_DELETE = 0x2E;
 constexpr unsigned VK_APPS = 0x5D;
+constexpr unsigned VK_F3 = 0x72;
 constexpr unsigned VK_F6 = 0x75;
 constexpr unsigned VK_F10 = 0x79;
 constexpr unsigned VK_NUMLOCK = 0x90;

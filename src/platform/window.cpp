@@ -548,6 +548,10 @@ void Window::PostMessage(unsigned message, std::uintptr_t wParam, std::intptr_t 
     });
 }
 
+void Window::NotifyAccessible(AccessibleChange change) {
+    if (native_) native_->AccessibleChanged(change);
+}
+
 void Window::PostCommand(unsigned id) {
     if (!native_) return;
     native_->Post([this, id] { SendCommand(id); });

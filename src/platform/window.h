@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "types.h"
@@ -17,6 +18,9 @@ namespace platform {
 class DrawContext;
 class Font;
 class NativeWindow;
+
+// What changed of what assistive tools read of a window.
+enum class AccessibleChange { Caret, Selection, Description };
 
 // What kind of native window a Window class needs.
 enum class WindowKind { Generic, Frame, Splitter, StatusBar, Tree, Dialog, Edit, Button, Static };
@@ -102,6 +106,21 @@ public:
     // A message posted to this window (PostMessage). The base dispatches WM_VSCROLL and
     // WM_HSCROLL to OnVScroll/OnHScroll with the low and high 16 bits of wParam.
     virtual void OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
+    // The tooltip for a client point where the pointer rests, UTF-8; "" shows none. *area
+    // (client pixels) may be set to where the text holds: the tip goes when the pointer leaves it.
+    virtual std::string OnToolTip(Point point, Rect* area) { return {}; }
+
+    // --- what assistive tools read (the backend asks when they do) ------------------------------
+    virtual std::string AccessibleName() const { return GetWindowText(); }
+    virtual std::string AccessibleDescription() const { return {}; }
+    // A window read as text: its length in characters (-1: not a text), the characters
+    // [start, end) in UTF-8, the caret and the selection ([start, end), start == end for none).
+    virtual int AccessibleTextLength() const { return -1; }
+    virtual std::string AccessibleText(int start, int end) const { return {}; }
+    virtual int AccessibleCaret() const { return 0; }
+    virtual std::pair<int, int> AccessibleSelection() const { return {0, 0}; }
+    // Tells assistive tools that what they read has changed.
+    void NotifyAccessible(AccessibleChange change);
 
     // --- tree of windows ----------------------------------------------------------------------
     Window* GetParent() const { return parent_; }
@@ -203,6 +222,8 @@ public:
     void NativePaint(DrawContext& target, const Rect& invalid);
     // Focus changes as the native side reports them (runs OnKillFocus/OnSetFocus).
     static void NativeFocusChanged(Window* newFocus);
+    // The user changed the text of an edit control: the window text follows, unsent.
+    void NativeTextEdited(const std::string& utf8) { text_ = utf8; }
 
     struct ScrollBarState {
         ScrollInfo info;

@@ -13,6 +13,19 @@ constexpr unsigned IDP_OLE_INIT_FAILED = 100;  // string
 constexpr unsigned IDC_ABOUT_TEXT = 1001;      // the About box's text field
 constexpr unsigned ID_INDICOTAR_SELINFO = 0xE142;  // status pane 1 (and its sizing string)
 
+// The 查找 and 视图 menus: moving through the bytes and between bytes and structures.
+constexpr unsigned ID_SEARCH_GOTO = 32771;        // 转到偏移, Ctrl+G
+constexpr unsigned ID_SEARCH_FIND = 32772;        // 查找, Ctrl+F
+constexpr unsigned ID_SEARCH_FIND_NEXT = 32773;   // F3
+constexpr unsigned ID_SEARCH_FIND_PREV = 32774;   // Shift+F3
+constexpr unsigned ID_SEARCH_LOCATE = 32775;      // 定位到结构, Ctrl+L
+constexpr unsigned ID_VIEW_FOLLOW_CARET = 32776;  // 跟随光标 (checkable)
+constexpr unsigned IDD_GOTO = 131;
+constexpr unsigned IDD_FIND = 132;
+constexpr unsigned IDC_GOTO_OFFSET = 1004;   // the Go to box's field
+constexpr unsigned IDC_FIND_HEX = 1005;      // the Find box's hexadecimal field
+constexpr unsigned IDC_FIND_TEXT = 1006;     // the Find box's text field
+
 // Makes this program's table the one in force (platform::SetResources); idempotent.
 void Install();
 // The table itself, built once.

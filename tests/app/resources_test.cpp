@@ -29,6 +29,12 @@ TEST(Resources, StringTable) {
         {0xE701, "CAP"},
         {0xE702, "NUM"},
         {0xE703, "SCRL"},
+        {32771, "把光标移到输入的偏移\n转到偏移"},
+        {32772, "从光标处向后查找十六进制字节或文字\n查找"},
+        {32773, "查找下一个匹配\n查找下一个"},
+        {32774, "查找上一个匹配\n查找上一个"},
+        {32775, "在结构树中选中光标所在的结构\n定位到结构"},
+        {32776, "光标移动时在结构树中标出它所在的结构\n跟随光标"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
@@ -54,11 +60,22 @@ std::vector<Item> Items(const platform::MenuItemData& popup) {
 
 TEST(Resources, MenuBarAndContextMenu) {
     const platform::MenuData& bar = Table().menus.at(128);
-    ASSERT_EQ(bar.items.size(), 2u);
+    ASSERT_EQ(bar.items.size(), 4u);
     EXPECT_EQ(bar.items[0].text, "文件(&F)");
     EXPECT_EQ(Items(bar.items[0]), (std::vector<Item>{{"打开(&O)", 0xE101}, {"退出(&X)", 0xE141}}));
-    EXPECT_EQ(bar.items[1].text, "帮助(&H)");
-    EXPECT_EQ(Items(bar.items[1]), (std::vector<Item>{{"关于 Marrowscope(&A)...", 0xE140}}));
+    EXPECT_EQ(bar.items[1].text, "查找(&S)");
+    EXPECT_EQ(Items(bar.items[1]), (std::vector<Item>{{"转到偏移(&G)...\tCtrl+G", 32771},
+                                                     {"", 0},
+                                                     {"查找(&F)...\tCtrl+F", 32772},
+                                                     {"查找下一个(&N)\tF3", 32773},
+                                                     {"查找上一个(&P)\tShift+F3", 32774},
+                                                     {"", 0},
+                                                     {"定位到结构(&L)\tCtrl+L", 32775}}));
+    EXPECT_EQ(bar.items[2].text, "视图(&V)");
+    EXPECT_EQ(Items(bar.items[2]), (std::vector<Item>{{"跟随光标(&C)", 32776}}));
+    EXPECT_TRUE(bar.items[2].items[0].checkable);
+    EXPECT_EQ(bar.items[3].text, "帮助(&H)");
+    EXPECT_EQ(Items(bar.items[3]), (std::vector<Item>{{"关于 Marrowscope(&A)...", 0xE140}}));
 
     const platform::MenuData& popup = Table().menus.at(130);
     ASSERT_EQ(popup.items.size(), 1u);
@@ -85,6 +102,10 @@ TEST(Resources, AcceleratorTableInOrder) {
         {"F6", V, 0x75, 0xE150},               {"Shift+F6", V | S, 0x75, 0xE151},
         {"Ctrl+Insert", V | C, 0x2D, 0xE122},  {"Shift+Insert", V | S, 0x2D, 0xE125},
         {"Ctrl+X", V | C, 'X', 0xE123},        {"Ctrl+Z", V | C, 'Z', 0xE12B},
+        // The 查找 menu's keys follow.
+        {"Ctrl+G", V | C, 'G', 32771},         {"Ctrl+F", V | C, 'F', 32772},
+        {"F3", V, 0x72, 32773},                {"Shift+F3", V | S, 0x72, 32774},
+        {"Ctrl+L", V | C, 'L', 32775},
     };
     const auto& table = Table().accelerators.at(128);
     ASSERT_EQ(table.size(), std::size(rows));

@@ -34,9 +34,11 @@ TEST_F(AppTest, StartsIntoTheMainWindowWithNothingLoaded) {
     EXPECT_EQ(frame.GetStyle() & ~platform::WS_VISIBLE, 0x00CA8000u);
     EXPECT_EQ(frame.GetExStyle() & platform::WS_EX_CLIENTEDGE, 0u);
     ASSERT_NE(frame.Menu(), nullptr);
-    ASSERT_EQ(frame.Menu()->items.size(), 2u);
+    ASSERT_EQ(frame.Menu()->items.size(), 4u);
     EXPECT_EQ(frame.Menu()->items[0].text, "文件(&F)");
-    EXPECT_EQ(frame.Menu()->items[1].text, "帮助(&H)");
+    EXPECT_EQ(frame.Menu()->items[1].text, "查找(&S)");
+    EXPECT_EQ(frame.Menu()->items[2].text, "视图(&V)");
+    EXPECT_EQ(frame.Menu()->items[3].text, "帮助(&H)");
 
     // Five panes: prompt, selection, CAP, NUM, SCRL.
     const platform::StatusBar& bar = frame.m_statusBar;

@@ -223,6 +223,7 @@ void Install(int& argc, char** argv) {
         g_filter = new InputFilter;
         g_app->installEventFilter(g_filter);
         UseLockIndicatorSource(X11LockIndicators());
+        InstallAccessibleFactory();
     }
     SetBackend(std::make_unique<QtBackend>());
     ResetPlatformState();

@@ -295,6 +295,10 @@ std::unique_ptr<NativeWindow> CreateControlNative(Window& owner, const CreateStr
             auto* edit = new Reporting<QLineEdit>(text);
             edit->setReadOnly(cs.style & ES_READONLY);
             edit->setFrame(cs.style & WS_BORDER);
+            // What the user types is the window's text, as an edit control's is.
+            QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& t) {
+                if (Window* w = WindowOfWidget(edit)) w->NativeTextEdited(t.toStdString());
+            });
             widget = edit;
         }
         // A read-only edit lies on the dialog's face colour, not the white of an editable one.

@@ -166,8 +166,13 @@ private:
             for (QAction* a : popup->actions()) {
                 if (a->isSeparator() || a->menu()) continue;
                 bool enabled = true;
-                RunCommand([&] { f->OnCmdUpdate(a->data().toUInt(), &enabled); });
+                bool checked = false;
+                RunCommand([&] {
+                    f->OnCmdUpdate(a->data().toUInt(), &enabled);
+                    if (a->isCheckable()) checked = f->IsCommandChecked(a->data().toUInt());
+                });
                 a->setEnabled(enabled);
+                a->setChecked(checked);
             }
         });
         if (top) {

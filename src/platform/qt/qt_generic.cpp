@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <QToolTip>
 #include <QWheelEvent>
 
 namespace platform::qt {
@@ -108,6 +109,7 @@ protected:
 private:
     Window* Owner() const;
     void SendChars(const std::string& cp936, unsigned flags);
+    void ShowToolTip(QHelpEvent* e);
 
     std::function<void(bool)> drag_;
     QPoint dragOrigin_;
@@ -316,11 +318,28 @@ bool ClientArea::event(QEvent* e) {
             return true;
         }
     }
+    if (e->type() == QEvent::ToolTip) {
+        ShowToolTip(static_cast<QHelpEvent*>(e));
+        return true;
+    }
     return QWidget::event(e);
 }
 
 // The caret's rectangle in area while it is drawn (blink phase on), else empty.
 QRect CaretRectIn(const QWidget* area);
+
+void ClientArea::ShowToolTip(QHelpEvent* e) {
+    Window* w = Owner();
+    std::string text;
+    Rect area{e->pos().x(), e->pos().y(), e->pos().x() + 1, e->pos().y() + 1};
+    if (w) RunCommand([&] { text = w->OnToolTip({e->pos().x(), e->pos().y()}, &area); });
+    if (text.empty()) {
+        QToolTip::hideText();
+        return;
+    }
+    QToolTip::showText(e->globalPos(), QString::fromStdString(text), this,
+                       QRect(area.left, area.top, area.Width(), area.Height()));
+}
 
 void ClientArea::paintEvent(QPaintEvent* e) {
     Window* w = Owner();

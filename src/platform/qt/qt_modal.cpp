@@ -175,6 +175,7 @@ void FillMenu(QMenu& menu, const std::vector<MenuItemData>& items) {
             QAction* a = menu.addAction(QString::fromStdString(item.text));
             a->setData(item.id);
             a->setEnabled(item.enabled);
+            a->setCheckable(item.checkable);
         }
     }
 }

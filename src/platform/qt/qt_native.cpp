@@ -217,6 +217,8 @@ void QtNative::Show(int command) {
     ReportSize();
 }
 
+void QtNative::AccessibleChanged(AccessibleChange change) { NotifyAccessibleChange(Container(), *owner_, change); }
+
 void QtNative::Destroy() {
     if (!outer_) return;
     outer_->hide();

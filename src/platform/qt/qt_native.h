@@ -50,6 +50,7 @@ public:
     std::unique_ptr<DrawContext> MeasureContext() override;
     void Show(int command) override;
     void Destroy() override;
+    void AccessibleChanged(AccessibleChange change) override;
 
     // Sends OnSize when the client size differs from the one last reported.
     void ReportSize();
@@ -116,5 +117,10 @@ QIcon WindowIconFor(unsigned id);
 
 // The caret, drawn by the host of the window that owns it (qt_generic.cpp).
 void CaretStateChanged();
+
+// Assistive tools (qt_accessible.cpp): the interfaces of windows read as text and of the main
+// frame, installed once; a change of what a window's area shows them, sent while they listen.
+void InstallAccessibleFactory();
+void NotifyAccessibleChange(QWidget* area, const Window& window, AccessibleChange change);
 
 }  // namespace platform::qt
