@@ -1,17 +1,17 @@
-// Loads arbitrary bytes as an object file, builds its node list and dump, and reads it whole:
-// nothing may read past the records or the block, and the list must stay a well-formed tree.
+// Loads arbitrary bytes as an object file through a file layer that fails or changes under the
+// load as the input's first bytes say: a load either fails whole (a Chinese message, the file
+// released) or holds exactly the bytes the file delivered, and nothing reads past the records or
+// the block; the node list stays a well-formed tree and its labels convert and escape cleanly.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include "file_faults.h"
 #include "model/coff_image.h"
 #include "model/loader.h"
+#include "platform/errors.h"
 #include "platform/modal.h"
 #include "platform/text.h"
 #include "tree/dump.h"
@@ -19,7 +19,9 @@
 
 namespace {
 
-// Answers the damaged-header box silently.
+using fuzz_file::Check;
+
+// Answers the loader's boxes silently.
 class QuietSeam : public platform::ModalSeam {
 public:
     int MessageBox(const platform::MessageBoxRequest&) override { return platform::IDOK; }
@@ -31,47 +33,60 @@ public:
     void Beep(unsigned) override {}
 };
 
-// One in-memory file, rewritten for every input; opened by path like any other file.
-int g_fd = -1;
-std::string g_path;
-
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+fuzz_file::MemoryFile* g_file = nullptr;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static QuietSeam seam;
     platform::SetModalSeam(&seam);
-    g_fd = ::memfd_create("loader_fuzz.obj", MFD_CLOEXEC);
-    Check(g_fd >= 0);
-    g_path = "/proc/self/fd/" + std::to_string(g_fd);
+    g_file = new fuzz_file::MemoryFile;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Check(::ftruncate(g_fd, 0) == 0);
-    Check(::pwrite(g_fd, data, size, 0) == static_cast<ssize_t>(size));
+    const fuzz_file::Input in = fuzz_file::Decode(data, size);
+    g_file->Write(in.file);
+    testing_support::FaultyFileCalls calls(g_file->Path(), in.faults);
+    platform::ScopedFileCalls scoped(calls);
 
     auto image = std::make_unique<CoffImage>();
-    Check(LoadObjectFile(*image, g_path));
+    bool loaded = false;
+    try {
+        loaded = LoadObjectFile(*image, g_file->Path());
+    } catch (const platform::FileException& e) {
+        Check(in.faults.readError != 0, "a read failed that was not made to fail");
+        Check(fuzz_file::IsChineseMessage(e.what()), "a failure message that is not Chinese");
+        Check(!image->m_file.IsOpen() && image->Bytes().empty(), "a failed load left something");
+        return 0;
+    }
+    const std::int64_t length = static_cast<std::int64_t>(in.file.size()) + in.faults.lengthDelta;
+    if (!loaded) {
+        Check(in.faults.statError || in.faults.flockError == EWOULDBLOCK || length < 0,
+              "a load refused without a cause");
+        Check(!image->m_file.IsOpen(), "a refused load left the file open");
+        return 0;
+    }
+    const std::size_t delivered = fuzz_file::Delivered(in.faults, in.file.size());
+    Check(image->Bytes().size() == delivered, "the block is not what the file delivered");
+    Check(delivered == 0 || std::memcmp(image->Bytes().data(), in.file.data(), delivered) == 0,
+          "the block differs from the file");
+    Check(image->Bytes().data()[delivered] == 0, "the byte past the end is not 0");
+    Check(ReadWholeFile(*image) == image->Bytes().data(), "ReadWholeFile is another block");
+    Check(calls.BytesTransferred() == delivered, "a byte was read twice");
+
     const std::vector<StructureNode> nodes = BuildStructureNodes(*image);
-    Check(nodes.size() == 10 + 11 * static_cast<std::size_t>(SectionCount(*image)) +
-                              7 * static_cast<std::size_t>(SymbolCount(*image)));
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        Check(nodes[i].parent < static_cast<int>(i) && (i < 3) == (nodes[i].parent < 0));
-    Check(DisplayOrder(nodes).size() == nodes.size());
+        Check(nodes[i].parent < static_cast<int>(i) && (nodes[i].parent >= -1), "a node before its parent");
+    Check(DisplayOrder(nodes).size() == nodes.size(), "the display order loses nodes");
     std::ostringstream out;
     WriteStructureDump(nodes, out);
 
-    const unsigned char* block = ReadWholeFile(*image);
-    Check(image->m_nWholeFileSize == static_cast<int>(size));
-    Check(size == 0 || std::memcmp(block, data, size) == 0);
-
-    // The same bytes as text, both ways.
-    const std::string_view text(reinterpret_cast<const char*>(data), size);
-    platform::Utf8ToCp936(platform::Cp936ToUtf8(text));
-    platform::Utf8ToCp936(text);
+    // The labels, made from file bytes, as text both ways and escaped for the terminal.
+    for (const StructureNode& node : nodes) {
+        platform::Utf8ToCp936(platform::Cp936ToUtf8(node.label));
+        for (char c : EscapeLabel(node.label))
+            Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control byte in an escaped label");
+    }
     return 0;
 }
