@@ -69,6 +69,22 @@ std::size_t DecodeWide(std::string_view bytes, std::size_t i, char* utf8, std::s
     return 1;
 }
 
+// In one pass: ASCII runs copied as they are, and wide(in, at, out) for each other character,
+// which appends its conversion and returns the bytes it took.
+template <class Wide>
+std::string ConvertRuns(std::string_view in, Wide wide) {
+    std::string out;
+    out.reserve(in.size());
+    std::size_t i = 0;
+    while (i < in.size()) {
+        const std::size_t run = AsciiRunEnd(in, i);
+        out.append(in.substr(i, run - i));
+        if (run == in.size()) break;
+        i = run + wide(in, run, out);
+    }
+    return out;
+}
+
 // Length of the UTF-8 sequence starting at s[i] if it is well formed, else 0.
 std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
     auto b = static_cast<unsigned char>(s[i]);
@@ -114,38 +130,25 @@ std::vector<Cp936Piece> DecodeCp936(std::string_view bytes) {
 }
 
 std::string Cp936ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::size_t run = AsciiRunEnd(bytes, i);
-        out.append(bytes.substr(i, run - i));
-        if (run == bytes.size()) break;
+    return ConvertRuns(bytes, [](std::string_view in, std::size_t at, std::string& out) {
         char utf8[Converter::kMaxChar];
         std::size_t n = 0;
-        i = run + DecodeWide(bytes, run, utf8, &n);
+        const std::size_t used = DecodeWide(in, at, utf8, &n);
         if (n != 0) out.append(utf8, n);
         else out.append("\xEF\xBF\xBD");
-    }
-    return out;
+        return used;
+    });
 }
 
 std::string Utf8ToCp936(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        const std::size_t run = AsciiRunEnd(utf8, i);
-        out.append(utf8.substr(i, run - i));
-        if (run == utf8.size()) break;
-        const std::size_t n = Utf8SequenceLength(utf8, run);
+    return ConvertRuns(utf8, [](std::string_view in, std::size_t at, std::string& out) {
+        const std::size_t n = Utf8SequenceLength(in, at);
         char bytes[Converter::kMaxChar];
-        const std::size_t got = n != 0 ? ToCp936().Convert(utf8.substr(run, n), bytes) : 0;
+        const std::size_t got = n != 0 ? ToCp936().Convert(in.substr(at, n), bytes) : 0;
         if (got != 0) out.append(bytes, got);
         else out += '?';
-        i = run + (n == 0 ? 1 : n);
-    }
-    return out;
+        return n == 0 ? std::size_t{1} : n;
+    });
 }
 
 }  // namespace platform
