@@ -56,6 +56,7 @@ CNavigation::~CNavigation() {
     if (CHexEditor* editor = Editor()) {
         editor->SetCaretListener(nullptr);
         editor->SetHoverText(nullptr);
+        editor->SetPlaceText(nullptr);
     }
 }
 
@@ -66,6 +67,7 @@ void CNavigation::Hook() {
     if (!editor) return;
     editor->SetCaretListener([this](int offset) { CaretMoved(offset); });
     editor->SetHoverText([this](int offset) { return index_.HoverText(static_cast<std::uint32_t>(offset)); });
+    editor->SetPlaceText([this](int offset) { return index_.PlaceText(static_cast<std::uint32_t>(offset)); });
 }
 
 void CNavigation::FileOpened(const CoffImage& image) {

@@ -49,6 +49,13 @@ std::string StructureIndex::HoverText(std::uint32_t offset) const {
     return HoverTextFor(Path(node), Value(node), offset, Range(node).first);
 }
 
+std::string StructureIndex::PlaceText(std::uint32_t offset) const {
+    const int node = NodeAt(offset);
+    if (node == kNone) return {};
+    const std::string value = Value(node);
+    return value.empty() ? Path(node) : Path(node) + "，值 " + value;
+}
+
 std::string HoverTextFor(const std::string& path, const std::string& value, std::uint32_t offset,
                          std::uint32_t nodeFirst) {
     char place[96];

@@ -29,6 +29,8 @@ public:
     std::size_t ProblemCount() const;
     // The tooltip of the byte at offset: its node's path, value and the byte's place in it.
     std::string HoverText(std::uint32_t offset) const;
+    // Where the byte lies, in a line: its node's path and value ("" when no node holds it).
+    std::string PlaceText(std::uint32_t offset) const;
 
 private:
     std::vector<StructureNode> nodes_;

@@ -132,6 +132,8 @@ public:
     void SetCaretListener(std::function<void(int offset)> listener);
     // The tooltip text of a byte under the pointer ("" for none), UTF-8.
     void SetHoverText(std::function<std::string(int offset)> text);
+    // Where a byte lies, in a line (UTF-8): what assistive tools are told of the caret's byte.
+    void SetPlaceText(std::function<std::string(int offset)> text);
     // Bytes drawn in m_crTextMuted outside the selection; the ranges do not overlap.
     void SetMutedRanges(std::vector<platform::ByteRange> ranges);
     bool IsMuted(std::int64_t offset) const;
@@ -228,6 +230,7 @@ private:
     // hex_editor_follow.cpp
     std::function<void(int)> m_fnCaretListener;
     std::function<std::string(int)> m_fnHoverText;
+    std::function<std::string(int)> m_fnPlaceText;
     std::vector<platform::ByteRange> m_mutedRanges;
     int m_nNotedCaret = 0;
     int m_nNotedArea = 0;

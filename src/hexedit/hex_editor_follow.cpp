@@ -30,6 +30,8 @@ void CHexEditor::SetCaretListener(std::function<void(int offset)> listener) {
 
 void CHexEditor::SetHoverText(std::function<std::string(int offset)> text) { m_fnHoverText = std::move(text); }
 
+void CHexEditor::SetPlaceText(std::function<std::string(int offset)> text) { m_fnPlaceText = std::move(text); }
+
 void CHexEditor::SetMutedRanges(std::vector<platform::ByteRange> ranges) {
     std::sort(ranges.begin(), ranges.end(),
               [](const platform::ByteRange& a, const platform::ByteRange& b) { return a.first < b.first; });
@@ -111,9 +113,8 @@ std::string CHexEditor::AccessibleDescription() const {
         std::snprintf(head, sizeof head, "偏移 0x%X，数据末尾", static_cast<unsigned>(m_nCaretOffset));
     }
     std::string text = head;
-    if (m_fnHoverText && m_nCaretOffset >= 0 && m_nCaretOffset < m_nDataSize) {
-        std::string where = m_fnHoverText(m_nCaretOffset);
-        std::replace(where.begin(), where.end(), '\n', ' ');
+    if (m_fnPlaceText && m_nCaretOffset >= 0 && m_nCaretOffset < m_nDataSize) {
+        const std::string where = m_fnPlaceText(m_nCaretOffset);
         if (!where.empty()) text += "：" + where;
     }
     return text;

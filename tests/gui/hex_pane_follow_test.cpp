@@ -168,7 +168,7 @@ TEST_F(HexPaneFollowGui, GoToOffsetPutsTheCaretThereInView) {
 }
 
 TEST_F(HexPaneFollowGui, AssistiveToolsReadTheCaretAndTheSelectedBytes) {
-    editor.SetHoverText([](int offset) { return "node at " + std::to_string(offset); });
+    editor.SetPlaceText([](int offset) { return "node at " + std::to_string(offset); });
     Click(HexPoint(0x41));
     QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Client());
     ASSERT_NE(a, nullptr);
