@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app.h"
@@ -320,22 +321,89 @@ void Splitter::ActivateNext(bool previous) {
 // --- TreeView ---------------------------------------------------------------------------------
 
 struct TreeItemRecord {
-    std::string label;
-    ByteRange param;
-    TreeItemRecord* parent = nullptr;
-    std::vector<std::unique_ptr<TreeItemRecord>> children;
-    bool expanded = false;
+    TreeSource::Id id = TreeSource::kRoot;
 };
 
+namespace {
+
+using Id = TreeSource::Id;
+
+// The items inserted one by one, as a source: item k (in insertion order) has the id k + 1.
+class InsertedItems : public TreeSource {
+public:
+    struct Node {
+        std::string label;
+        ByteRange range;
+        Id parent = kRoot;
+        std::uint32_t row = 0;
+        std::vector<Id> children;
+    };
+    std::uint32_t ChildCount(Id node) const override {
+        return node == kRoot ? static_cast<std::uint32_t>(roots_.size())
+                             : Has(node) ? static_cast<std::uint32_t>(At(node).children.size()) : 0;
+    }
+    Id Child(Id parent, std::uint32_t row) const override {
+        const std::vector<Id>* list = parent == kRoot ? &roots_ : Has(parent) ? &At(parent).children : nullptr;
+        return list && row < list->size() ? (*list)[row] : kRoot;
+    }
+    Id Parent(Id node) const override { return Has(node) ? At(node).parent : kRoot; }
+    std::uint32_t Row(Id node) const override { return Has(node) ? At(node).row : 0; }
+    std::string Label(Id node) const override { return Has(node) ? At(node).label : std::string(); }
+    std::string Value(Id node) const override { return {}; }
+    ByteRange Range(Id node) const override { return Has(node) ? At(node).range : ByteRange{}; }
+
+    bool Has(Id node) const { return node != kRoot && node <= nodes_.size(); }
+    Id Add(Id parent, const std::string& label, const ByteRange& range) {
+        const std::uint32_t row = ChildCount(parent);
+        nodes_.push_back({label, range, parent, row, {}});
+        (parent == kRoot ? roots_ : nodes_[parent - 1].children).push_back(nodes_.size());
+        return nodes_.size();
+    }
+    void Clear() {
+        nodes_.clear();
+        roots_.clear();
+    }
+    std::size_t Count() const { return nodes_.size(); }
+
+private:
+    const Node& At(Id node) const { return nodes_[node - 1]; }
+    std::vector<Node> nodes_;
+    std::vector<Id> roots_;
+};
+
+}  // namespace
+
+bool SourceHolds(const TreeSource& source, TreeSource::Id node) {
+    if (node == TreeSource::kRoot) return false;
+    const Id parent = source.Parent(node);
+    const std::uint32_t row = source.Row(node);
+    return row < source.ChildCount(parent) && source.Child(parent, row) == node;
+}
+
 struct TreeView::Impl {
-    std::vector<std::unique_ptr<TreeItemRecord>> roots;
+    InsertedItems items;
+    std::shared_ptr<const TreeSource> source;  // nullptr: the inserted items
+    std::shared_ptr<const TreeSource> view;    // nullptr: the source
+    std::unordered_map<Id, std::unique_ptr<TreeItemRecord>> handles;
     std::unordered_set<const TreeItemRecord*> alive;
-    TreeItemRecord* selected = nullptr;
+    std::unordered_set<Id> expanded;
 
+    const TreeSource& Shown() const { return view ? *view : source ? *source : items; }
     bool Has(TreeItem item) const { return item && alive.count(item) != 0; }
-
-    const std::vector<std::unique_ptr<TreeItemRecord>>& SiblingsOf(const TreeItemRecord* item) const {
-        return item->parent ? item->parent->children : roots;
+    TreeItem Handle(Id id) {
+        if (id == TreeSource::kRoot) return nullptr;
+        auto& slot = handles[id];
+        if (!slot) {
+            slot = std::make_unique<TreeItemRecord>(TreeItemRecord{id});
+            alive.insert(slot.get());
+        }
+        return slot.get();
+    }
+    // Handles, expansions and the selection belong to one tree; a new one starts without them.
+    void Forget() {
+        handles.clear();
+        alive.clear();
+        expanded.clear();
     }
 };
 
@@ -343,81 +411,164 @@ TreeView::TreeView() : impl_(std::make_unique<Impl>()) {}
 TreeView::~TreeView() = default;
 
 bool TreeView::DeleteAllItems() {
-    impl_->selected = nullptr;
-    impl_->alive.clear();
-    impl_->roots.clear();
-    if (Native()) Native()->TreeCleared();
+    SetSource(nullptr);
     return true;
 }
 
+void TreeView::SetSource(std::shared_ptr<const TreeSource> source) {
+    if (Native()) Native()->TreeAboutToReset();
+    impl_->items.Clear();
+    impl_->source = std::move(source);
+    impl_->view = nullptr;
+    impl_->Forget();
+    selected_ = marked_ = TreeSource::kRoot;
+    if (Native()) Native()->TreeReset();
+}
+
+void TreeView::SetView(std::shared_ptr<const TreeSource> view) {
+    if (Native()) Native()->TreeAboutToReset();
+    impl_->view = std::move(view);
+    if (Native()) Native()->TreeReset();
+}
+
+const std::shared_ptr<const TreeSource>& TreeView::Source() const { return impl_->source; }
+const TreeSource& TreeView::Shown() const { return impl_->Shown(); }
+
+TreeItem TreeView::ItemOf(TreeSource::Id id) { return SourceHolds(Shown(), id) ? impl_->Handle(id) : nullptr; }
+
+TreeSource::Id TreeView::IdOf(TreeItem item) const { return impl_->Has(item) ? item->id : TreeSource::kRoot; }
+
 TreeItem TreeView::InsertItem(TreeItem parent, const std::string& label, const ByteRange& param) {
-    if (parent && !impl_->Has(parent)) return nullptr;
-    auto item = std::make_unique<TreeItemRecord>();
-    item->label = label;
-    item->param = param;
-    item->parent = parent;
-    TreeItemRecord* raw = item.get();
-    (parent ? parent->children : impl_->roots).push_back(std::move(item));
-    impl_->alive.insert(raw);
-    if (Native()) Native()->TreeItemInserted(raw);
-    return raw;
+    if (impl_->source || (parent && !impl_->Has(parent))) return nullptr;
+    const Id parentId = parent ? parent->id : TreeSource::kRoot;
+    if (Native()) Native()->TreeAboutToInsert(parentId, impl_->items.ChildCount(parentId));
+    const Id id = impl_->items.Add(parentId, label, param);
+    if (Native()) Native()->TreeInserted();
+    return impl_->Handle(id);
 }
 
 bool TreeView::GetItemParam(TreeItem item, ByteRange& param) const {
     if (!impl_->Has(item)) return false;
-    param = item->param;
+    param = Shown().Range(item->id);
     return true;
 }
 
-std::string TreeView::GetItemText(TreeItem item) const { return impl_->Has(item) ? item->label : std::string(); }
+std::string TreeView::GetItemText(TreeItem item) const { return impl_->Has(item) ? Shown().Label(item->id) : std::string(); }
 
-TreeItem TreeView::GetRootItem() const { return impl_->roots.empty() ? nullptr : impl_->roots.front().get(); }
+std::string TreeView::GetItemValue(TreeItem item) const { return impl_->Has(item) ? Shown().Value(item->id) : std::string(); }
+
+TreeItem TreeView::GetRootItem() const {
+    const TreeSource& shown = Shown();
+    return shown.ChildCount(TreeSource::kRoot) ? impl_->Handle(shown.Child(TreeSource::kRoot, 0)) : nullptr;
+}
 
 TreeItem TreeView::GetChildItem(TreeItem item) const {
     if (!item) return GetRootItem();
-    if (!impl_->Has(item) || item->children.empty()) return nullptr;
-    return item->children.front().get();
+    if (!impl_->Has(item) || !Shown().ChildCount(item->id)) return nullptr;
+    return impl_->Handle(Shown().Child(item->id, 0));
 }
 
 TreeItem TreeView::GetNextSiblingItem(TreeItem item) const {
     if (!impl_->Has(item)) return nullptr;
-    const auto& siblings = impl_->SiblingsOf(item);
-    for (std::size_t i = 0; i + 1 < siblings.size(); ++i) {
-        if (siblings[i].get() == item) return siblings[i + 1].get();
-    }
-    return nullptr;
+    const TreeSource& shown = Shown();
+    const Id parent = shown.Parent(item->id);
+    const std::uint32_t next = shown.Row(item->id) + 1;
+    return next < shown.ChildCount(parent) ? impl_->Handle(shown.Child(parent, next)) : nullptr;
 }
 
-TreeItem TreeView::GetParentItem(TreeItem item) const { return impl_->Has(item) ? item->parent : nullptr; }
+TreeItem TreeView::GetParentItem(TreeItem item) const {
+    return impl_->Has(item) ? impl_->Handle(Shown().Parent(item->id)) : nullptr;
+}
 
-TreeItem TreeView::GetSelectedItem() const { return impl_->selected; }
+TreeItem TreeView::GetSelectedItem() const { return impl_->Handle(selected_); }
 
-bool TreeView::IsExpanded(TreeItem item) const { return impl_->Has(item) && item->expanded; }
+bool TreeView::IsExpanded(TreeItem item) const { return impl_->Has(item) && IsExpandedId(item->id); }
+
+bool TreeView::IsExpandedId(TreeSource::Id id) const { return impl_->expanded.count(id) != 0; }
+
+std::vector<TreeSource::Id> TreeView::ExpandedIds() const { return {impl_->expanded.begin(), impl_->expanded.end()}; }
 
 void TreeView::Expand(TreeItem item, bool expand) {
-    if (!impl_->Has(item) || item->expanded == expand) return;
-    item->expanded = expand;
-    if (Native()) Native()->TreeExpand(item, expand);
+    if (!impl_->Has(item) || IsExpandedId(item->id) == expand) return;
+    if (expand) impl_->expanded.insert(item->id);
+    else impl_->expanded.erase(item->id);
+    if (Native()) Native()->TreeExpand(item->id, expand);
+}
+
+void TreeView::EnsureVisible(TreeItem item) {
+    if (!impl_->Has(item)) return;
+    for (TreeItem p = GetParentItem(item); p; p = GetParentItem(p)) Expand(p, true);
+    if (Native()) Native()->TreeEnsureVisible(item->id);
 }
 
 bool TreeView::SelectItem(TreeItem item) {
     if (item && !impl_->Has(item)) return false;
-    if (item == impl_->selected) return true;
+    const Id id = item ? item->id : TreeSource::kRoot;
+    if (id == selected_) return true;
     // A selected item is made visible: its ancestors open.
-    for (TreeItemRecord* p = item ? item->parent : nullptr; p; p = p->parent) Expand(p, true);
-    impl_->selected = item;
-    if (Native()) Native()->TreeSelect(item);
+    for (TreeItem p = GetParentItem(item); p; p = GetParentItem(p)) Expand(p, true);
+    selected_ = id;
+    if (Native()) Native()->TreeSelect(id);
     long result = 0;
     OnTreeSelChanged(item, &result);
     return true;
 }
 
-std::size_t TreeView::GetCount() const { return impl_->alive.size(); }
+void TreeView::MarkItem(TreeItem item) {
+    if (item && !impl_->Has(item)) return;
+    const Id previous = marked_;
+    marked_ = item ? item->id : TreeSource::kRoot;
+    for (TreeItem p = GetParentItem(item); p; p = GetParentItem(p)) Expand(p, true);
+    if (Native()) Native()->TreeMark(previous, marked_);
+}
+
+TreeItem TreeView::GetMarkedItem() const { return impl_->Handle(marked_); }
+
+std::size_t TreeView::GetCount() const {
+    if (!impl_->source) return impl_->items.Count();
+    const TreeSource& shown = Shown();
+    std::size_t count = 0;
+    std::vector<Id> stack{TreeSource::kRoot};
+    while (!stack.empty()) {
+        const Id node = stack.back();
+        stack.pop_back();
+        const std::uint32_t n = shown.ChildCount(node);
+        count += n;
+        for (std::uint32_t row = 0; row < n; ++row) stack.push_back(shown.Child(node, row));
+    }
+    return count;
+}
+
+void TreeView::SetColumnHeaders(const std::string& label, const std::string& value) {
+    headers_[0] = label;
+    headers_[1] = value;
+    if (Native()) Native()->TreeOptionsChanged();
+}
+
+void TreeView::ShowFilterBox(bool show, const std::string& cue) {
+    filterBox_ = show;
+    filterCue_ = cue;
+    if (Native()) Native()->TreeOptionsChanged();
+}
+
+void TreeView::SetFilterText(const std::string& utf8) {
+    if (utf8 == filter_) return;
+    filter_ = utf8;
+    if (Native()) Native()->TreeOptionsChanged();
+    RunCommand([&] { OnFilterChanged(filter_); });
+}
+
+void TreeView::NativeFilterEdited(const std::string& utf8) {
+    if (utf8 == filter_) return;
+    filter_ = utf8;
+    RunCommand([&] { OnFilterChanged(filter_); });
+}
 
 void TreeView::NativeSelected(TreeItem item) {
     if (item && !impl_->Has(item)) return;
-    if (item == impl_->selected) return;
-    impl_->selected = item;
+    const Id id = item ? item->id : TreeSource::kRoot;
+    if (id == selected_) return;
+    selected_ = id;
     RunCommand([&] {
         long result = 0;
         OnTreeSelChanged(item, &result);
@@ -425,7 +576,24 @@ void TreeView::NativeSelected(TreeItem item) {
 }
 
 void TreeView::NativeExpanded(TreeItem item, bool expanded) {
-    if (impl_->Has(item)) item->expanded = expanded;
+    if (!impl_->Has(item)) return;
+    if (expanded) impl_->expanded.insert(item->id);
+    else impl_->expanded.erase(item->id);
+}
+
+void TreeView::NativeActivated(TreeItem item) {
+    if (impl_->Has(item)) RunCommand([&] { OnItemActivated(item); });
+}
+
+bool TreeView::NativeKey(unsigned vk, bool alt) {
+    bool taken = false;
+    RunCommand([&] { taken = OnTreeKey(vk, alt); });
+    return taken;
+}
+
+void TreeView::NativeContextMenu(TreeItem item, Point screen) {
+    if (item && !impl_->Has(item)) item = nullptr;
+    RunCommand([&] { OnItemContextMenu(item, screen); });
 }
 
 bool TreeView::OnCommand(unsigned id) {

@@ -10,6 +10,7 @@
 
 #include "gdi.h"
 #include "resources.h"
+#include "tree_source.h"
 #include "types.h"
 #include "window.h"
 
@@ -147,11 +148,16 @@ private:
     std::vector<int> colWidths_;
 };
 
+// Whether source holds node (kRoot never): the place its parent and row name is the node itself.
+bool SourceHolds(const TreeSource& source, TreeSource::Id node);
+
 // Items of a tree control; nullptr is "none" (and the root as a parent).
 struct TreeItemRecord;
 using TreeItem = TreeItemRecord*;
 
-// A view presenting a tree control. Items carry a byte range as their parameter.
+// A view presenting a tree control. Items carry a byte range as their parameter. The control
+// shows either the items inserted one by one or a TreeSource, which it asks only for the nodes
+// it shows; a handle (TreeItem) is made for a node when one is first asked for.
 class TreeView : public Window {
 public:
     TreeView();
@@ -159,11 +165,13 @@ public:
     WindowKind Kind() const override { return WindowKind::Tree; }
 
     bool DeleteAllItems();
-    // Inserts as the last child of parent (nullptr: top level); label in UTF-8.
+    // Inserts as the last child of parent (nullptr: top level); label in UTF-8. A tree showing a
+    // source takes no items (nullptr).
     TreeItem InsertItem(TreeItem parent, const std::string& label, const ByteRange& param);
     // False when item is not (or no longer) an item of this tree; param is then untouched.
     bool GetItemParam(TreeItem item, ByteRange& param) const;
     std::string GetItemText(TreeItem item) const;
+    std::string GetItemValue(TreeItem item) const;  // "" for none
     TreeItem GetRootItem() const;  // the first top-level item
     TreeItem GetChildItem(TreeItem item) const;
     TreeItem GetNextSiblingItem(TreeItem item) const;
@@ -173,7 +181,46 @@ public:
     void Expand(TreeItem item, bool expand);
     // Selects item as the user would: the selection-changed notification follows.
     bool SelectItem(TreeItem item);
+    // Every item of the tree (a walk of the whole tree when it shows a source).
     std::size_t GetCount() const;
+
+    // --- on-demand nodes ----------------------------------------------------------------------
+    // Shows source in place of the items, as a rebuild leaves the tree: nothing expanded,
+    // selected or marked, earlier handles gone, the filter text kept. nullptr: empty again.
+    void SetSource(std::shared_ptr<const TreeSource> source);
+    // Shows another view of the same nodes (the same ids, for instance only some of them): the
+    // selection, the mark and the expansions stay. nullptr: the source itself again.
+    void SetView(std::shared_ptr<const TreeSource> view);
+    const std::shared_ptr<const TreeSource>& Source() const;  // the source set; nullptr for inserted items
+    const TreeSource& Shown() const;   // the nodes shown now: the view, the source or the items
+    // The handle of a node of the shown tree (nullptr for kRoot or a node it does not hold),
+    // and the node of a handle (kRoot when item is not an item of this tree).
+    TreeItem ItemOf(TreeSource::Id id);
+    TreeSource::Id IdOf(TreeItem item) const;
+    bool IsExpandedId(TreeSource::Id id) const;
+    std::vector<TreeSource::Id> ExpandedIds() const;
+
+    // Marks item as the current node without selecting it (nullptr: none): it is drawn framed
+    // and bold, its ancestors open and it is scrolled into view. No notification follows.
+    void MarkItem(TreeItem item);
+    TreeItem GetMarkedItem() const;
+    TreeSource::Id MarkedId() const { return marked_; }
+    TreeSource::Id SelectedId() const { return selected_; }
+    // Opens the ancestors of item and scrolls it into view.
+    void EnsureVisible(TreeItem item);
+
+    // Two columns with these header texts (UTF-8) instead of one without a header: the labels
+    // and the nodes' values; the value column can be resized, long values are elided.
+    void SetColumnHeaders(const std::string& label, const std::string& value);
+    bool HasColumns() const { return !headers_[0].empty() || !headers_[1].empty(); }
+    const std::string& ColumnHeader(int column) const { return headers_[column & 1]; }
+    // An edit box above the tree whose text filters it, showing cue while empty; Esc clears it.
+    void ShowFilterBox(bool show, const std::string& cue = {});
+    const std::string& FilterCue() const { return filterCue_; }
+    bool HasFilterBox() const { return filterBox_; }
+    // The filter text as typing would set it: OnFilterChanged follows when it changes.
+    void SetFilterText(const std::string& utf8);
+    const std::string& GetFilterText() const { return filter_; }
 
     virtual void OnInitialUpdate() {}
     // ID_NEXT_PANE / ID_PREV_PANE: the next / previous pane of the parent splitter gets the focus.
@@ -181,14 +228,33 @@ public:
     bool OnUpdateCommand(unsigned id, bool* enabled) override;
     // TVN_SELCHANGED reflected to the view: the newly selected item; set *result.
     virtual void OnTreeSelChanged(TreeItem newItem, long* result) {}
+    virtual void OnFilterChanged(const std::string& utf8) {}
+    // Enter or a double-click on item.
+    virtual void OnItemActivated(TreeItem item) {}
+    // A key the control would otherwise handle itself (vk with Alt held or not); true when the
+    // view took it.
+    virtual bool OnTreeKey(unsigned vk, bool alt) { return false; }
+    // The context menu for item (nullptr: none under the point); screen point, (-1, -1) from the keyboard.
+    virtual void OnItemContextMenu(TreeItem item, Point screen) {}
 
-    // For the backend: the user selected item (nullptr: none) / expanded it.
+    // For the backend: the user selected item (nullptr: none) / expanded it / edited the filter
+    // box / activated an item / pressed a key / asked for the context menu.
     void NativeSelected(TreeItem item);
     void NativeExpanded(TreeItem item, bool expanded);
+    void NativeFilterEdited(const std::string& utf8);
+    void NativeActivated(TreeItem item);
+    bool NativeKey(unsigned vk, bool alt);
+    void NativeContextMenu(TreeItem item, Point screen);
 
 private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
+    TreeSource::Id selected_ = TreeSource::kRoot;
+    TreeSource::Id marked_ = TreeSource::kRoot;
+    std::string headers_[2];
+    std::string filter_;
+    std::string filterCue_;
+    bool filterBox_ = false;
 };
 
 // A modal dialog built from a dialog template.

@@ -56,10 +56,18 @@ public:
     virtual void Destroy() = 0;
 
     // Kind-specific notifications (defaults do nothing).
-    virtual void TreeItemInserted(TreeItemRecord* item) {}
-    virtual void TreeCleared() {}
-    virtual void TreeSelect(TreeItemRecord* item) {}
-    virtual void TreeExpand(TreeItemRecord* item, bool expand) {}
+    // Tree controls, by node id of the tree's Shown() source (0: none). The whole tree is about
+    // to change / has changed (a new source or view, all items deleted); one item is about to be
+    // inserted at row of parent / has been.
+    virtual void TreeAboutToReset() {}
+    virtual void TreeReset() {}
+    virtual void TreeAboutToInsert(std::uint64_t parent, std::uint32_t row) {}
+    virtual void TreeInserted() {}
+    virtual void TreeSelect(std::uint64_t id) {}
+    virtual void TreeExpand(std::uint64_t id, bool expand) {}
+    virtual void TreeMark(std::uint64_t previous, std::uint64_t id) {}  // id is scrolled into view
+    virtual void TreeEnsureVisible(std::uint64_t id) {}
+    virtual void TreeOptionsChanged() {}           // column headers, filter box or its text
     virtual void StatusPanesChanged() {}           // pane list, texts, styles or widths
     virtual int StatusTextWidth(const std::string& utf8) const { return 7 * static_cast<int>(utf8.size()); }
     virtual void SplitterLayoutChanged() {}

@@ -37,6 +37,13 @@ MenuData MainMenu() {
     return menu;
 }
 
+// The tree's context menu; its commands are the tree view's own (0x8110 on).
+MenuData TreePopup() {
+    MenuData menu;
+    menu.items.push_back(MenuPopup("RClickTree", {MenuCommand("复制", 0x8110), MenuCommand("复制为 JSON", 0x8111)}));
+    return menu;
+}
+
 MenuData HexEditPopup() {
     MenuData menu;
     menu.items.push_back(MenuPopup("RClickHexEdit", {MenuCommand("撤销", platform::ID_EDIT_UNDO),
@@ -153,6 +160,7 @@ platform::ResourceTable Build() {
     };
     t.menus[IDR_MAINFRAME] = MainMenu();
     t.menus[IDR_HEXEDIT_POPUP] = HexEditPopup();
+    t.menus[IDR_TREE_POPUP] = TreePopup();
     t.accelerators[IDR_MAINFRAME] = MainAccelerators();
     t.dialogs[IDD_ABOUTBOX] = AboutBox();
     t.dialogs[IDD_GOTO] = GoToBox();

@@ -8,6 +8,7 @@ namespace res {
 // Resource and control numbers.
 constexpr unsigned IDR_MAINFRAME = 128;        // menu, accelerator table, title string, icon
 constexpr unsigned IDR_HEXEDIT_POPUP = 130;    // the hex editor's context menu
+constexpr unsigned IDR_TREE_POPUP = 131;       // the structure tree's context menu
 constexpr unsigned IDD_ABOUTBOX = 100;
 constexpr unsigned IDP_OLE_INIT_FAILED = 100;  // string
 constexpr unsigned IDC_ABOUT_TEXT = 1001;      // the About box's text field

@@ -7,11 +7,31 @@
 
 #include "hexedit/hex_editor.h"
 #include "model/coff_image.h"
+#include "platform/clipboard.h"
+#include "platform/menu.h"
+#include "platform/modal.h"
 #include "platform/text.h"
 #include "platform/types.h"
+#include "tree/node_list_source.h"
 #include "tree/structure_nodes.h"
+#include "tree/tree_query.h"
 
-void CLeftView::OnInitialUpdate() { platform::TreeView::OnInitialUpdate(); }
+namespace {
+
+using Id = platform::TreeSource::Id;
+
+constexpr unsigned kTreeMenu = 131;
+// A filter showing no more nodes than this opens every one of them; a larger one opens only the top level.
+constexpr std::size_t kOpenAllBelow = 5000;
+
+}  // namespace
+
+void CLeftView::OnInitialUpdate() {
+    platform::TreeView::OnInitialUpdate();
+    SetColumnHeaders("结构", "值");
+    ShowFilterBox(true, "筛选：标签或值（Esc 清除）");
+    SetWindowText("结构树");
+}
 
 void CLeftView::OnTreeSelChanged(platform::TreeItem newItem, long* result) {
     platform::ByteRange range;  // an item that cannot be queried selects nothing at offset 0
@@ -27,19 +47,164 @@ void CLeftView::OnTreeSelChanged(platform::TreeItem newItem, long* result) {
         editor->SetSelection(first, end);
     }
     if (result) *result = 0;
+
+    const Id id = IdOf(newItem);
+    if (navigating_ || id == platform::TreeSource::kRoot) return;
+    if (!history_.empty() && history_[at_] == id) return;
+    if (!history_.empty()) history_.resize(at_ + 1);
+    history_.push_back(id);
+    at_ = history_.size() - 1;
+}
+
+Id CLeftView::NodeAt(std::uint32_t offset) const {
+    const platform::TreeSource* source = Source().get();
+    return FindNodeAt(source ? *source : Shown(), offset);
+}
+
+std::string CLeftView::PathOf(Id node) const {
+    const platform::TreeSource* source = Source().get();
+    return NodePath(source ? *source : Shown(), node);
+}
+
+void CLeftView::MarkNodeAt(std::uint32_t offset) {
+    if (!followCaret_) return;
+    const Id id = NodeAt(offset);
+    if (id == MarkedId()) return;
+    MarkItem(ItemOf(id));
+}
+
+bool CLeftView::SelectNodeAt(std::uint32_t offset) {
+    const Id id = NodeAt(offset);
+    if (id == platform::TreeSource::kRoot) return false;
+    platform::TreeItem item = Reveal(id);
+    return item && SelectItem(item);
+}
+
+platform::TreeItem CLeftView::Reveal(Id node) {
+    platform::TreeItem item = ItemOf(node);
+    if (!item && !GetFilterText().empty()) {
+        SetFilterText({});
+        item = ItemOf(node);
+    }
+    return item;
+}
+
+bool CLeftView::GoTo(std::size_t at) {
+    if (at >= history_.size()) return false;
+    platform::TreeItem item = Reveal(history_[at]);
+    if (!item) return false;
+    at_ = at;
+    navigating_ = true;
+    SelectItem(item);
+    navigating_ = false;
+    return true;
+}
+
+bool CLeftView::GoBack() { return CanGoBack() && GoTo(at_ - 1); }
+bool CLeftView::GoForward() { return CanGoForward() && GoTo(at_ + 1); }
+
+bool CLeftView::FollowLink(platform::TreeItem item) {
+    (void)item;
+    return false;
+}
+
+std::string CLeftView::CopyText(platform::TreeItem item) const {
+    const Id id = IdOf(item);
+    if (id == platform::TreeSource::kRoot) return {};
+    const platform::TreeSource* source = Source().get();
+    return SubtreeText(source ? *source : Shown(), id);
+}
+
+std::string CLeftView::CopyJson(platform::TreeItem item) const {
+    const Id id = IdOf(item);
+    if (id == platform::TreeSource::kRoot) return {};
+    const platform::TreeSource* source = Source().get();
+    return SubtreeJson(source ? *source : Shown(), id);
+}
+
+void CLeftView::OnFilterChanged(const std::string& utf8) {
+    if (utf8.empty() || !Source()) {
+        SetView(nullptr);
+        return;
+    }
+    auto view = std::make_shared<FilteredSource>(Source(), utf8);
+    const std::vector<Id> parents = view->Parents();
+    SetView(view);
+    // Every match in sight when there are few; otherwise the top level opened.
+    for (Id parent : parents) {
+        if (view->NodeCount() <= kOpenAllBelow || view->Parent(parent) == platform::TreeSource::kRoot)
+            Expand(ItemOf(parent), true);
+    }
+}
+
+bool CLeftView::OnTreeKey(unsigned vk, bool alt) {
+    if (alt && vk == platform::VK_LEFT) {
+        GoBack();
+        return true;
+    }
+    if (alt && vk == platform::VK_RIGHT) {
+        GoForward();
+        return true;
+    }
+    if (!alt && vk == platform::VK_ESCAPE && !GetFilterText().empty()) {
+        SetFilterText({});
+        return true;
+    }
+    return false;
+}
+
+void CLeftView::OnItemContextMenu(platform::TreeItem item, platform::Point screen) {
+    if (!item) return;
+    if (screen == platform::Point{-1, -1}) {
+        // From the keyboard: just inside the top-left corner of the client area.
+        const platform::Point corner = ClientToScreen(platform::Point{0, 0});
+        screen = {corner.x + 5, corner.y + 5};
+    }
+    platform::Menu menu;
+    if (!menu.LoadMenu(kTreeMenu)) return;
+    if (platform::Menu* popup = menu.GetSubMenu(0)) {
+        menuItem_ = item;
+        popup->TrackPopupMenu(platform::TPM_RIGHTBUTTON, screen.x, screen.y, *this);
+    }
+    menu.DestroyMenu();
+}
+
+bool CLeftView::OnCommand(unsigned id) {
+    if (id == ID_TREE_COPY || id == ID_TREE_COPY_JSON) {
+        const std::string text = id == ID_TREE_COPY ? CopyText(menuItem_) : CopyJson(menuItem_);
+        if (!text.empty()) PutOnClipboard(text);
+        return true;
+    }
+    return platform::TreeView::OnCommand(id);
+}
+
+void CLeftView::PutOnClipboard(const std::string& utf8) {
+    std::string ansi = platform::Utf8ToCp936(utf8);
+    auto block = platform::GlobalMemory::Alloc(platform::GMEM_MOVEABLE, ansi.size() + 1);
+    if (!block || !platform::OpenClipboard(this)) {
+        platform::MessageBeep(0);
+        return;
+    }
+    unsigned char* p = block->Lock();
+    std::copy(ansi.begin(), ansi.end(), p);
+    p[ansi.size()] = 0;
+    block->Unlock();
+    platform::EmptyClipboard();
+    platform::SetClipboardData(platform::CF_TEXT, std::move(block));
+    platform::CloseClipboard();
+}
+
+void CLeftView::SourceReplaced() {
+    history_.clear();
+    at_ = 0;
+    menuItem_ = nullptr;
+    if (!GetFilterText().empty()) OnFilterChanged(GetFilterText());
 }
 
 void BuildStructureTree(const CoffImage& image, platform::TreeView& tree) {
     if (!image.m_file.IsOpen()) return;
     tree.DeleteAllItems();
     tree.ModifyStyle(0, platform::TVS_HASBUTTONS | platform::TVS_HASLINES | platform::TVS_LINESATROOT);
-
-    const std::vector<StructureNode> nodes = BuildStructureNodes(image);
-    std::vector<platform::TreeItem> items;
-    items.reserve(nodes.size());
-    for (const StructureNode& node : nodes) {
-        platform::TreeItem parent =
-            node.parent >= 0 && static_cast<std::size_t>(node.parent) < items.size() ? items[node.parent] : nullptr;
-        items.push_back(tree.InsertItem(parent, platform::Cp936ToUtf8(node.label), node.range));
-    }
+    tree.SetSource(std::make_shared<NodeListSource>(BuildStructureNodes(image)));
+    if (auto* view = dynamic_cast<CLeftView*>(&tree)) view->SourceReplaced();
 }

@@ -1,19 +1,76 @@
 // CLeftView: the left pane, a tree control showing the structure of the loaded object file.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "platform/controls.h"
 
 struct CoffImage;
 
-// Shows the node list of an image and turns a picked node into a selection in the hex editor.
+// Commands of the tree's context menu (menu 131).
+constexpr unsigned ID_TREE_COPY = 0x8110;
+constexpr unsigned ID_TREE_COPY_JSON = 0x8111;
+
+// Shows the structure of an image and turns a picked node into a selection in the hex editor;
+// marks the node under the hex editor's caret, filters, follows links and goes back and forward
+// through the picks.
 class CLeftView : public platform::TreeView {
 public:
+    // Two columns (结构, 值), the filter box and the tree's accessible name.
     void OnInitialUpdate() override;
     // The picked node's bytes become the hex editor's selection (pane (0, 1) of the splitter).
     void OnTreeSelChanged(platform::TreeItem newItem, long* result) override;
+
+    // Follow the caret: marks the node holding the byte as current without selecting it
+    // (ancestors opened, scrolled into view; no pick). Does nothing while following is off.
+    void MarkNodeAt(std::uint32_t offset);
+    // Selects the node holding the byte, which picks it; false when no node holds it.
+    bool SelectNodeAt(std::uint32_t offset);
+    void SetFollowCaret(bool on) { followCaret_ = on; }
+    bool FollowsCaret() const { return followCaret_; }
+    // The deepest node holding the byte (kRoot when none), and its labels from the top.
+    platform::TreeSource::Id NodeAt(std::uint32_t offset) const;
+    std::string PathOf(platform::TreeSource::Id node) const;
+
+    // Back and forward through the picks, as a pick does (false when there is nowhere to go).
+    bool GoBack();
+    bool GoForward();
+    bool CanGoBack() const { return at_ > 0; }
+    bool CanGoForward() const { return at_ + 1 < history_.size(); }
+
+    // Selects the structure a node's value names; false when it names none.
+    bool FollowLink(platform::TreeItem item);
+
+    // A node and its subtree as the context menu copies them.
+    std::string CopyText(platform::TreeItem item) const;
+    std::string CopyJson(platform::TreeItem item) const;
+
+    void OnFilterChanged(const std::string& utf8) override;
+    void OnItemActivated(platform::TreeItem item) override { FollowLink(item); }
+    bool OnTreeKey(unsigned vk, bool alt) override;
+    void OnItemContextMenu(platform::TreeItem item, platform::Point screen) override;
+    bool OnCommand(unsigned id) override;
+
+    // After a new tree: no history, no mark; the filter text applies to it.
+    void SourceReplaced();
+
+private:
+    // The item of a node, clearing the filter when it hides the node.
+    platform::TreeItem Reveal(platform::TreeSource::Id node);
+    bool GoTo(std::size_t at);
+    void PutOnClipboard(const std::string& utf8);
+
+    bool followCaret_ = true;
+    bool navigating_ = false;  // a pick made by going back or forward
+    std::vector<platform::TreeSource::Id> history_;
+    std::size_t at_ = 0;
+    platform::TreeItem menuItem_ = nullptr;  // the node the context menu was opened for
 };
 
 // Empties the tree and fills it again from the image (labels decoded from code page 936), with
-// buttons and lines also at the top level; all nodes collapsed, none selected. Does nothing
-// when the image holds no open file.
+// buttons and lines also at the top level; all nodes collapsed, none selected. The tree shows
+// the nodes on demand. Does nothing when the image holds no open file.
 void BuildStructureTree(const CoffImage& image, platform::TreeView& tree);

@@ -27,7 +27,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -211,7 +211,7 @@ TEST_F(ShellTest, AcceleratorsRunFromEveryPaneAndMakeNoCharacter) {
     // F6 from the view moves the focus to the tree; there the tree's own widget has the keys.
     QTest::keyClick(view->Client(), Qt::Key_F6);
     EXPECT_TRUE(frame.Tree()->HasFocus());
-    auto* treeWidget = Find<QTreeWidget>();
+    auto* treeWidget = Find<QTreeView>();
     EXPECT_EQ(QApplication::focusWidget(), treeWidget);
     frame.commands.clear();
     QTest::keyClick(treeWidget, Qt::Key_O, Qt::ControlModifier);
@@ -255,27 +255,28 @@ TEST_F(ShellTest, TreeItemsStartCollapsedAndPicksReachTheView) {
     TreeItem header = tree->InsertItem(nullptr, "COFF Header", {0, 20});
     TreeItem field = tree->InsertItem(header, "DWORD NumberOfSymbols", {12, 4});
     tree->InsertItem(nullptr, "Section Table", {20, 80});
-    auto* widget = Find<QTreeWidget>();
-    ASSERT_EQ(widget->topLevelItemCount(), 2);
-    QTreeWidgetItem* top = widget->topLevelItem(0);
-    EXPECT_EQ(top->text(0), QStringLiteral("COFF Header"));
-    EXPECT_FALSE(top->isExpanded());
-    EXPECT_EQ(top->child(0)->text(0), QStringLiteral("DWORD NumberOfSymbols"));
+    auto* widget = Find<QTreeView>();
+    QAbstractItemModel* model = widget->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    const QModelIndex top = model->index(0, 0);
+    EXPECT_EQ(top.data().toString(), QStringLiteral("COFF Header"));
+    EXPECT_FALSE(widget->isExpanded(top));
+    EXPECT_EQ(model->index(0, 0, top).data().toString(), QStringLiteral("DWORD NumberOfSymbols"));
 
     // A user pick: the view hears of it once.
-    widget->setCurrentItem(widget->topLevelItem(1));
+    widget->setCurrentIndex(model->index(1, 0));
     ASSERT_EQ(tree->picked.size(), 1u);
     EXPECT_EQ(tree->GetItemText(tree->picked[0]), "Section Table");
     // A pick by the code shows on the control (and the view hears of it from the code).
     tree->picked.clear();
     tree->SelectItem(field);
-    EXPECT_EQ(widget->currentItem(), top->child(0));
-    EXPECT_TRUE(top->isExpanded());
+    EXPECT_EQ(widget->currentIndex(), model->index(0, 0, top));
+    EXPECT_TRUE(widget->isExpanded(top));
     EXPECT_EQ(tree->picked, (std::vector<TreeItem>{field}));
-    widget->collapseItem(top);
+    widget->collapse(top);
     EXPECT_FALSE(tree->IsExpanded(header));
     tree->DeleteAllItems();
-    EXPECT_EQ(widget->topLevelItemCount(), 0);
+    EXPECT_EQ(model->rowCount(), 0);
 }
 
 TEST_F(ShellTest, DialogRunsModallyUntilItsButtonEndsIt) {

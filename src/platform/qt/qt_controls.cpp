@@ -1,22 +1,17 @@
-// Natives of the tree view, the dialog and its controls (edit, push button, static).
+// Natives of the dialog and its controls (edit, push button, static).
 #include "platform/controls.h"
 #include "platform/qt/qt_draw.h"
 #include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_native.h"
 
-#include <unordered_map>
-
 #include <QDialog>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QTextDocument>
-#include <QTreeWidget>
 
 namespace platform::qt {
 
@@ -37,125 +32,6 @@ QString EditText(const QString& text) { return QString(text).replace(QStringLite
 QString StaticText(const QString& text, std::uint32_t style) {
     return (style & SS_NOPREFIX) ? text : WithoutPrefixes(text);
 }
-
-// Focus changes of a widget that is a window's own control, reported to the window.
-template <class Base>
-class Reporting : public Base {
-public:
-    using Base::Base;
-
-protected:
-    void focusInEvent(QFocusEvent* e) override {
-        Base::focusInEvent(e);
-        ReportFocus(this, e);
-    }
-    void focusOutEvent(QFocusEvent* e) override {
-        Base::focusOutEvent(e);
-        ReportFocus(this, e);
-    }
-};
-
-// --- tree -------------------------------------------------------------------------------------
-
-// The tree control's widget.
-class TreeWidget : public Reporting<QTreeWidget> {
-public:
-    using Reporting<QTreeWidget>::Reporting;
-};
-
-// A tree view on a QTreeWidget: items as the view inserts them, user picks and expansions reported.
-class TreeNative : public QtNative {
-public:
-    TreeNative(Window& owner, TreeWidget* tree) : QtNative(owner, tree), tree_(tree) {
-        tree->setHeaderHidden(true);
-        tree->setColumnCount(1);
-        tree->setSelectionMode(QAbstractItemView::SingleSelection);
-        tree->setUniformRowHeights(true);
-        tree->setItemsExpandable(true);
-        tree->setExpandsOnDoubleClick(true);
-        tree->header()->setStretchLastSection(false);
-        tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-        // The classic style draws the dotted lines and the +/- buttons of the tree control.
-        if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
-            classic->setParent(tree);
-            tree->setStyle(classic);
-        }
-        ApplyStyle();
-        // A pick is a change of the selection (a click, a key, an accessibility action). The widget
-        // also moves its current item on its own (on focus-in, after a rebuild): that is no pick.
-        // A selection emptied by the user (Ctrl+click) picks nothing either.
-        QObject::connect(tree, &QTreeWidget::itemSelectionChanged, tree, [this] {
-            if (quiet_) return;
-            const QList<QTreeWidgetItem*> picked = tree_->selectedItems();
-            if (picked.size() != 1) return;
-            if (auto* view = View()) view->NativeSelected(RecordOf(picked.front()));
-        });
-        QObject::connect(tree, &QTreeWidget::itemExpanded, tree, [this](QTreeWidgetItem* item) {
-            if (!quiet_) if (auto* view = View()) view->NativeExpanded(RecordOf(item), true);
-        });
-        QObject::connect(tree, &QTreeWidget::itemCollapsed, tree, [this](QTreeWidgetItem* item) {
-            if (!quiet_) if (auto* view = View()) view->NativeExpanded(RecordOf(item), false);
-        });
-    }
-
-    void StyleChanged() override {
-        QtNative::StyleChanged();
-        ApplyStyle();
-    }
-    void TreeItemInserted(TreeItemRecord* item) override {
-        TreeView* view = View();
-        if (!view) return;
-        auto* q = new QTreeWidgetItem(QStringList(QString::fromStdString(view->GetItemText(item))));
-        q->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
-        const QuietScope quiet(this);
-        TreeItemRecord* parent = view->GetParentItem(item);
-        auto it = parent ? items_.find(parent) : items_.end();
-        if (it != items_.end()) it->second->addChild(q);
-        else tree_->addTopLevelItem(q);
-        items_[item] = q;
-    }
-    void TreeCleared() override {
-        const QuietScope quiet(this);
-        items_.clear();
-        tree_->clear();
-    }
-    void TreeSelect(TreeItemRecord* item) override {
-        const QuietScope quiet(this);
-        auto it = items_.find(item);
-        QTreeWidgetItem* q = it == items_.end() ? nullptr : it->second;
-        tree_->setCurrentItem(q);
-        if (q) tree_->scrollToItem(q);
-        else tree_->clearSelection();
-    }
-    void TreeExpand(TreeItemRecord* item, bool expand) override {
-        const QuietScope quiet(this);
-        auto it = items_.find(item);
-        if (it != items_.end()) it->second->setExpanded(expand);
-    }
-
-private:
-    // Changes made for the code are not reported back to it.
-    struct QuietScope {
-        explicit QuietScope(TreeNative* n) : n_(n), was_(n->quiet_) { n->quiet_ = true; }
-        ~QuietScope() { n_->quiet_ = was_; }
-        TreeNative* n_;
-        bool was_;
-    };
-    TreeView* View() const { return dynamic_cast<TreeView*>(owner_); }
-    static TreeItemRecord* RecordOf(QTreeWidgetItem* q) {
-        return q ? reinterpret_cast<TreeItemRecord*>(q->data(0, Qt::UserRole).value<quintptr>()) : nullptr;
-    }
-    void ApplyStyle() {
-        const std::uint32_t style = owner_->GetStyle();
-        tree_->setRootIsDecorated(style & TVS_LINESATROOT);
-        tree_->setFrameShape((owner_->GetExStyle() & WS_EX_CLIENTEDGE) || (style & WS_BORDER) ? QFrame::StyledPanel
-                                                                                               : QFrame::NoFrame);
-    }
-
-    TreeWidget* tree_;
-    std::unordered_map<TreeItemRecord*, QTreeWidgetItem*> items_;
-    bool quiet_ = false;
-};
 
 // --- dialog -----------------------------------------------------------------------------------
 
@@ -254,14 +130,6 @@ QPixmap IconPixmap(unsigned id) {
 QIcon WindowIconFor(unsigned id) {
     const QPixmap pm = IconPixmap(id);
     return pm.isNull() ? QIcon() : QIcon(pm);
-}
-
-std::unique_ptr<NativeWindow> CreateTreeNative(Window& owner, const CreateStruct& cs) {
-    auto* tree = new TreeWidget();
-    auto native = std::make_unique<TreeNative>(owner, tree);
-    native->Place(cs);
-    native->Created();
-    return native;
 }
 
 std::unique_ptr<NativeWindow> CreateDialogNative(Window& owner, const CreateStruct& cs) {

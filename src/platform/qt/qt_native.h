@@ -10,9 +10,9 @@
 
 #include <QIcon>
 #include <QPointer>
+#include <QFocusEvent>
 #include <QWidget>
 
-class QFocusEvent;
 
 namespace platform::qt {
 
@@ -81,6 +81,23 @@ void RegisterWidget(QWidget* widget, QtNative* native);
 // A focus event on one of a window's widgets, reported to its native; a pop-up menu opening or
 // closing leaves the focus where it is, as on the platform.
 void ReportFocus(const QWidget* widget, const QFocusEvent* e);
+
+// Focus changes of a widget that is a window's own control, reported to the window.
+template <class Base>
+class Reporting : public Base {
+public:
+    using Base::Base;
+
+protected:
+    void focusInEvent(QFocusEvent* e) override {
+        Base::focusInEvent(e);
+        ReportFocus(this, e);
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        Base::focusOutEvent(e);
+        ReportFocus(this, e);
+    }
+};
 
 // Brings a top-level widget to the front (where the platform can stack windows).
 void Raise(QWidget* widget);

@@ -1,0 +1,350 @@
+// The tree control's native: a QTreeView over an item model that asks the tree's source only for
+// the rows it shows, with an optional filter box above it.
+#include "platform/controls.h"
+#include "platform/qt/qt_draw.h"
+#include "platform/qt/qt_native.h"
+
+#include <QAbstractItemModel>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace platform::qt {
+
+namespace {
+
+using Id = TreeSource::Id;
+
+// The nodes of a tree view's Shown() source as Qt asks for them; an index's internal id is the node's id.
+class SourceModel : public QAbstractItemModel {
+public:
+    explicit SourceModel(TreeView& view) : view_(view) {}
+
+    QModelIndex IndexOf(Id id, int column = 0) const {
+        if (id == TreeSource::kRoot || !SourceHolds(view_.Shown(), id)) return {};
+        return createIndex(static_cast<int>(view_.Shown().Row(id)), column, quintptr{id});
+    }
+    void SetFont(const QFont& font) {
+        bold_ = font;
+        bold_.setBold(true);
+    }
+    static Id IdOf(const QModelIndex& index) { return index.isValid() ? index.internalId() : TreeSource::kRoot; }
+    void Refresh(Id id) {
+        const QModelIndex first = IndexOf(id, 0);
+        if (first.isValid()) emit dataChanged(first, first.siblingAtColumn(columnCount({}) - 1));
+    }
+    // The column count follows the view's headers; a change is a reset.
+    void BeginReset() { beginResetModel(); }
+    void EndReset() { endResetModel(); }
+    void BeginInsert(Id parent, std::uint32_t row) {
+        beginInsertRows(IndexOf(parent), static_cast<int>(row), static_cast<int>(row));
+    }
+    void EndInsert() { endInsertRows(); }
+
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+        const TreeSource& source = view_.Shown();
+        const Id p = IdOf(parent);
+        if (row < 0 || column < 0 || column >= columnCount(parent) || static_cast<std::uint32_t>(row) >= source.ChildCount(p))
+            return {};
+        return createIndex(row, column, quintptr{source.Child(p, static_cast<std::uint32_t>(row))});
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        return child.isValid() ? IndexOf(view_.Shown().Parent(IdOf(child))) : QModelIndex();
+    }
+    int rowCount(const QModelIndex& parent) const override {
+        if (parent.column() > 0) return 0;
+        return static_cast<int>(std::min<std::uint32_t>(view_.Shown().ChildCount(IdOf(parent)), INT_MAX));
+    }
+    int columnCount(const QModelIndex&) const override { return view_.HasColumns() ? 2 : 1; }
+    bool hasChildren(const QModelIndex& parent) const override { return rowCount(parent) > 0; }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid()) return {};
+        const Id id = IdOf(index);
+        switch (role) {
+        case Qt::DisplayRole:
+            return QString::fromStdString(index.column() == 0 ? view_.Shown().Label(id) : view_.Shown().Value(id));
+        case Qt::FontRole:
+            return id == view_.MarkedId() ? QVariant(bold_) : QVariant();
+        default:
+            return {};
+        }
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+        return QString::fromStdString(view_.ColumnHeader(section));
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    }
+
+private:
+    TreeView& view_;
+    QFont bold_;
+};
+
+// Draws a light frame around the marked node's row, apart from the selection's colour.
+class MarkDelegate : public QStyledItemDelegate {
+public:
+    MarkDelegate(TreeView& view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (SourceModel::IdOf(index) != view_.MarkedId()) return;
+        painter->save();
+        painter->setPen(QColor(0x66, 0x99, 0xCC));
+        const QRect r = option.rect.adjusted(0, 0, -1, -1);
+        painter->drawLine(r.topLeft(), r.topRight());
+        painter->drawLine(r.bottomLeft(), r.bottomRight());
+        if (index.column() == 0) painter->drawLine(r.topLeft(), r.bottomLeft());
+        if (index.column() == index.model()->columnCount(index.parent()) - 1) painter->drawLine(r.topRight(), r.bottomRight());
+        painter->restore();
+    }
+
+private:
+    TreeView& view_;
+};
+
+TreeView* ViewOf(const QWidget* w) { return dynamic_cast<TreeView*>(WindowOfWidget(w)); }
+
+// The tree widget: keys the view takes first, the context menu and tooltips for elided texts.
+class TreeWidget : public Reporting<QTreeView> {
+public:
+    using Reporting<QTreeView>::Reporting;
+    TreeItem ItemAt(const QModelIndex& index) const {
+        TreeView* view = ViewOf(this);
+        return view ? view->ItemOf(SourceModel::IdOf(index)) : nullptr;
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool alt = e->modifiers() & Qt::AltModifier;
+        const unsigned vk = e->key() == Qt::Key_Left ? VK_LEFT : e->key() == Qt::Key_Right ? VK_RIGHT
+                          : e->key() == Qt::Key_Escape ? VK_ESCAPE : 0;
+        TreeView* view = ViewOf(this);
+        if (vk && view && view->NativeKey(vk, alt)) {
+            e->accept();
+            return;
+        }
+        QTreeView::keyPressEvent(e);
+    }
+    void contextMenuEvent(QContextMenuEvent* e) override {
+        TreeView* view = ViewOf(this);
+        if (!view) return;
+        const bool keyboard = e->reason() == QContextMenuEvent::Keyboard;
+        const QModelIndex index = keyboard ? currentIndex() : indexAt(viewport()->mapFrom(this, e->pos()));
+        const QPoint global = e->globalPos();
+        view->NativeContextMenu(ItemAt(index), keyboard ? Point{-1, -1} : Point{global.x(), global.y()});
+        e->accept();
+    }
+    bool viewportEvent(QEvent* e) override {
+        if (e->type() != QEvent::ToolTip) return QTreeView::viewportEvent(e);
+        // A text shown in full needs no tip; an elided one shows its whole text.
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QModelIndex index = indexAt(help->pos());
+        const QString text = index.isValid() ? index.data().toString() : QString();
+        const QRect rect = visualRect(index);
+        const int room = rect.width() - 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        if (text.isEmpty() || fontMetrics().horizontalAdvance(text) <= room) {
+            QToolTip::hideText();
+            e->ignore();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), text, viewport(), rect);
+        return true;
+    }
+};
+
+// The filter box: its edits go to the view; Esc clears it.
+class FilterBox : public Reporting<QLineEdit> {
+public:
+    using Reporting<QLineEdit>::Reporting;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->key() == Qt::Key_Escape && !text().isEmpty()) {
+            clear();
+            if (TreeView* view = ViewOf(this)) view->NativeFilterEdited({});
+            e->accept();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+};
+
+// A tree view: the filter box over the tree, user picks (selection changes only), expansions,
+// activations and edits reported; what the code changes is not reported back to it.
+class TreeNative : public QtNative {
+public:
+    TreeNative(TreeView& owner, QWidget* outer) : QtNative(owner, outer), view_(owner) {
+        auto* layout = new QVBoxLayout(outer);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        filter_ = new FilterBox(outer);
+        filter_->setClearButtonEnabled(true);
+        filter_->hide();
+        layout->addWidget(filter_);
+        tree_ = new TreeWidget(outer);
+        layout->addWidget(tree_);
+        model_ = new SourceModel(owner);
+        model_->setParent(tree_);
+        tree_->setModel(model_);
+        model_->SetFont(tree_->font());
+        tree_->setItemDelegate(new MarkDelegate(owner, tree_));
+        tree_->setHeaderHidden(true);
+        tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+        tree_->setUniformRowHeights(true);
+        tree_->setItemsExpandable(true);
+        tree_->setExpandsOnDoubleClick(true);
+        tree_->setAllColumnsShowFocus(true);
+        tree_->setTextElideMode(Qt::ElideRight);
+        tree_->header()->setStretchLastSection(false);
+        tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        // The classic style draws the dotted lines and the +/- buttons of the tree control.
+        if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
+            classic->setParent(tree_);
+            tree_->setStyle(classic);
+        }
+        ApplyStyle();
+        QObject::connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, tree_,
+                         [this](const QItemSelection&, const QItemSelection&) {
+                             // A pick is a change of the selection (a click, a key, an accessibility
+                             // action). The view also moves its current index on its own (on focus-in,
+                             // after a rebuild): that is no pick. A selection emptied by the user
+                             // (Ctrl+click) picks nothing either.
+                             if (quiet_) return;
+                             const QModelIndexList picked = tree_->selectionModel()->selectedRows();
+                             if (picked.size() == 1) view_.NativeSelected(tree_->ItemAt(picked.front()));
+                         });
+        QObject::connect(tree_, &QTreeView::expanded, tree_, [this](const QModelIndex& index) {
+            if (!quiet_) view_.NativeExpanded(tree_->ItemAt(index), true);
+        });
+        QObject::connect(tree_, &QTreeView::collapsed, tree_, [this](const QModelIndex& index) {
+            if (!quiet_) view_.NativeExpanded(tree_->ItemAt(index), false);
+        });
+        QObject::connect(tree_, &QTreeView::activated, tree_, [this](const QModelIndex& index) {
+            view_.NativeActivated(tree_->ItemAt(index));
+        });
+        QObject::connect(filter_, &QLineEdit::textEdited, filter_,
+                         [this](const QString& text) { view_.NativeFilterEdited(text.toStdString()); });
+    }
+
+    QWidget* FocusWidget() const override { return tree_; }
+
+    void StyleChanged() override {
+        QtNative::StyleChanged();
+        ApplyStyle();
+    }
+    void TextChanged() override { tree_->setAccessibleName(QString::fromStdString(view_.GetWindowText())); }
+
+    void TreeAboutToReset() override {
+        const QuietScope quiet(this);
+        model_->BeginReset();
+    }
+    void TreeReset() override {
+        const QuietScope quiet(this);
+        model_->EndReset();
+        // A new view of the same nodes shows them as they were: open, selected and marked.
+        for (Id id : view_.ExpandedIds()) tree_->setExpanded(model_->IndexOf(id), true);
+        Select(view_.SelectedId());
+        if (view_.MarkedId() != TreeSource::kRoot) tree_->scrollTo(model_->IndexOf(view_.MarkedId()));
+    }
+    void TreeAboutToInsert(std::uint64_t parent, std::uint32_t row) override {
+        const QuietScope quiet(this);
+        model_->BeginInsert(parent, row);
+    }
+    void TreeInserted() override {
+        const QuietScope quiet(this);
+        model_->EndInsert();
+    }
+    void TreeSelect(std::uint64_t id) override {
+        const QuietScope quiet(this);
+        Select(id);
+    }
+    void TreeExpand(std::uint64_t id, bool expand) override {
+        const QuietScope quiet(this);
+        tree_->setExpanded(model_->IndexOf(id), expand);
+    }
+    void TreeMark(std::uint64_t previous, std::uint64_t id) override {
+        model_->Refresh(previous);
+        model_->Refresh(id);
+        TreeEnsureVisible(id);
+    }
+    void TreeEnsureVisible(std::uint64_t id) override {
+        const QModelIndex index = model_->IndexOf(id);
+        if (index.isValid()) tree_->scrollTo(index);
+    }
+    void TreeOptionsChanged() override {
+        const QuietScope quiet(this);
+        const bool columns = view_.HasColumns();
+        if (model_->columnCount({}) != tree_->header()->count()) {
+            model_->BeginReset();
+            model_->EndReset();
+        }
+        tree_->setHeaderHidden(!columns);
+        if (columns) {
+            // The labels keep a width the user may change; the values take the rest.
+            QHeaderView* header = tree_->header();
+            header->setSectionResizeMode(QHeaderView::Interactive);
+            header->setStretchLastSection(true);
+            header->setMinimumSectionSize(40);
+            if (!columnsShown_) header->resizeSection(0, 180);
+            columnsShown_ = true;
+        }
+        filter_->setVisible(view_.HasFilterBox());
+        filter_->setPlaceholderText(QString::fromStdString(view_.FilterCue()));
+        filter_->setAccessibleName(QString::fromStdString(view_.FilterCue()));
+        const QString text = QString::fromStdString(view_.GetFilterText());
+        if (filter_->text() != text) filter_->setText(text);
+    }
+
+private:
+    // Changes made for the code are not reported back to it.
+    struct QuietScope {
+        explicit QuietScope(TreeNative* n) : n_(n), was_(n->quiet_) { n->quiet_ = true; }
+        ~QuietScope() { n_->quiet_ = was_; }
+        TreeNative* n_;
+        bool was_;
+    };
+    void Select(Id id) {
+        const QModelIndex index = model_->IndexOf(id);
+        if (index.isValid()) {
+            tree_->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            tree_->scrollTo(index);
+        } else {
+            tree_->selectionModel()->clearSelection();
+        }
+    }
+    void ApplyStyle() {
+        const std::uint32_t style = owner_->GetStyle();
+        tree_->setRootIsDecorated(style & TVS_LINESATROOT);
+        tree_->setFrameShape((owner_->GetExStyle() & WS_EX_CLIENTEDGE) || (style & WS_BORDER) ? QFrame::StyledPanel
+                                                                                               : QFrame::NoFrame);
+    }
+
+    TreeView& view_;
+    FilterBox* filter_;
+    TreeWidget* tree_;
+    SourceModel* model_;
+    bool quiet_ = false;
+    bool columnsShown_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<NativeWindow> CreateTreeNative(Window& owner, const CreateStruct& cs) {
+    auto* view = dynamic_cast<TreeView*>(&owner);
+    if (!view) return CreateGenericNative(owner, cs);
+    auto native = std::make_unique<TreeNative>(*view, new QWidget());
+    native->Place(cs);
+    native->Created();
+    return native;
+}
+
+}  // namespace platform::qt

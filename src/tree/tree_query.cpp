@@ -1,0 +1,233 @@
+#include "tree/tree_query.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using platform::TreeSource;
+
+constexpr char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool Holds(const platform::ByteRange& range, std::uint32_t offset) {
+    return offset >= range.first && offset < range.End();
+}
+
+// The text with control characters as \xNN, so that one node stays on one line.
+void AppendPrintable(std::string& out, std::string_view text) {
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", b);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+}
+
+void AppendJsonString(std::string& out, std::string_view text) {
+    out += '"';
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (b < 0x20 || b == 0x7F) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04X", b);
+                out += buf;
+            } else {
+                out += c;
+            }
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+NodeId FindNodeAt(const TreeSource& source, std::uint32_t offset) {
+    NodeId found = TreeSource::kRoot;
+    NodeId node = TreeSource::kRoot;
+    // The first child holding the byte at each level; a node whose children all miss it is the deepest.
+    for (;;) {
+        const std::uint32_t n = source.ChildCount(node);
+        NodeId next = TreeSource::kRoot;
+        for (std::uint32_t row = 0; row < n && next == TreeSource::kRoot; ++row) {
+            const NodeId child = source.Child(node, row);
+            if (Holds(source.Range(child), offset)) next = child;
+        }
+        if (next == TreeSource::kRoot) return found;
+        found = node = next;
+    }
+}
+
+bool ContainsFolded(std::string_view text, std::string_view needle) {
+    if (needle.empty()) return true;
+    if (needle.size() > text.size()) return false;
+    const char first = needle[0];
+    const std::size_t last = text.size() - needle.size();
+    for (std::size_t i = 0; i <= last; ++i) {
+        if (Fold(text[i]) != first) continue;
+        std::size_t k = 1;
+        while (k < needle.size() && Fold(text[i + k]) == needle[k]) ++k;
+        if (k == needle.size()) return true;
+    }
+    return false;
+}
+
+FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::string_view text) : base_(std::move(base)) {
+    std::string needle(text);
+    std::transform(needle.begin(), needle.end(), needle.begin(), Fold);
+    entries_.push_back({kRoot, 0, 0, 0, 0});
+    // A walk in display order; a node is kept, once its children are done, when it matches or a
+    // child was kept. Kept children wait in pending, those of one parent together.
+    struct Frame {
+        Id id;
+        std::uint32_t next, count;
+        bool matched;
+        std::size_t pending;
+    };
+    std::vector<std::uint32_t> pending;
+    std::vector<Frame> stack{{kRoot, 0, base_->ChildCount(kRoot), false, 0}};
+    auto adopt = [&](std::uint32_t parent, std::size_t from) {
+        entries_[parent].firstChild = static_cast<std::uint32_t>(children_.size());
+        entries_[parent].childCount = static_cast<std::uint32_t>(pending.size() - from);
+        for (std::size_t k = from; k < pending.size(); ++k) {
+            entries_[pending[k]].parent = parent;
+            entries_[pending[k]].row = static_cast<std::uint32_t>(k - from);
+            children_.push_back(pending[k]);
+        }
+        pending.resize(from);
+    };
+    while (stack.size() > 1 || stack.back().next < stack.back().count) {
+        Frame& top = stack.back();
+        if (top.next == top.count) {
+            const Frame done = top;
+            stack.pop_back();
+            if (!done.matched && pending.size() == done.pending) continue;
+            const auto entry = static_cast<std::uint32_t>(entries_.size());
+            entries_.push_back({done.id, 0, 0, 0, 0});
+            index_.emplace(done.id, entry);
+            adopt(entry, done.pending);
+            pending.push_back(entry);
+            continue;
+        }
+        const Id child = base_->Child(top.id, top.next++);
+        const bool matched = ContainsFolded(base_->Label(child), needle) || ContainsFolded(base_->Value(child), needle);
+        if (matched) ++matches_;
+        stack.push_back({child, 0, base_->ChildCount(child), matched, pending.size()});
+    }
+    adopt(0, 0);
+}
+
+const FilteredSource::Entry* FilteredSource::Find(Id node) const {
+    if (node == kRoot) return &entries_[0];
+    const auto it = index_.find(node);
+    return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+std::uint32_t FilteredSource::ChildCount(Id node) const {
+    const Entry* e = Find(node);
+    return e ? e->childCount : 0;
+}
+
+FilteredSource::Id FilteredSource::Child(Id parent, std::uint32_t row) const {
+    const Entry* e = Find(parent);
+    return e && row < e->childCount ? entries_[children_[e->firstChild + row]].id : kRoot;
+}
+
+FilteredSource::Id FilteredSource::Parent(Id node) const {
+    const Entry* e = node == kRoot ? nullptr : Find(node);
+    return e ? entries_[e->parent].id : kRoot;
+}
+
+std::uint32_t FilteredSource::Row(Id node) const {
+    const Entry* e = node == kRoot ? nullptr : Find(node);
+    return e ? e->row : 0;
+}
+
+std::vector<FilteredSource::Id> FilteredSource::Parents() const {
+    std::vector<Id> out;
+    std::vector<std::uint32_t> stack{0};
+    while (!stack.empty()) {
+        const Entry& e = entries_[stack.back()];
+        stack.pop_back();
+        if (!e.childCount) continue;
+        if (e.id != kRoot) out.push_back(e.id);
+        for (std::uint32_t k = e.childCount; k-- > 0;) stack.push_back(children_[e.firstChild + k]);
+    }
+    return out;
+}
+
+std::string SubtreeText(const TreeSource& source, NodeId node) {
+    std::string out;
+    struct Frame {
+        NodeId id;
+        int depth;
+    };
+    std::vector<Frame> stack{{node, 0}};
+    while (!stack.empty()) {
+        const Frame f = stack.back();
+        stack.pop_back();
+        out.append(2 * static_cast<std::size_t>(f.depth), ' ');
+        AppendPrintable(out, source.Label(f.id));
+        out += '\t';
+        AppendPrintable(out, source.Value(f.id));
+        const platform::ByteRange r = source.Range(f.id);
+        char numbers[32];
+        std::snprintf(numbers, sizeof numbers, "\t0x%08X\t0x%X\n", static_cast<unsigned>(r.first),
+                      static_cast<unsigned>(r.length));
+        out += numbers;
+        for (std::uint32_t row = source.ChildCount(f.id); row-- > 0;) stack.push_back({source.Child(f.id, row), f.depth + 1});
+    }
+    return out;
+}
+
+std::string SubtreeJson(const TreeSource& source, NodeId node) {
+    std::string out;
+    // Each frame is a node whose children are being written.
+    struct Frame {
+        NodeId id;
+        std::uint32_t next, count;
+    };
+    std::vector<Frame> stack;
+    auto open = [&](NodeId id) {
+        const platform::ByteRange r = source.Range(id);
+        out += "{\"label\":";
+        AppendJsonString(out, source.Label(id));
+        out += ",\"value\":";
+        AppendJsonString(out, source.Value(id));
+        out += ",\"offset\":" + std::to_string(r.first) + ",\"length\":" + std::to_string(r.length) + ",\"children\":[";
+        stack.push_back({id, 0, source.ChildCount(id)});
+    };
+    open(node);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.count) {
+            out += "]}";
+            stack.pop_back();
+            continue;
+        }
+        if (top.next) out += ',';
+        open(source.Child(top.id, top.next++));
+    }
+    return out;
+}
+
+std::string NodePath(const TreeSource& source, NodeId node, std::string_view sep) {
+    std::vector<NodeId> path;
+    for (NodeId n = node; n != TreeSource::kRoot; n = source.Parent(n)) path.push_back(n);
+    std::string out;
+    for (auto it = path.rbegin(); it != path.rend(); ++it) {
+        if (it != path.rbegin()) out += sep;
+        out += source.Label(*it);
+    }
+    return out;
+}

@@ -1,0 +1,68 @@
+// What the tree pane asks of a tree made on demand, answered from its nodes alone: the node
+// holding a byte, a filtered view, and a subtree as text or JSON.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/tree_source.h"
+
+using NodeId = platform::TreeSource::Id;
+
+// The deepest node whose range holds the byte at offset (the first such in display order);
+// kRoot when none does. Descends only into nodes that hold it.
+NodeId FindNodeAt(const platform::TreeSource& source, std::uint32_t offset);
+
+// Whether text contains needle, ignoring the case of ASCII letters; needle must be lower-case.
+bool ContainsFolded(std::string_view text, std::string_view needle);
+
+// The nodes of a source whose label or value contains a text (ASCII letters in either case),
+// with their ancestors, as a source of its own: the same ids, places among kept siblings.
+class FilteredSource final : public platform::TreeSource {
+public:
+    FilteredSource(std::shared_ptr<const platform::TreeSource> base, std::string_view text);
+
+    std::uint32_t ChildCount(Id node) const override;
+    Id Child(Id parent, std::uint32_t row) const override;
+    Id Parent(Id node) const override;
+    std::uint32_t Row(Id node) const override;
+    std::string Label(Id node) const override { return base_->Label(node); }
+    std::string Value(Id node) const override { return base_->Value(node); }
+    platform::ByteRange Range(Id node) const override { return base_->Range(node); }
+
+    std::size_t MatchCount() const { return matches_; }
+    std::size_t NodeCount() const { return entries_.size() - 1; }  // matches and their ancestors
+    // The kept nodes that have kept children, top first.
+    std::vector<Id> Parents() const;
+
+private:
+    struct Entry {
+        Id id;
+        std::uint32_t parent;      // entry index
+        std::uint32_t row;
+        std::uint32_t firstChild;  // into children_
+        std::uint32_t childCount;
+    };
+    const Entry* Find(Id node) const;
+
+    std::shared_ptr<const platform::TreeSource> base_;
+    std::vector<Entry> entries_;      // [0]: the root
+    std::vector<std::uint32_t> children_;  // entry indexes, siblings together
+    std::unordered_map<Id, std::uint32_t> index_;
+    std::size_t matches_ = 0;
+};
+
+// A node and its subtree, one node a line, two spaces per level below it: label, value, the
+// offset as 0x and 8 upper-case hex digits and the length as 0x and upper-case hex, separated
+// by tabs. Control characters in labels and values are written as \xNN.
+std::string SubtreeText(const platform::TreeSource& source, NodeId node);
+
+// A node and its subtree as JSON: {"label", "value", "offset", "length", "children": [...]}.
+std::string SubtreeJson(const platform::TreeSource& source, NodeId node);
+
+// The labels from the top down to node, joined by sep.
+std::string NodePath(const platform::TreeSource& source, NodeId node, std::string_view sep = " \u203A ");
