@@ -53,19 +53,25 @@ void AppendJsonString(std::string& out, std::string_view text) {
 }  // namespace
 
 NodeId FindNodeAt(const TreeSource& source, std::uint32_t offset) {
+    // A child need not lie inside its parent (auxiliary records hang under their primary
+    // record), so every node is looked at.
     NodeId found = TreeSource::kRoot;
-    NodeId node = TreeSource::kRoot;
-    // The first child holding the byte at each level; a node whose children all miss it is the deepest.
-    for (;;) {
-        const std::uint32_t n = source.ChildCount(node);
-        NodeId next = TreeSource::kRoot;
-        for (std::uint32_t row = 0; row < n && next == TreeSource::kRoot; ++row) {
-            const NodeId child = source.Child(node, row);
-            if (Holds(source.Range(child), offset)) next = child;
+    int foundDepth = -1;
+    struct Frame {
+        NodeId id;
+        int depth;
+    };
+    std::vector<Frame> stack{{TreeSource::kRoot, -1}};
+    while (!stack.empty()) {
+        const Frame f = stack.back();
+        stack.pop_back();
+        if (f.id != TreeSource::kRoot && f.depth > foundDepth && Holds(source.Range(f.id), offset)) {
+            found = f.id;
+            foundDepth = f.depth;
         }
-        if (next == TreeSource::kRoot) return found;
-        found = node = next;
+        for (std::uint32_t row = source.ChildCount(f.id); row-- > 0;) stack.push_back({source.Child(f.id, row), f.depth + 1});
     }
+    return found;
 }
 
 bool ContainsFolded(std::string_view text, std::string_view needle) {

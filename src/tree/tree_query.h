@@ -14,7 +14,7 @@
 using NodeId = platform::TreeSource::Id;
 
 // The deepest node whose range holds the byte at offset (the first such in display order);
-// kRoot when none does. Descends only into nodes that hold it.
+// kRoot when none does. A walk of the whole tree, for sources that cannot say it faster.
 NodeId FindNodeAt(const platform::TreeSource& source, std::uint32_t offset);
 
 // Whether text contains needle, ignoring the case of ASCII letters; needle must be lower-case.

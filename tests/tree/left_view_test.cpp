@@ -13,7 +13,10 @@
 #include "platform/controls.h"
 #include "platform/headless.h"
 #include "platform/text.h"
+#include "platform/clipboard.h"
+#include "res/resources.h"
 #include "tree/structure_nodes.h"
+#include "../synthetic_tree.h"
 
 namespace {
 
@@ -133,6 +136,138 @@ TEST_F(LeftViewTest, SelectionChangeSelectsTheItemsBytes) {
         EXPECT_EQ(editor().m_nSelEnd, row.end) << row.name;
         EXPECT_EQ(result, 0) << row.name;
     }
+}
+
+// The tree pane over a tree made on demand (a synthetic one of 50 records, see SyntheticTree).
+class LeftViewSourceTest : public LeftViewTest {
+protected:
+    using Tree = testing_support::SyntheticTree;
+    void SetUp() override {
+        LeftViewTest::SetUp();
+        res::Install();
+        tree().SetSource(source_);
+        tree().SourceReplaced();
+        const std::vector<unsigned char> bytes(2000, 0);
+        editor().SetData(bytes.data(), static_cast<int>(bytes.size()));
+        editor().SetSelection(5, 9);
+    }
+    platform::TreeItem Item(platform::TreeSource::Id id) { return tree().ItemOf(id); }
+    std::pair<int, int> Selection() { return {editor().m_nSelStart, editor().m_nSelEnd}; }
+    // Where a node's bytes are, as the hex editor selects them.
+    std::pair<int, int> BytesOf(platform::TreeSource::Id id) {
+        const platform::ByteRange r = source_->Range(id);
+        return {static_cast<int>(r.first), static_cast<int>(r.End())};
+    }
+
+    std::shared_ptr<Tree> source_ = std::make_shared<Tree>(50);
+};
+
+TEST_F(LeftViewSourceTest, CaretMarksItsNodeWithoutAPick) {
+    const std::uint32_t offset = 100 + 18 * 5 + 9;  // in the Value field of record 5
+    tree().MarkNodeAt(offset);
+    EXPECT_EQ(tree().MarkedId(), Tree::Field(5, 1));
+    EXPECT_TRUE(tree().IsExpanded(Item(Tree::kSymbols)));
+    EXPECT_TRUE(tree().IsExpanded(Item(Tree::Symbol(5))));
+    EXPECT_EQ(tree().GetSelectedItem(), nullptr);  // marked, not selected
+    EXPECT_EQ(Selection(), std::make_pair(5, 9));  // the hex editor keeps its selection
+    EXPECT_EQ(tree().PathOf(tree().NodeAt(offset)), "Symbol Table \u203A sym_5 \u203A DWORD Value");
+
+    tree().MarkNodeAt(10000);  // a byte no node holds
+    EXPECT_EQ(tree().GetMarkedItem(), nullptr);
+    tree().SetFollowCaret(false);
+    tree().MarkNodeAt(0);
+    EXPECT_EQ(tree().GetMarkedItem(), nullptr);  // not following
+    tree().SetFollowCaret(true);
+    tree().MarkNodeAt(0);
+    EXPECT_EQ(tree().MarkedId(), Tree::kMachine);
+}
+
+TEST_F(LeftViewSourceTest, SelectNodeAtPicksTheNodeHoldingTheByte) {
+    EXPECT_TRUE(tree().SelectNodeAt(100 + 18 * 7 + 2));
+    EXPECT_EQ(tree().GetSelectedItem(), Item(Tree::Field(7, 0)));
+    EXPECT_EQ(Selection(), BytesOf(Tree::Field(7, 0)));
+    EXPECT_FALSE(tree().SelectNodeAt(10000));
+    EXPECT_EQ(Selection(), BytesOf(Tree::Field(7, 0)));
+}
+
+TEST_F(LeftViewSourceTest, BackAndForwardGoThroughThePicks) {
+    const platform::TreeSource::Id a = Tree::kText, b = Tree::Symbol(3), c = Tree::Field(9, 1), d = Tree::kMachine;
+    EXPECT_FALSE(tree().CanGoBack());
+    for (auto id : {a, b, c}) tree().SelectItem(Item(id));
+    struct Step {
+        const char* name;
+        bool (CLeftView::*go)();
+        bool moved;
+        platform::TreeSource::Id at;
+    } steps[] = {
+        {"back to b", &CLeftView::GoBack, true, b},       {"back to a", &CLeftView::GoBack, true, a},
+        {"nothing before a", &CLeftView::GoBack, false, a}, {"forward to b", &CLeftView::GoForward, true, b},
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ((tree().*step.go)(), step.moved) << step.name;
+        EXPECT_EQ(tree().SelectedId(), step.at) << step.name;
+        EXPECT_EQ(Selection(), BytesOf(step.at)) << step.name;
+    }
+    tree().SelectItem(Item(d));  // a new pick drops what lay ahead
+    EXPECT_FALSE(tree().CanGoForward());
+    EXPECT_TRUE(tree().NativeKey(platform::VK_LEFT, true));  // Alt+Left in the tree
+    EXPECT_EQ(tree().SelectedId(), b);
+    EXPECT_TRUE(tree().NativeKey(platform::VK_RIGHT, true));
+    EXPECT_EQ(tree().SelectedId(), d);
+    EXPECT_FALSE(tree().NativeKey(platform::VK_LEFT, false));  // a plain Left is the control's
+
+    BuildStructureTree(image_, tree());  // no file: nothing changes
+    tree().SetSource(source_);
+    tree().SourceReplaced();
+    EXPECT_FALSE(tree().CanGoBack());  // a new tree starts without history
+}
+
+TEST_F(LeftViewSourceTest, FilterShowsMatchesWithTheirAncestorsUntilCleared) {
+    tree().SelectItem(Item(Tree::Symbol(7)));
+    tree().Expand(Item(Tree::kHeader), true);
+    tree().SetFilterText("SYM_7");
+    EXPECT_EQ(tree().GetItemText(tree().GetRootItem()), "Symbol Table");
+    EXPECT_EQ(tree().GetNextSiblingItem(tree().GetRootItem()), nullptr);
+    EXPECT_TRUE(tree().IsExpanded(Item(Tree::kSymbols)));  // matches in sight
+    EXPECT_EQ(tree().GetSelectedItem(), Item(Tree::Symbol(7)));  // the selection stays
+    EXPECT_EQ(Item(Tree::Symbol(8)), nullptr);                   // hidden
+    EXPECT_EQ(Selection(), BytesOf(Tree::Symbol(7)));           // filtering picks nothing
+
+    EXPECT_TRUE(tree().NativeKey(platform::VK_ESCAPE, false));  // Esc clears it
+    EXPECT_EQ(tree().GetFilterText(), "");
+    EXPECT_NE(Item(Tree::Symbol(8)), nullptr);
+    EXPECT_TRUE(tree().IsExpanded(Item(Tree::kHeader)));  // as it was
+    EXPECT_FALSE(tree().NativeKey(platform::VK_ESCAPE, false));
+
+    // Going to a node the filter hides clears the filter.
+    tree().SetFilterText("sym_7");
+    EXPECT_TRUE(tree().SelectNodeAt(100 + 18 * 30));
+    EXPECT_EQ(tree().GetFilterText(), "");
+    EXPECT_EQ(tree().SelectedId(), Tree::Field(30, 0));
+}
+
+TEST_F(LeftViewSourceTest, ContextMenuCopiesTheNodeAsTextOrJson) {
+    struct Case {
+        unsigned command;
+        std::string expected;
+    } cases[] = {
+        {ID_TREE_COPY, "sym_2\tsym_2\t0x00000088\t0x12\n  BYTE[] ShortName\tsym_2\t0x00000088\t0x8\n"
+                       "  DWORD Value\t0x2\t0x00000090\t0xA\n"},
+        {ID_TREE_COPY_JSON, tree().CopyJson(Item(Tree::Symbol(2)))},
+    };
+    for (const Case& c : cases) {
+        platform::headless::AnswerPopupMenu(c.command);
+        tree().NativeContextMenu(Item(Tree::Symbol(2)), {300, 200});
+        platform::headless::RunPosted();
+        ASSERT_FALSE(platform::headless::Records().popups.empty());
+        EXPECT_EQ(platform::headless::Records().popups.back().menu.items.size(), 2u);
+        ASSERT_TRUE(platform::OpenClipboard(nullptr));
+        const platform::GlobalMemory* text = platform::GetClipboardData(platform::CF_TEXT);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(text->Bytes().data())), c.expected);
+        platform::CloseClipboard();
+    }
+    EXPECT_EQ(Selection(), std::make_pair(5, 9));  // copying picks nothing
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "platform/qt/qt_native.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -122,7 +124,29 @@ public:
         return view ? view->ItemOf(SourceModel::IdOf(index)) : nullptr;
     }
 
+    // Typing a label's first letters goes to the next row shown whose label starts with them.
+    // Qt's own search reads every row shown, a million with the symbol table open: this one
+    // looks at the next rows only.
+    void keyboardSearch(const QString& search) override {
+        // +, - and * open and close nodes; they are not typed into a search.
+        if (search.isEmpty() || search == QLatin1String("+") || search == QLatin1String("-") || search == QLatin1String("*"))
+            return;
+        const bool goOn = typed_.isValid() && typed_.elapsed() < QApplication::keyboardInputInterval();
+        typed_.start();
+        prefix_ = goOn ? prefix_ + search : search;
+        QModelIndex at = currentIndex();
+        // Another letter of the same word may stay on the current row; a new word starts below it.
+        if (!goOn || !at.isValid()) at = at.isValid() ? indexBelow(at) : model()->index(0, 0);
+        for (int n = 0; at.isValid() && n < kSearchableRows; ++n, at = indexBelow(at)) {
+            if (at.data().toString().startsWith(prefix_, Qt::CaseInsensitive)) {
+                setCurrentIndex(at);
+                return;
+            }
+        }
+    }
+
 protected:
+    static constexpr int kSearchableRows = 1000;
     void keyPressEvent(QKeyEvent* e) override {
         const bool alt = e->modifiers() & Qt::AltModifier;
         const unsigned vk = e->key() == Qt::Key_Left ? VK_LEFT : e->key() == Qt::Key_Right ? VK_RIGHT
@@ -138,7 +162,8 @@ protected:
         TreeView* view = ViewOf(this);
         if (!view) return;
         const bool keyboard = e->reason() == QContextMenuEvent::Keyboard;
-        const QModelIndex index = keyboard ? currentIndex() : indexAt(viewport()->mapFrom(this, e->pos()));
+        // A mouse's menu event comes through the viewport, in its coordinates.
+        const QModelIndex index = keyboard ? currentIndex() : indexAt(e->pos());
         const QPoint global = e->globalPos();
         view->NativeContextMenu(ItemAt(index), keyboard ? Point{-1, -1} : Point{global.x(), global.y()});
         e->accept();
@@ -159,6 +184,10 @@ protected:
         QToolTip::showText(help->globalPos(), text, viewport(), rect);
         return true;
     }
+
+private:
+    QString prefix_;
+    QElapsedTimer typed_;
 };
 
 // The filter box: its edits go to the view; Esc clears it.

@@ -1,0 +1,231 @@
+// The structure tree pane on Qt offscreen, through real widgets and events: a tree made on
+// demand at any size, the value column, the filter box, the marked node, back and forward, and
+// copying a node from the context menu.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolTip>
+#include <QTreeView>
+
+#include <memory>
+#include <string>
+
+#include "app/main_frame.h"
+#include "app/zivavadade_app.h"
+#include "hexedit/hex_editor.h"
+#include "platform/modal.h"
+#include "platform/qt/qt_native.h"
+#include "res/resources.h"
+#include "tree/left_view.h"
+#include "../synthetic_tree.h"
+
+namespace {
+
+using testing_support::SyntheticTree;
+
+// Answers pop-up menus with a chosen command; everything else as the real seam does.
+class MenuSeam : public platform::ModalSeam {
+public:
+    explicit MenuSeam(platform::ModalSeam& real) : real_(real) {}
+    int MessageBox(const platform::MessageBoxRequest&) override { return platform::IDOK; }
+    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest&) override { return {}; }
+    unsigned TrackPopupMenu(const platform::MenuData& m, platform::Point, unsigned, platform::Window&) override {
+        menus.push_back(m);
+        return answer;
+    }
+    int RunModalDialog(platform::Dialog& dialog) override { return real_.RunModalDialog(dialog); }
+    void Beep(unsigned) override {}
+    unsigned answer = 0;
+    std::vector<platform::MenuData> menus;
+
+private:
+    platform::ModalSeam& real_;
+};
+
+class TreePaneTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        res::Install();
+        seam_ = std::make_unique<MenuSeam>(platform::Modal());
+        previous_ = platform::SetModalSeam(seam_.get());
+        app_ = std::make_unique<CZIVavadadeApp>();
+        ASSERT_TRUE(app_->InitInstance());
+        frame_ = app_->GetMainFrame();
+        QWidget* top = platform::qt::NativeOf(frame_)->Outer();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+        QWidget* pane = platform::qt::NativeOf(frame_->GetLeftView())->Outer();
+        tree_ = pane->findChild<QTreeView*>();
+        filter_ = pane->findChild<QLineEdit*>();
+        ASSERT_TRUE(tree_ && filter_);
+        frame_->m_splitter.SetColumnWidth(0, 420);
+        frame_->m_splitter.RecalcLayout();
+    }
+    void TearDown() override {
+        app_->DestroyMainFrame();
+        app_.reset();
+        platform::SetModalSeam(previous_);
+        QApplication::processEvents();
+    }
+    CLeftView& view() { return *frame_->GetLeftView(); }
+    void Show(std::shared_ptr<SyntheticTree> source) {
+        source_ = std::move(source);
+        view().SetSource(source_);
+        view().SourceReplaced();
+        const std::vector<unsigned char> bytes(4096, 0);
+        frame_->GetHexEditor()->SetData(bytes.data(), static_cast<int>(bytes.size()));
+        QApplication::processEvents();
+    }
+    QModelIndex Index(platform::TreeSource::Id id, int column = 0) const {
+        // Found by its labels from the top, as a user sees it.
+        std::vector<platform::TreeSource::Id> path;
+        for (auto n = id; n != platform::TreeSource::kRoot; n = source_->Parent(n)) path.insert(path.begin(), n);
+        QModelIndex index;
+        for (auto n : path) index = tree_->model()->index(static_cast<int>(source_->Row(n)), 0, index);
+        return index.siblingAtColumn(column);
+    }
+    void Click(const QModelIndex& index) {
+        tree_->scrollTo(index);
+        QTest::mouseClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier, tree_->visualRect(index).center());
+    }
+    std::string PaneText(int pane) const { return frame_->m_statusBar.GetPaneText(pane); }
+
+    std::unique_ptr<MenuSeam> seam_;
+    platform::ModalSeam* previous_ = nullptr;
+    std::unique_ptr<CZIVavadadeApp> app_;
+    CMainFrame* frame_ = nullptr;
+    QTreeView* tree_ = nullptr;
+    QLineEdit* filter_ = nullptr;
+    std::shared_ptr<SyntheticTree> source_;
+};
+
+// Shown, a tree of a million records asks for the labels and values of the rows in sight only,
+// also with its big node open and after End and Page Up.
+TEST_F(TreePaneTest, AMillionRecordsAskOnlyForTheRowsShown) {
+    Show(std::make_shared<SyntheticTree>(1000000));
+    tree_->setFocus();
+    const QModelIndex symbols = Index(SyntheticTree::kSymbols);
+    tree_->setCurrentIndex(symbols);
+    QTest::keyClick(tree_, Qt::Key_Plus);
+    ASSERT_TRUE(tree_->isExpanded(symbols));
+    EXPECT_TRUE(view().IsExpanded(view().ItemOf(SyntheticTree::kSymbols)));
+    QTest::keyClick(tree_, Qt::Key_End);
+    QTest::keyClick(tree_, Qt::Key_PageUp);
+    tree_->viewport()->repaint();
+    EXPECT_GT(tree_->currentIndex().row(), 999000);
+    EXPECT_EQ(tree_->currentIndex().parent(), symbols);
+    EXPECT_LT(source_->labels, 2000u);
+    EXPECT_LT(source_->values, 2000u);
+    // Typing a label's first letters looks at the next rows shown, not at all of them.
+    const int row = tree_->currentIndex().row();
+    QTest::keyClicks(tree_, "SYM_9999");  // the next row, kept as the letters go on
+    EXPECT_EQ(tree_->currentIndex().row(), row + 1);
+    EXPECT_LT(source_->labels, 5000u);
+    // The last key picked the row it went to: its bytes are the hex editor's selection.
+    const platform::ByteRange r = source_->Range(tree_->currentIndex().internalId());
+    EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, static_cast<int>(r.first));
+}
+
+TEST_F(TreePaneTest, ValueColumnShowsValuesAndTheWholeOfAnElidedOne) {
+    Show(std::make_shared<SyntheticTree>(3));
+    EXPECT_FALSE(tree_->isHeaderHidden());
+    EXPECT_EQ(tree_->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("结构"));
+    EXPECT_EQ(tree_->model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("值"));
+    EXPECT_TRUE(tree_->header()->stretchLastSection());  // the values take what the labels leave
+    EXPECT_EQ(tree_->header()->sectionResizeMode(0), QHeaderView::Interactive);
+    tree_->expand(Index(SyntheticTree::kHeader));
+    tree_->expand(Index(SyntheticTree::kSections));
+    QApplication::processEvents();
+    const QModelIndex machine = Index(SyntheticTree::kMachine, 1), text = Index(SyntheticTree::kText, 1);
+    EXPECT_EQ(machine.data().toString(), QStringLiteral("AMD64"));
+    EXPECT_EQ(text.data().toString(), QString::fromStdString(source_->Value(SyntheticTree::kText)));
+
+    // The labels' column made wide: the long value no longer fits and its tip holds all of it.
+    tree_->header()->resizeSection(0, tree_->viewport()->width() - 60);
+    QApplication::processEvents();
+    struct Case {
+        QModelIndex index;
+        QString tip;
+    } cases[] = {{machine, QString()}, {text, text.data().toString()}};
+    for (const Case& c : cases) {
+        const QPoint at = tree_->visualRect(c.index).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree_->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree_->viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible() ? QToolTip::text() : QString(), c.tip) << c.tip.toStdString();
+    }
+    EXPECT_EQ(tree_->accessibleName(), QString::fromUtf8("结构树"));
+}
+
+TEST_F(TreePaneTest, FilterBoxShowsMatchesAndEscClearsIt) {
+    Show(std::make_shared<SyntheticTree>(100));
+    Click(Index(SyntheticTree::kHeader));
+    const std::string picked = PaneText(1);
+    EXPECT_TRUE(filter_->isVisible());
+    QTest::keyClicks(filter_, "SYM_42");
+    QAbstractItemModel* model = tree_->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    const QModelIndex symbols = model->index(0, 0);
+    EXPECT_EQ(symbols.data().toString(), QStringLiteral("Symbol Table"));
+    EXPECT_TRUE(tree_->isExpanded(symbols));
+    ASSERT_EQ(model->rowCount(symbols), 1);
+    EXPECT_EQ(model->index(0, 0, symbols).data().toString(), QStringLiteral("sym_42"));
+    EXPECT_EQ(PaneText(1), picked);  // filtering picks nothing
+
+    QTest::keyClick(filter_, Qt::Key_Escape);
+    EXPECT_EQ(filter_->text(), QString());
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(tree_->selectionModel()->selectedRows(), QModelIndexList{Index(SyntheticTree::kHeader)});
+}
+
+TEST_F(TreePaneTest, CaretMarksTheNodeBoldWithoutSelectingIt) {
+    Show(std::make_shared<SyntheticTree>(500));
+    const std::string before = PaneText(1);
+    view().MarkNodeAt(100 + 18 * 400 + 12);
+    QApplication::processEvents();
+    const QModelIndex marked = Index(SyntheticTree::Field(400, 1));
+    EXPECT_TRUE(marked.data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(Index(SyntheticTree::Field(400, 0)).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_TRUE(tree_->isExpanded(marked.parent()));
+    EXPECT_TRUE(tree_->viewport()->rect().intersects(tree_->visualRect(marked)));  // scrolled into view
+    EXPECT_TRUE(tree_->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(PaneText(1), before);
+    EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, -1);
+}
+
+TEST_F(TreePaneTest, AltLeftAndAltRightGoBackAndForwardInTheTree) {
+    Show(std::make_shared<SyntheticTree>(10));
+    tree_->expand(Index(SyntheticTree::kSections));
+    QApplication::processEvents();
+    Click(Index(SyntheticTree::kText));
+    Click(Index(SyntheticTree::kData));
+    QTest::keyClick(tree_, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(tree_->currentIndex(), Index(SyntheticTree::kText));
+    EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, 20);
+    EXPECT_TRUE(tree_->isExpanded(Index(SyntheticTree::kSections)));  // Alt+Left is not the control's Left
+    QTest::keyClick(tree_, Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(tree_->currentIndex(), Index(SyntheticTree::kData));
+    EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, 60);
+}
+
+TEST_F(TreePaneTest, ContextMenuCopiesTheNodeUnderThePointer) {
+    Show(std::make_shared<SyntheticTree>(5));
+    tree_->expand(Index(SyntheticTree::kSymbols));
+    QApplication::processEvents();
+    seam_->answer = ID_TREE_COPY;
+    const QPoint at = tree_->visualRect(Index(SyntheticTree::Symbol(4))).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree_->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(tree_->viewport(), &menu);
+    QApplication::processEvents();
+    ASSERT_EQ(seam_->menus.size(), 1u);
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QStringLiteral("sym_4\tsym_4\t0x000000AC\t0x12\n  BYTE[] ShortName\tsym_4\t0x000000AC\t0x8\n"
+                             "  DWORD Value\t0x4\t0x000000B4\t0xA\n"));
+    EXPECT_TRUE(tree_->selectionModel()->selectedRows().isEmpty());  // copying picks nothing
+}
+
+}  // namespace
