@@ -11,6 +11,11 @@
 #include "platform/file.h"
 #include "platform/modal.h"
 #include "platform/text.h"
+#include "tree/structure_model.h"
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -21,8 +26,8 @@ void AppendHexByte(std::string& out, unsigned char b) {
 }
 
 // what: the records with their measure word ("个节头"); unit: the measure word alone.
-void NoteCapped(std::ostream& err, const char* what, const char* unit, unsigned long long announced, int shown) {
-    if (announced > static_cast<unsigned long long>(shown))
+void NoteCapped(std::ostream& err, const char* what, const char* unit, unsigned long long announced, unsigned long long shown) {
+    if (announced > shown)
         err << "注意：文件头声明了 " << announced << ' ' << what << "，只显示前 " << shown << ' ' << unit << '\n';
 }
 
@@ -68,7 +73,113 @@ void WriteStructureDump(const std::vector<StructureNode>& nodes, std::ostream& o
     }
 }
 
-int RunDump(const std::string& path, std::ostream& out, std::ostream& err) {
+namespace {
+
+using Id = platform::TreeSource::Id;
+
+// "0x" and 8 upper-case hex digits, or as few as the value needs.
+void AppendHex(std::string& out, std::uint32_t v, int minDigits) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    char buf[10];
+    int n = 0;
+    do {
+        buf[n++] = kDigits[v & 0xF];
+        v >>= 4;
+    } while (v || n < minDigits);
+    out += "0x";
+    while (n) out += buf[--n];
+}
+
+// A value's text for the dump: UTF-8 already printable, but a control character would break the
+// line or the columns.
+void AppendEscapedValue(std::string& out, std::string_view value) {
+    for (char c : value) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) AppendHexByte(out, b);
+        else out += c;
+    }
+}
+
+void AppendEscapedLabel(std::string& out, std::string_view raw) {
+    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : raw) AppendAscii(out, static_cast<unsigned char>(c));
+    } else {
+        out += EscapeLabel(raw);
+    }
+}
+
+std::string JsonString(std::string_view text) {
+    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+void WriteModelDump(const StructureModel& model, std::ostream& out, bool values) {
+    std::string buffer, raw, value;
+    buffer.reserve(1 << 20);
+    model.Walk([&](Id id, int depth) {
+        buffer.append(2 * static_cast<std::size_t>(depth), ' ');
+        raw.clear();
+        model.AppendRawLabel(id, raw);
+        AppendEscapedLabel(buffer, raw);
+        const platform::ByteRange range = model.Range(id);
+        buffer += '\t';
+        AppendHex(buffer, range.first, 8);
+        buffer += '\t';
+        AppendHex(buffer, range.length, 1);
+        if (values) {
+            buffer += '\t';
+            value.clear();
+            model.AppendValue(id, value);
+            AppendEscapedValue(buffer, value);
+        }
+        buffer += '\n';
+        if (buffer.size() >= (1 << 20) - 4096) {
+            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+    });
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+void WriteModelJson(const StructureModel& model, std::string_view fileName, std::ostream& out) {
+    struct Frame {
+        Id id;
+        std::uint32_t next, count;
+    };
+    std::string buffer = "{\"file\":" + JsonString(fileName) + ",\"children\":[";
+    std::string raw, label, value;
+    std::vector<Frame> stack{{platform::TreeSource::kRoot, 0, model.ChildCount(platform::TreeSource::kRoot)}};
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.count) {
+            stack.pop_back();
+            buffer += stack.empty() ? "]}\n" : "]}";
+            continue;
+        }
+        if (top.next) buffer += ',';
+        const Id id = model.Child(top.id, top.next++);
+        raw.clear();
+        model.AppendRawLabel(id, raw);
+        label.clear();
+        AppendEscapedLabel(label, raw);
+        value.clear();
+        std::string plain;
+        model.AppendValue(id, plain);
+        AppendEscapedValue(value, plain);
+        const platform::ByteRange range = model.Range(id);
+        buffer += "{\"label\":" + JsonString(label) + ",\"offset\":" + std::to_string(range.first) +
+                  ",\"length\":" + std::to_string(range.length) + ",\"value\":" + JsonString(value) + ",\"children\":[";
+        stack.push_back({id, 0, model.ChildCount(id)});
+        if (buffer.size() >= (1 << 20)) {
+            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            buffer.clear();
+        }
+    }
+    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpOptions options) {
     platform::StreamModalSeam seam(err);
     platform::ScopedModalSeam scoped(seam);
     // The image is large (its records are fixed arrays); keep it off the stack.
@@ -83,9 +194,11 @@ int RunDump(const std::string& path, std::ostream& out, std::ostream& err) {
         err << (*e.what() ? e.what() : platform::kCommandFailedText) << '\n';
         return 1;
     }
-    WriteStructureDump(BuildStructureNodes(*image), out);
-    NoteCapped(err, "个节头", "个", image->m_fileHeader.NumberOfSections, SectionCount(*image));
-    NoteCapped(err, "条符号记录", "条", image->m_fileHeader.NumberOfSymbols, SymbolCount(*image));
+    const StructureModel model(image->Bytes());
+    if (options.json) WriteModelJson(model, std::filesystem::path(path).filename().string(), out);
+    else WriteModelDump(model, out, options.values);
+    NoteCapped(err, "个节头", "个", model.AnnouncedSections(), model.SectionCount());
+    NoteCapped(err, "条符号记录", "条", model.AnnouncedSymbols(), model.SymbolRecordCount());
     out.flush();
     return 0;
 }

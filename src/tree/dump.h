@@ -8,6 +8,8 @@
 
 #include "tree/structure_nodes.h"
 
+class StructureModel;
+
 // A label's code page 936 bytes as printable UTF-8: characters as they are, a backslash as
 // "\\", control characters (below 0x20, and 0x7F) and bytes that are not part of a valid GBK
 // character as "\xNN" (upper-case hex).
@@ -18,8 +20,22 @@ std::string EscapeLabel(std::string_view cp936);
 // 0x and upper-case hex without leading zeros; each line ends with '\n'.
 void WriteStructureDump(const std::vector<StructureNode>& nodes, std::ostream& out);
 
-// Loads path with LoadObjectFile and writes its dump to out. The loader's message boxes are
-// answered OK and their texts written to err, one line each, as are a missing file, a read
-// failure, and a note for each table whose header announces more records than are shown.
-// Returns the exit status: 0 when the load succeeded, 1 when it did not.
-int RunDump(const std::string& path, std::ostream& out, std::ostream& err);
+// The same lines for every node of a model, in the order of its walk; with values, each line
+// gets a fourth column after another tab: the node's value, escaped like labels (control
+// characters as "\xNN"; text from the file in it is escaped already).
+void WriteModelDump(const StructureModel& model, std::ostream& out, bool values);
+
+// The model as one JSON document: {"file": fileName, "children": [...]}, each node
+// {"label", "offset", "length", "value", "children"} with the dump's label and value texts.
+void WriteModelJson(const StructureModel& model, std::string_view fileName, std::ostream& out);
+
+struct DumpOptions {
+    bool values = false;  // a fourth column with each node's value
+    bool json = false;    // one JSON document instead of the lines
+};
+
+// Loads path with LoadObjectFile and writes the dump of its whole structure model to out. The
+// loader's message boxes are answered OK and their texts written to err, one line each, as are a
+// missing file, a read failure, and a note for each table whose header announces more records
+// than the file holds. Returns the exit status: 0 when the load succeeded, 1 when it did not.
+int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpOptions options = {});

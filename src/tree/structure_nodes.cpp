@@ -5,79 +5,72 @@
 #include <cstring>
 
 #include "model/coff_image.h"
-#include "model/field_tables.h"
+#include "tree/structure_model.h"
 
 namespace {
 
-constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
+using Id = platform::TreeSource::Id;
 
-platform::ByteRange MakeRange(std::uint64_t first, std::uint64_t length) {
-    return {static_cast<std::uint32_t>(std::min(first, kMax32)),
-            static_cast<std::uint32_t>(std::min(length, kMax32))};
+// Lists a node under parent, then its whole subtree, each node before its children.
+void AddSubtree(const StructureModel& model, std::vector<StructureNode>& nodes, Id id, int parent) {
+    const int index = static_cast<int>(nodes.size());
+    nodes.push_back({parent, model.RawLabel(id), model.Range(id)});
+    for (std::uint32_t row = 0, n = model.ChildCount(id); row < n; ++row) AddSubtree(model, nodes, model.Child(id, row), index);
 }
 
-std::string ShortText(const std::uint8_t (&name)[8]) {
-    const auto* p = reinterpret_cast<const char*>(name);
-    return std::string(p, ::strnlen(p, sizeof name));
-}
-
-template <int N>
-void AddFields(std::vector<StructureNode>& nodes, int parent, std::uint64_t offset,
-               const FieldDescriptor (&fields)[N]) {
-    for (const FieldDescriptor& field : fields) {
-        const int size = FieldTypeSize(field);
-        nodes.push_back({parent, std::string(FieldText(field)), MakeRange(offset, size)});
-        offset += size;
-    }
+int Add(const StructureModel& model, std::vector<StructureNode>& nodes, Id id, int parent) {
+    nodes.push_back({parent, model.RawLabel(id), model.Range(id)});
+    return static_cast<int>(nodes.size()) - 1;
 }
 
 }  // namespace
 
-std::vector<StructureNode> BuildStructureNodes(const CoffImage& image) {
-    const CoffFileHeader& header = image.m_fileHeader;
-    const int sections = SectionCount(image);
-    const int symbols = SymbolCount(image);
-    const std::uint64_t symbolTable = header.PointerToSymbolTable;
-
+std::vector<StructureNode> BuildStructureNodes(const StructureModel& model) {
+    using Kind = StructureModel::NodeKind;
     std::vector<StructureNode> nodes;
-    nodes.reserve(10 + 11 * static_cast<std::size_t>(sections) + 7 * static_cast<std::size_t>(symbols));
-    constexpr int kHeaderNode = 0, kSectionTableNode = 1, kSymbolTableNode = 2;
-    nodes.push_back({-1, "COFF Header", MakeRange(0, sizeof(CoffFileHeader))});
-    nodes.push_back({-1, "Section Table",
-                     MakeRange(sizeof(CoffFileHeader), std::uint64_t{header.NumberOfSections} * sizeof(CoffSectionHeader))});
-    nodes.push_back({-1, "Symbol Table",
-                     MakeRange(symbolTable, std::uint64_t{header.NumberOfSymbols} * sizeof(CoffSymbolRecord))});
+    const std::uint32_t tops = model.ChildCount(platform::TreeSource::kRoot);
+    std::uint32_t next = 0;
+    if (model.Kind() == ObjectKind::Coff || model.Kind() == ObjectKind::BigObj) {
+        // The order the tree has always inserted its nodes in: the three tables, the header's
+        // fields, every section node before any section's fields, every symbol record node before
+        // any record's fields. What came later (the kind of an auxiliary record, the new tables)
+        // follows, so each keeps its place among its siblings.
+        Id top[3];
+        for (int i = 0; i < 3; ++i) top[i] = model.Child(platform::TreeSource::kRoot, i), Add(model, nodes, top[i], -1);
+        next = 3;
+        for (std::uint32_t f = 0, n = model.ChildCount(top[0]); f < n; ++f) Add(model, nodes, model.Child(top[0], f), 0);
 
-    AddFields(nodes, kHeaderNode, 0, FileHeaderFields);
+        std::vector<std::pair<Id, int>> records;  // a record's id and its node
+        for (std::uint32_t s = 0, n = model.ChildCount(top[1]); s < n; ++s)
+            records.push_back({model.Child(top[1], s), Add(model, nodes, model.Child(top[1], s), 1)});
+        for (const auto& [id, index] : records)
+            for (std::uint32_t f = 0, n = model.ChildCount(id); f < n; ++f) Add(model, nodes, model.Child(id, f), index);
 
-    std::vector<int> recordNode(static_cast<std::size_t>(std::max(sections, symbols)));
-    auto sectionOffset = [](int i) { return sizeof(CoffFileHeader) + std::uint64_t(i) * sizeof(CoffSectionHeader); };
-    for (int i = 0; i < sections; ++i) {
-        recordNode[i] = static_cast<int>(nodes.size());
-        nodes.push_back({kSectionTableNode, ShortText(image.m_sections[i].Name),
-                         MakeRange(sectionOffset(i), sizeof(CoffSectionHeader))});
-    }
-    for (int i = 0; i < sections; ++i) AddFields(nodes, recordNode[i], sectionOffset(i), SectionHeaderFields);
-
-    auto symbolOffset = [&](int i) { return symbolTable + std::uint64_t(i) * sizeof(CoffSymbolRecord); };
-    int owner = kSymbolTableNode;
-    int auxExpected = 0;
-    for (int i = 0; i < symbols; ++i) {
-        const CoffSymbolRecord& record = image.m_symbols[i];
-        recordNode[i] = static_cast<int>(nodes.size());
-        const platform::ByteRange range = MakeRange(symbolOffset(i), sizeof(CoffSymbolRecord));
-        if (auxExpected == 0) {
-            nodes.push_back({kSymbolTableNode, ShortText(record.ShortName), range});
-            owner = recordNode[i];
-            auxExpected = record.NumberOfAuxSymbols;
-        } else {
-            // An auxiliary record is shown by its own first bytes, whatever they mean.
-            nodes.push_back({owner, "(*)" + ShortText(record.ShortName), range});
-            --auxExpected;
+        records.clear();
+        for (std::uint32_t p = 0, n = model.ChildCount(top[2]); p < n; ++p) {
+            const Id primary = model.Child(top[2], p);
+            const int index = Add(model, nodes, primary, 2);
+            records.push_back({primary, index});
+            for (std::uint32_t c = 0, m = model.ChildCount(primary); c < m; ++c) {
+                const Id aux = model.Child(primary, c);
+                if (StructureModel::KindOf(aux) != Kind::Symbol) break;
+                records.push_back({aux, Add(model, nodes, aux, index)});
+            }
         }
+        for (const auto& [id, index] : records)
+            for (std::uint32_t c = 0, m = model.ChildCount(id); c < m; ++c)
+                if (const Id child = model.Child(id, c); StructureModel::KindOf(child) == Kind::SymbolField) Add(model, nodes, child, index);
+        for (const auto& [id, index] : records)
+            for (std::uint32_t c = 0, m = model.ChildCount(id); c < m; ++c)
+                if (const Id child = model.Child(id, c); StructureModel::KindOf(child) == Kind::AuxKind)
+                    AddSubtree(model, nodes, child, index);
     }
-    for (int i = 0; i < symbols; ++i) AddFields(nodes, recordNode[i], symbolOffset(i), SymbolRecordFields);
+    for (; next < tops; ++next) AddSubtree(model, nodes, model.Child(platform::TreeSource::kRoot, next), -1);
     return nodes;
+}
+
+std::vector<StructureNode> BuildStructureNodes(const CoffImage& image) {
+    return BuildStructureNodes(StructureModel(image.Bytes()));
 }
 
 std::vector<DisplayedNode> DisplayOrder(const std::vector<StructureNode>& nodes) {

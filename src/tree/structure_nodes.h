@@ -7,6 +7,7 @@
 #include "platform/types.h"
 
 struct CoffImage;
+class StructureModel;
 
 // One node of the structure tree.
 struct StructureNode {
@@ -16,21 +17,22 @@ struct StructureNode {
     friend bool operator==(const StructureNode&, const StructureNode&) = default;
 };
 
-// The nodes in insertion order: a node's parent always comes before it, and siblings appear in
-// the order they are listed (each is the last child of its parent when inserted):
+// The nodes of the image's structure model (every byte of the file it holds), in insertion
+// order: a node's parent always comes before it, and siblings appear in the order they are
+// listed (each is the last child of its parent when inserted):
 //   0 "COFF Header" (0, 20), 1 "Section Table" (20, sections × 40),
 //   2 "Symbol Table" (PointerToSymbolTable, NumberOfSymbols × 18);
 //   the 7 FileHeaderFields under 0; one node per section header under 1, labelled with its Name;
 //   the 10 SectionHeaderFields under each section node; one node per symbol record (a primary
 //   record under 2, labelled with its ShortName; an auxiliary record under the last primary one,
-//   labelled "(*)" and its first bytes); the 6 SymbolRecordFields under each record's node.
-// Names are the bytes up to the first zero, at most 8; the string table is never consulted.
-// Sections and symbol records past the capacities (256 each) get no nodes; the top-level
-// lengths still follow the header's counts. Offsets and lengths are the true 32-bit values; one
-// that does not fit 32 bits (only a symbol table placed near 4 GiB can do that) is held at
-// 0xFFFFFFFF, past the end of any file the loader accepts, instead of wrapping onto other bytes.
-// Reads only the image's records (not whether a file is open).
+//   labelled "(*)" and its first bytes); the 6 SymbolRecordFields under each record's node;
+//   then each auxiliary record's kind node with its fields, then the other top-level nodes
+//   ("Section Data", "String Table", "Unclaimed Bytes", "Problems") each with its subtree.
+// Labels are the raw code page 936 bytes (names up to the first zero, at most 8). Offsets and
+// lengths are the true 32-bit values; one that does not fit 32 bits is held at 0xFFFFFFFF.
+// Files of the other kinds (big-obj, import objects) list their nodes each before its children.
 std::vector<StructureNode> BuildStructureNodes(const CoffImage& image);
+std::vector<StructureNode> BuildStructureNodes(const StructureModel& model);
 
 // A node and how deep it sits (0 for the top level).
 struct DisplayedNode {

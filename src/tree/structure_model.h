@@ -1,0 +1,156 @@
+// The structure of a whole object file as a tree made on demand from its bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "model/decode.h"
+#include "platform/tree_source.h"
+#include "platform/types.h"
+
+// The tree of an object file, derived from the file's bytes whenever a node is asked for. What
+// is kept per record is a few bytes at most (the index of each primary symbol record, the start
+// of each string, the sections that have contents); labels, values and field nodes are not
+// stored. The bytes must outlive the model and stay unchanged.
+//
+// For a plain COFF object the first three top-level nodes are "COFF Header", "Section Table" and
+// "Symbol Table" with the field nodes of the three field tables. The section table shows
+// min(NumberOfSections, max(256, (file length - header) / 40)) records and the symbol table
+// min(NumberOfSymbols, max(256, (file length - PointerToSymbolTable) / record size)); bytes a
+// record does not have in the file read as zero. Then, each only when it has children: "Section
+// Data", "String Table", "Unclaimed Bytes" and "Problems".
+class StructureModel final : public platform::TreeSource {
+public:
+    explicit StructureModel(std::span<const unsigned char> file);
+
+    std::uint32_t ChildCount(Id node) const override;
+    Id Child(Id parent, std::uint32_t row) const override;
+    Id Parent(Id node) const override;
+    std::uint32_t Row(Id node) const override;
+    std::string Label(Id node) const override;  // RawLabel decoded from code page 936
+    std::string Value(Id node) const override;  // printable: file text in it is escaped like labels
+    platform::ByteRange Range(Id node) const override;
+
+    // The label as the file's bytes give it (code page 936), or the fixed English label.
+    std::string RawLabel(Id node) const;
+    // The deepest node whose range holds the byte (problems aside); kRoot when none does.
+    Id NodeAt(std::uint32_t offset) const;
+    // The structure a node's value names (a relocation's target symbol, a symbol's section, an
+    // associated section, a weak external's target, a name's string-table entry, where a pointer
+    // field points); kRoot when none.
+    Id LinkTarget(Id node) const;
+    // The ranges of the "Unclaimed Bytes" children, in file order.
+    const std::vector<platform::ByteRange>& UnclaimedRanges() const { return unclaimed_; }
+    std::size_t ProblemCount() const { return problems_.size(); }
+    ObjectKind Kind() const { return kind_; }
+    // Section headers and symbol records: as the header announces them, and as shown.
+    std::uint32_t AnnouncedSections() const { return numberOfSections_; }
+    std::uint32_t AnnouncedSymbols() const { return numberOfSymbols_; }
+    std::uint32_t SectionCount() const { return sections_; }
+    std::uint32_t SymbolRecordCount() const { return symbols_; }
+
+    // Each node in display order (a node, then its children), with its depth (0 at the top).
+    template <class Visit>
+    void Walk(Visit&& visit) const;
+
+    // What a node is: the top bits of its id.
+    enum class NodeKind : std::uint8_t {
+        Root, Top, HeaderField, Section, SectionField, Symbol, SymbolField, AuxKind, AuxField,
+        SectionData, RawData, Relocations, Relocation, RelocationField, LineNumbers, LineNumber,
+        LineNumberField, StringSize, String, Unclaimed, Problem, ImportName,
+    };
+    static NodeKind KindOf(Id node) { return static_cast<NodeKind>(node >> 58); }
+
+    // Appends the raw label / the value of a node to out (what the dump calls per node).
+    void AppendRawLabel(Id node, std::string& out) const;
+    void AppendValue(Id node, std::string& out) const;
+
+private:
+    enum class Top : std::uint8_t { Header, SectionTable, SymbolTable, SectionData, StringTable, Unclaimed, Problems, ImportData };
+    // One thing wrong with the file: its code (the message), the bytes concerned and up to two
+    // numbers for the detail in its value.
+    struct Problem {
+        platform::ByteRange range;
+        std::uint8_t code;
+        std::uint32_t a, b;
+    };
+    // A range of the file that a structure takes (clipped to the file), for the unclaimed bytes,
+    // the overlaps and NodeAt; reach is the furthest end of it and every claim before it.
+    struct ClaimedRange {
+        std::uint32_t first, length;
+        std::uint64_t reach;
+        std::uint8_t what;
+        std::uint32_t index;
+    };
+
+    std::uint32_t SymbolOwner(std::uint32_t record) const;
+    std::uint32_t AuxCount(std::uint32_t primary) const;
+    bool HasRawData(std::uint32_t section) const;
+    std::uint32_t RelocationCount(std::uint32_t section) const;
+    std::uint32_t LineNumberCount(std::uint32_t section) const;
+    AuxKind AuxOf(std::uint32_t record) const;  // None for a primary record
+    std::string SectionName(std::uint32_t section) const;
+    std::string SymbolName(std::uint32_t record) const;
+    std::string StringAt(std::uint64_t offset, bool& valid) const;
+    std::uint64_t SectionOffset(std::uint32_t section) const;
+    std::uint64_t SymbolOffset(std::uint32_t record) const;
+    std::uint32_t U8(std::uint64_t offset) const;
+    std::uint32_t U16(std::uint64_t offset) const;
+    std::uint32_t U32(std::uint64_t offset) const;
+    std::string RecordSummary(std::uint32_t record) const;
+    std::string SectionNumberValue(std::int32_t number) const;
+    std::string SymbolIndexValue(std::uint32_t index) const;
+    Id SymbolNode(std::uint32_t record) const;
+    Id SectionNode(std::int64_t number) const;
+    Id StringNode(std::uint64_t tableOffset) const;
+    std::uint32_t HeaderFieldCount() const;
+    void FindProblems();
+    void AddClaim(std::uint64_t first, std::uint64_t length, std::uint8_t what, std::uint32_t index);
+    void AddProblem(std::uint8_t code, std::uint64_t first, std::uint64_t length, std::uint32_t a = 0,
+                    std::uint32_t b = 0);
+
+    std::span<const unsigned char> file_;
+    ObjectKind kind_ = ObjectKind::Coff;
+    std::uint32_t headerSize_ = 20;
+    std::uint32_t symbolSize_ = 18;
+    std::uint32_t numberOfSections_ = 0;   // as the header announces
+    std::uint32_t numberOfSymbols_ = 0;
+    std::uint32_t symbolTable_ = 0;
+    std::uint16_t machine_ = 0;
+    std::uint32_t sections_ = 0;           // records shown
+    std::uint32_t symbols_ = 0;
+    std::vector<std::uint32_t> primaries_;     // index of each primary symbol record, ascending
+    std::vector<std::uint32_t> dataSections_;  // sections with contents, relocations or line numbers
+    std::uint64_t stringTable_ = 0;            // offset of the size field
+    std::uint32_t stringTableLength_ = 0;      // 0: no string table in the file
+    std::vector<std::uint32_t> strings_;       // file offset of each string
+    std::vector<Top> tops_;
+    std::vector<platform::ByteRange> unclaimed_;
+    std::vector<Problem> problems_;
+    std::vector<ClaimedRange> claims_;         // every claimed range, by first offset
+};
+
+template <class Visit>
+void StructureModel::Walk(Visit&& visit) const {
+    struct Frame {
+        Id id;
+        std::uint32_t next, count;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({kRoot, 0, ChildCount(kRoot)});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.count) {
+            stack.pop_back();
+            continue;
+        }
+        const Id child = Child(top.id, top.next++);
+        const int depth = static_cast<int>(stack.size()) - 1;
+        visit(child, depth);
+        const std::uint32_t n = ChildCount(child);
+        if (n) stack.push_back({child, 0, n});
+    }
+}
