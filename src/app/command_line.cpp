@@ -32,10 +32,17 @@ CommandLine ParseScreenshot(const Args& args) {
 }
 
 CommandLine ParseDump(const Args& args) {
-    if (args.size() < 2) return Error("--dump needs a FILE");
-    if (args.size() > 2) return Error("--dump takes one FILE");
     CommandLine cl = Action(CommandLine::Action::Dump);
-    cl.file = args[1];
+    std::vector<std::string> files;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--values") cl.dump.values = true;
+        else if (args[i] == "--json") cl.dump.json = true;
+        else files.push_back(args[i]);
+    }
+    if (cl.dump.values && cl.dump.json) return Error("--values and --json cannot be combined");
+    if (files.empty()) return Error("--dump needs a FILE");
+    if (files.size() > 1) return Error("--dump takes one FILE");
+    cl.file = files[0];
     return cl;
 }
 
@@ -87,7 +94,7 @@ int RunCommandLine(int argc, char** argv, const RunViewer& runViewer) {
         std::cout << VersionText();
         return 0;
     case CommandLine::Action::Dump:
-        return RunDump(cl.file, std::cout, std::cerr);
+        return RunDump(cl.file, std::cout, std::cerr, cl.dump);
     case CommandLine::Action::UsageError:
         break;
     }

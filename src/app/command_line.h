@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tree/dump.h"
+
 // What the command line asks for.
 struct CommandLine {
     enum class Action { Window, Screenshot, Help, Version, Dump, UsageError } action = Action::UsageError;
@@ -13,6 +15,7 @@ struct CommandLine {
     std::string png;    // Screenshot
     std::string node;   // Screenshot: the node to pick, "" for none
     std::string error;  // UsageError: what was wrong
+    DumpOptions dump;   // Dump: --values, --json
 };
 
 // args are the arguments after the program name.

@@ -39,7 +39,16 @@ constexpr Entry kOptions[] = {
      "to stdout, one node per line in display order: two spaces per depth, the label, a tab, "
      "the offset (0x%08X), a tab, the length (0x%X). Labels are code page 936 shown as UTF-8; "
      "a backslash prints as \\\\, control characters and bytes that are not GBK as \\xNN. "
-     "Messages go to stderr."},
+     "The tree is the whole file: every record, the kind of each auxiliary record, the "
+     "section data with relocations and line numbers, the string table, the bytes no "
+     "structure claims and what is wrong with the file. Messages go to stderr."},
+    {"--dump --values FILE", "--dump --values FILE",
+     "the same lines with a fourth column after a tab: each node's value (machine, flag and "
+     "constant names, numbers, full names), escaped like the labels."},
+    {"--dump --json FILE", "--dump --json FILE",
+     "the same tree as one JSON document: {\"file\": the file's name, \"children\": [...]}, "
+     "each node {\"label\", \"offset\", \"length\", \"value\", \"children\"}, with the "
+     "texts of the lines."},
     {"--version", "--version", "print the program's name and version and exit"},
     {"-h, --help", "--help", "print the usage (the options and the exit statuses) and exit"},
 };

@@ -314,14 +314,14 @@ void StructureModel::FindProblems() {
                 if (raw + std::uint64_t{size} > length) AddProblem(kSectionDataPastEnd, h + 16, 8, s);
             }
             const std::uint32_t n = RelocationCount(s);
+            const std::uint32_t at = U32(h + 24);
             std::uint32_t announced = U16(h + 32);
+            if ((U32(h + 36) & kScnNrelocOvfl) && announced == 0xFFFF && at < length) {
+                announced = U32(at);
+                if (announced == 0) AddProblem(kRelocationCountInvalid, at, 4, s);
+            }
             if (n) {
-                const std::uint32_t at = U32(h + 24);
                 AddClaim(at, std::uint64_t{n} * kRelocationSize, kClaimRelocations, s);
-                if ((U32(h + 36) & kScnNrelocOvfl) && announced == 0xFFFF) {
-                    announced = U32(at);
-                    if (announced == 0) AddProblem(kRelocationCountInvalid, at, 4, s);
-                }
                 for (std::uint32_t r = 0; r < n; ++r) {
                     const std::uint64_t rec = at + std::uint64_t{r} * kRelocationSize;
                     if (U32(rec + 4) >= numberOfSymbols_) AddProblem(kBadRelocationSymbol, rec + 4, 4, s, r);

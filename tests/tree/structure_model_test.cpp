@@ -1,0 +1,408 @@
+#include "tree/structure_model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../model/coff_builder.h"
+
+namespace {
+
+using Id = platform::TreeSource::Id;
+using platform::ByteRange;
+using testing_coff::CoffBuilder;
+using testing_coff::ReadFileBytes;
+
+const std::string kFixtures = MARROWSCOPE_FIXTURES;
+
+std::span<const unsigned char> Span(const std::string& bytes) {
+    return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+}
+
+// Every committed object file, by name.
+std::vector<std::string> FixtureNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kFixtures))
+        if (entry.path().extension() == ".obj") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The top-level node with that label, or kRoot.
+Id Top(const StructureModel& m, std::string_view label) {
+    for (std::uint32_t r = 0; r < m.ChildCount(Id{}); ++r)
+        if (m.RawLabel(m.Child(Id{}, r)) == label) return m.Child(Id{}, r);
+    return Id{};
+}
+
+// Calls visit(id, depth, underProblems) for every node, checking on the way that each child's
+// Parent and Row lead back to where it was found.
+void WalkChecked(const StructureModel& m, const std::function<void(Id, int, bool)>& visit) {
+    std::function<void(Id, int, bool)> walk = [&](Id parent, int depth, bool aside) {
+        for (std::uint32_t r = 0, n = m.ChildCount(parent); r < n; ++r) {
+            const Id child = m.Child(parent, r);
+            ASSERT_EQ(m.Parent(child), parent) << m.RawLabel(child);
+            ASSERT_EQ(m.Row(child), r) << m.RawLabel(child);
+            const bool childAside = aside || (depth == 0 && (m.RawLabel(child) == "Problems" || m.RawLabel(child) == "Unclaimed Bytes"));
+            visit(child, depth, childAside);
+            walk(child, depth + 1, childAside);
+        }
+    };
+    walk(Id{}, 0, false);
+}
+
+// Each fixture: Parent and Row agree with Child; every byte lies in some node; the "Unclaimed
+// Bytes" nodes hold exactly the bytes no other node covers; NodeAt finds a deepest node for every
+// byte; a clean compiler output has no problems.
+TEST(StructureModelTest, EveryFixtureIsCoveredByteForByte) {
+    const std::vector<std::string> names = FixtureNames();
+    ASSERT_GE(names.size(), 5u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadFileBytes(kFixtures + "/" + name);
+        const StructureModel m(Span(bytes));
+        std::vector<char> covered(bytes.size(), 0);
+        std::vector<int> deepest(bytes.size(), -1);
+        WalkChecked(m, [&](Id id, int depth, bool aside) {
+            if (aside) return;
+            const ByteRange r = m.Range(id);
+            for (std::uint64_t b = r.first; b < std::min<std::uint64_t>(r.End(), bytes.size()); ++b) {
+                covered[b] = 1;
+                deepest[b] = std::max(deepest[b], depth);
+            }
+        });
+        std::vector<ByteRange> gaps;
+        for (std::size_t b = 0; b < bytes.size(); ++b) {
+            if (covered[b]) continue;
+            if (!gaps.empty() && gaps.back().End() == b) ++gaps.back().length;
+            else gaps.push_back({static_cast<std::uint32_t>(b), 1});
+        }
+        EXPECT_EQ(m.UnclaimedRanges(), gaps);
+        const Id unclaimed = Top(m, "Unclaimed Bytes");
+        ASSERT_EQ(unclaimed != Id{}, !gaps.empty());
+        for (std::uint32_t r = 0; r < gaps.size(); ++r) EXPECT_EQ(m.Range(m.Child(unclaimed, r)), gaps[r]);
+
+        for (std::uint32_t b = 0; b < bytes.size(); ++b) {
+            const Id at = m.NodeAt(b);
+            const ByteRange r = m.Range(at);
+            ASSERT_TRUE(b >= r.first && b < r.End()) << "byte " << b << ": " << m.RawLabel(at);
+            int depth = -1;
+            for (Id p = at; p != Id{}; p = m.Parent(p)) ++depth;
+            if (covered[b]) {
+                ASSERT_EQ(depth, deepest[b]) << "byte " << b << ": " << m.RawLabel(at);
+            }
+        }
+        EXPECT_EQ(m.ProblemCount(), 0u);
+        EXPECT_EQ(Top(m, "Problems"), Id{});
+    }
+}
+
+// Little-endian stores into a byte string.
+void Put16(std::string& s, std::size_t at, std::uint16_t v) {
+    if (s.size() < at + 2) s.resize(at + 2);
+    s[at] = static_cast<char>(v & 0xFF);
+    s[at + 1] = static_cast<char>(v >> 8);
+}
+void Put32(std::string& s, std::size_t at, std::uint32_t v) {
+    Put16(s, at, static_cast<std::uint16_t>(v));
+    Put16(s, at + 2, static_cast<std::uint16_t>(v >> 16));
+}
+
+// A well-formed plain object: header, sections zeroed but for their names, symbols zeroed but
+// for their names (long ones in the string table), then the string table.
+struct Coff {
+    std::string bytes;
+    std::size_t symbolTable = 0;
+
+    Coff(std::vector<std::string> sections, std::vector<std::string> symbols, std::uint16_t machine = 0x8664) {
+        std::string strings;
+        bytes.assign(20 + 40 * sections.size(), '\0');
+        Put16(bytes, 0, machine);
+        Put16(bytes, 2, static_cast<std::uint16_t>(sections.size()));
+        for (std::size_t i = 0; i < sections.size(); ++i) std::memcpy(&bytes[20 + 40 * i], sections[i].data(), std::min<std::size_t>(8, sections[i].size()));
+        symbolTable = bytes.size();
+        Put32(bytes, 8, static_cast<std::uint32_t>(symbolTable));
+        Put32(bytes, 12, static_cast<std::uint32_t>(symbols.size()));
+        bytes.resize(symbolTable + 18 * symbols.size());
+        for (std::size_t i = 0; i < symbols.size(); ++i) {
+            const std::size_t at = symbolTable + 18 * i;
+            if (symbols[i].size() > 8) {
+                Put32(bytes, at + 4, static_cast<std::uint32_t>(4 + strings.size()));
+                strings += symbols[i] + '\0';
+            } else {
+                std::memcpy(&bytes[at], symbols[i].data(), symbols[i].size());
+            }
+        }
+        const std::size_t table = bytes.size();
+        Put32(bytes, table, static_cast<std::uint32_t>(4 + strings.size()));
+        bytes += strings;
+    }
+    std::size_t Section(int i) const { return 20 + 40 * static_cast<std::size_t>(i); }
+    std::size_t Symbol(int i) const { return symbolTable + 18 * static_cast<std::size_t>(i); }
+    // Appends bytes and returns where they start.
+    std::uint32_t Append(std::string_view more) {
+        const auto at = static_cast<std::uint32_t>(bytes.size());
+        bytes += more;
+        return at;
+    }
+};
+
+// The count rules: up to 256 records as the header announces them, beyond that only records
+// that lie wholly inside the file.
+TEST(StructureModelTest, RecordCounts) {
+    struct Row {
+        std::uint16_t announcedSections;
+        std::size_t sectionsInFile;
+        std::uint32_t expectedSections;
+    } rows[] = {
+        {300, 300, 300}, {300, 10, 256}, {300, 280, 280}, {5, 2, 5}, {0, 3, 0}, {257, 257, 257},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.announcedSections);
+        CoffBuilder b;
+        for (std::size_t i = 0; i < row.sectionsInFile; ++i) b.Section(".s");
+        std::string bytes = b.NumberOfSections(row.announcedSections).PointerToSymbolTable(0).NumberOfSymbols(0).Bytes();
+        bytes.resize(20 + 40 * row.sectionsInFile);
+        const StructureModel m(Span(bytes));
+        EXPECT_EQ(m.ChildCount(Top(m, "Section Table")), row.expectedSections);
+    }
+    struct SymbolRow {
+        std::uint32_t announced;
+        std::size_t inFile;
+        std::uint32_t pointer;  // 0: right after the header
+        std::uint32_t expected;
+    } symbolRows[] = {
+        {1000, 1000, 0, 1000}, {1000, 300, 0, 300}, {1000, 3, 0, 256}, {1000, 0, 0xFFFFFF, 256}, {4, 2, 0, 4},
+    };
+    for (const SymbolRow& row : symbolRows) {
+        SCOPED_TRACE(row.announced);
+        CoffBuilder b;
+        for (std::size_t i = 0; i < row.inFile; ++i) b.Symbol("s");
+        b.NumberOfSymbols(row.announced);
+        if (row.pointer) b.PointerToSymbolTable(row.pointer);
+        std::string bytes = b.Bytes();
+        bytes.resize(20 + 18 * row.inFile);
+        const StructureModel m(Span(bytes));
+        EXPECT_EQ(m.SymbolRecordCount(), row.expected);
+        EXPECT_EQ(m.ChildCount(Top(m, "Symbol Table")), row.expected);  // no auxiliary records here
+    }
+}
+
+// Names from the string table, auxiliary records by kind, relocations with their targets, and the
+// links between them.
+TEST(StructureModelTest, NamesAuxKindsRelocationsAndLinks) {
+    Coff c({"/4", ".data"}, {"a_long_symbol_name", "weak", "target", ".data"});
+    // Section 1 named from the string table: put its name there ("/4" is the first string).
+    c.bytes.resize(c.bytes.size());
+    const std::size_t table = c.Symbol(4);
+    // Rebuild the string table so that offset 4 names the section and symbol 0 points past it.
+    c.bytes.resize(table);
+    const std::string strings = std::string(".text$mn\0a_long_symbol_name\0", 28);
+    Put32(c.bytes, table, static_cast<std::uint32_t>(4 + strings.size()));
+    c.bytes += strings;
+    Put32(c.bytes, c.Symbol(0) + 4, 13);
+    // Symbol 0: external function in section 1. Symbol 1: weak external with an aux record
+    // naming symbol 2 (so the table has 5 records, the aux one inside).
+    Put16(c.bytes, c.Symbol(0) + 12, 1);
+    Put16(c.bytes, c.Symbol(0) + 14, 0x20);
+    c.bytes[c.Symbol(0) + 16] = 2;
+    // Turn record 2 into symbol 1's auxiliary record: the weak external's target is record 3.
+    c.bytes[c.Symbol(1) + 16] = 105;  // WEAK_EXTERNAL
+    c.bytes[c.Symbol(1) + 17] = 1;
+    std::memset(&c.bytes[c.Symbol(2)], 0, 18);
+    Put32(c.bytes, c.Symbol(2), 3);
+    Put32(c.bytes, c.Symbol(2) + 4, 3);  // ALIAS
+    // Section 1's contents and one relocation against symbol 3.
+    const std::uint32_t data = c.Append("\x90\x90\x90\x90");
+    const std::uint32_t relocs = c.Append(std::string("\x01\0\0\0\x03\0\0\0\x04\0", 10));
+    Put32(c.bytes, c.Section(0) + 16, 4);
+    Put32(c.bytes, c.Section(0) + 20, data);
+    Put32(c.bytes, c.Section(0) + 24, relocs);
+    Put16(c.bytes, c.Section(0) + 32, 1);
+    Put32(c.bytes, c.Section(0) + 36, 0x60000020);
+
+    const StructureModel m(Span(c.bytes));
+    EXPECT_EQ(m.ProblemCount(), 0u) << m.RawLabel(m.Child(Top(m, "Problems"), 0));
+    const Id symbols = Top(m, "Symbol Table");
+    ASSERT_EQ(m.ChildCount(symbols), 3u);  // records 0, 1 (with its aux record 2), 3
+    const Id sym0 = m.Child(symbols, 0), weak = m.Child(symbols, 1), target = m.Child(symbols, 2);
+    EXPECT_EQ(m.RawLabel(sym0), "");  // the spec's label: a long name's first 8 bytes
+    EXPECT_EQ(m.Value(m.Child(sym0, 0)), "a_long_symbol_name");
+    EXPECT_EQ(m.Value(m.Child(sym0, 2)), "1 (.text$mn)");
+    EXPECT_EQ(m.Value(sym0), "a_long_symbol_name, 1 (.text$mn), EXTERNAL");
+    EXPECT_EQ(m.RawLabel(m.LinkTarget(m.Child(sym0, 0))), "a_long_symbol_name");
+    EXPECT_EQ(m.LinkTarget(m.Child(sym0, 2)), m.Child(Top(m, "Section Table"), 0));
+
+    const Id aux = m.Child(weak, 0);
+    ASSERT_EQ(m.ChildCount(aux), 7u);
+    const Id kind = m.Child(aux, 6);
+    EXPECT_EQ(m.RawLabel(kind), "Weak External");
+    EXPECT_EQ(m.Value(kind), "3 (.data), " + WeakExternalSearchName(3));
+    EXPECT_EQ(m.LinkTarget(kind), target);
+    EXPECT_EQ(m.RawLabel(m.Child(kind, 0)), "DWORD TagIndex");
+    EXPECT_EQ(m.Range(m.Child(kind, 1)), (ByteRange{static_cast<std::uint32_t>(c.Symbol(2) + 4), 4}));
+
+    const Id data0 = m.Child(Top(m, "Section Data"), 0);
+    EXPECT_EQ(m.RawLabel(data0), ".text$mn");
+    ASSERT_EQ(m.ChildCount(data0), 2u);
+    EXPECT_EQ(m.Range(m.Child(data0, 0)), (ByteRange{data, 4}));
+    const Id reloc = m.Child(m.Child(data0, 1), 0);
+    EXPECT_EQ(m.Range(reloc), (ByteRange{relocs, 10}));
+    EXPECT_EQ(m.Value(m.Child(reloc, 1)), "3 (.data)");
+    EXPECT_EQ(m.Value(m.Child(reloc, 2)), "AMD64_REL32");
+    EXPECT_EQ(m.LinkTarget(reloc), target);
+    EXPECT_EQ(m.NodeAt(relocs + 5), m.Child(reloc, 1));
+
+    const Id strings2 = Top(m, "String Table");
+    ASSERT_EQ(m.ChildCount(strings2), 3u);
+    EXPECT_EQ(m.RawLabel(m.Child(strings2, 1)), ".text$mn");
+    EXPECT_EQ(m.Range(m.Child(strings2, 1)).length, 9u);  // the terminating zero included
+    EXPECT_EQ(m.LinkTarget(m.Child(m.Child(Top(m, "Section Table"), 0), 0)), m.Child(strings2, 1));
+}
+
+// One hand-made fault per kind of problem: its label and the bytes it names.
+TEST(StructureModelTest, ProblemsOfDamagedFiles) {
+    struct Row {
+        const char* what;
+        std::function<void(Coff&)> damage;
+        const char* label;
+        std::function<ByteRange(const Coff&)> range;
+    };
+    const auto at = [](std::size_t first, std::uint32_t length) {
+        return [=](const Coff&) { return ByteRange{static_cast<std::uint32_t>(first), length}; };
+    };
+    const Row rows[] = {
+        {"optional header", [](Coff& c) { Put16(c.bytes, 16, 224); }, "可选头大小不为零", at(16, 2)},
+        {"section table past the end", [](Coff& c) { Put16(c.bytes, 2, 9); }, "节表超出文件末尾", at(2, 2)},
+        {"more sections than the file holds", [](Coff& c) { Put16(c.bytes, 2, 0xFFF0); }, "节数超出文件所能容纳的数量", at(2, 2)},
+        {"symbol table past the end", [](Coff& c) { Put32(c.bytes, 12, 5); c.bytes.resize(c.Symbol(4) + 4); },
+         "符号表超出文件末尾", at(8, 8)},
+        {"more symbols than the file holds", [](Coff& c) { Put32(c.bytes, 12, 100000); }, "符号数超出文件所能容纳的数量", at(8, 8)},
+        {"string table past the end", [](Coff& c) { Put32(c.bytes, c.Symbol(3), 0x1000); }, "字符串表超出文件末尾",
+         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(3)), 4}; }},
+        {"section data past the end", [](Coff& c) { Put32(c.bytes, c.Section(0) + 16, 0x100); Put32(c.bytes, c.Section(0) + 20, 20); },
+         "节数据超出文件末尾", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(0) + 16), 8}; }},
+        {"relocations past the end", [](Coff& c) { Put32(c.bytes, c.Section(0) + 24, 0x7000); Put16(c.bytes, c.Section(0) + 32, 2); },
+         "重定位表超出文件末尾", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(0) + 24), 4}; }},
+        {"line numbers past the end", [](Coff& c) { Put32(c.bytes, c.Section(0) + 28, 0x7000); Put16(c.bytes, c.Section(0) + 34, 2); },
+         "行号表超出文件末尾", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(0) + 28), 4}; }},
+        {"section name offset", [](Coff& c) { std::memcpy(&c.bytes[c.Section(1)], "/999\0\0\0\0", 8); }, "节名的字符串表偏移超出范围",
+         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8}; }},
+        {"symbol name offset", [](Coff& c) { c.bytes[c.Symbol(0)] = 0; Put32(c.bytes, c.Symbol(0) + 4, 0x999); }, "符号名的字符串表偏移超出范围",
+         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(0)), 8}; }},
+        {"section number", [](Coff& c) { Put16(c.bytes, c.Symbol(1) + 12, 3); }, "节号超出节数",
+         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(1) + 12), 2}; }},
+        {"relocation symbol",
+         [](Coff& c) {
+             const std::uint32_t r = c.Append(std::string("\0\0\0\0\x09\0\0\0\x04\0", 10));
+             Put32(c.bytes, c.Section(0) + 24, r);
+             Put16(c.bytes, c.Section(0) + 32, 1);
+         },
+         "重定位的符号索引超出符号表", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 6), 4}; }},
+        {"auxiliary count", [](Coff& c) { c.bytes[c.Symbol(2) + 17] = 3; }, "辅助记录数超出符号表",
+         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(2) + 17), 1}; }},
+        {"overlap", [](Coff& c) { Put32(c.bytes, c.Section(0) + 16, 10); Put32(c.bytes, c.Section(0) + 20, 14); }, "范围重叠", at(14, 6)},
+        {"unknown anonymous header", [](Coff& c) { Put16(c.bytes, 0, 0); Put16(c.bytes, 2, 0xFFFF); Put16(c.bytes, 4, 1); },
+         "无法识别的对象格式", at(0, 32)},
+        {"relocation count of 0 in the first relocation",
+         [](Coff& c) {
+             const std::uint32_t r = c.Append(std::string(10, '\0'));
+             Put32(c.bytes, c.Section(0) + 24, r);
+             Put16(c.bytes, c.Section(0) + 32, 0xFFFF);
+             Put32(c.bytes, c.Section(0) + 36, 0x01000000);
+         },
+         "重定位计数无效", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 10), 4}; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Coff c({".text", ".data"}, {"a", "b", "c"});
+        row.damage(c);
+        const StructureModel m(Span(c.bytes));
+        const Id problems = Top(m, "Problems");
+        ASSERT_NE(problems, Id{});
+        std::vector<ByteRange> ranges;  // of the problems with that label
+        for (std::uint32_t r = 0; r < m.ChildCount(problems); ++r)
+            if (const Id p = m.Child(problems, r); m.Label(p) == row.label) ranges.push_back(m.Range(p));
+        EXPECT_NE(std::find(ranges.begin(), ranges.end(), row.range(c)), ranges.end()) << ranges.size();
+        EXPECT_EQ(m.ProblemCount(), m.ChildCount(problems));
+        // The walk of a damaged file stays within its nodes.
+        std::size_t nodes = 0;
+        m.Walk([&](Id id, int) {
+            ++nodes;
+            (void)m.Value(id);
+        });
+        EXPECT_GT(nodes, 10u);
+    }
+}
+
+// Big-obj: a 56-byte header, 20-byte records with 32-bit section numbers, no damaged-header
+// reading; short import objects: the import header and its two names.
+TEST(StructureModelTest, BigObjAndImportObjects) {
+    std::string big(56, '\0');
+    Put16(big, 2, 0xFFFF);
+    Put16(big, 4, 2);
+    Put16(big, 6, 0x8664);
+    const unsigned char classId[16] = {0xC7, 0xA1, 0xBA, 0xD1, 0xEE, 0xBA, 0xA9, 0x4B,
+                                       0xAF, 0x20, 0xFA, 0xF6, 0x6A, 0xA4, 0xDC, 0xB8};
+    std::memcpy(&big[12], classId, 16);
+    Put32(big, 44, 1);
+    big.resize(56 + 40);
+    std::memcpy(&big[56], ".text", 5);
+    Put32(big, 48, static_cast<std::uint32_t>(big.size()));
+    Put32(big, 52, 2);
+    const std::size_t sym = big.size();
+    big.resize(sym + 40);
+    std::memcpy(&big[sym], "main", 4);
+    Put32(big, sym + 12, 1);  // a 32-bit section number
+    big[sym + 18] = 2;        // StorageClass at 18 in a 20-byte record
+    std::memcpy(&big[sym + 20], "next", 4);
+    Put32(big, sym + 32, 0xFFFFFFFE);  // DEBUG
+    big += std::string("\x04\0\0\0", 4);
+
+    const StructureModel m(Span(big));
+    EXPECT_EQ(m.Kind(), ObjectKind::BigObj);
+    const Id header = m.Child(Id{}, 0);
+    EXPECT_EQ(m.RawLabel(header), "Big-Obj Header");
+    EXPECT_EQ(m.Range(header), (ByteRange{0, 56}));
+    EXPECT_EQ(m.ChildCount(header), 13u);
+    EXPECT_EQ(m.Range(Top(m, "Section Table")), (ByteRange{56, 40}));
+    const Id symbols = Top(m, "Symbol Table");
+    ASSERT_EQ(m.ChildCount(symbols), 2u);
+    const Id main = m.Child(symbols, 0);
+    EXPECT_EQ(m.Range(main), (ByteRange{static_cast<std::uint32_t>(sym), 20}));
+    EXPECT_EQ(m.RawLabel(m.Child(main, 2)), "LONG SectionNumber");
+    EXPECT_EQ(m.Range(m.Child(main, 2)), (ByteRange{static_cast<std::uint32_t>(sym + 12), 4}));
+    EXPECT_EQ(m.Value(m.Child(main, 2)), "1 (.text)");
+    EXPECT_EQ(m.Value(m.Child(main, 4)), "EXTERNAL");
+    EXPECT_EQ(m.Value(m.Child(m.Child(symbols, 1), 2)), "DEBUG");
+    EXPECT_EQ(m.ProblemCount(), 0u);
+
+    std::string imp(20, '\0');
+    Put16(imp, 2, 0xFFFF);
+    Put16(imp, 6, 0x14C);
+    const std::string names = std::string("_MessageBoxA@16\0user32.dll\0", 27);
+    Put32(imp, 12, static_cast<std::uint32_t>(names.size()));
+    Put16(imp, 16, 7);
+    Put16(imp, 18, 0x000C);  // CODE, NAME_UNDECORATE
+    imp += names;
+    const StructureModel i(Span(imp));
+    EXPECT_EQ(i.Kind(), ObjectKind::Import);
+    ASSERT_EQ(i.ChildCount(Id{}), 2u);
+    EXPECT_EQ(i.RawLabel(i.Child(Id{}, 0)), "Import Header");
+    EXPECT_EQ(i.ChildCount(i.Child(Id{}, 0)), 8u);
+    const Id data = i.Child(Id{}, 1);
+    EXPECT_EQ(i.RawLabel(data), "Import Data");
+    EXPECT_EQ(i.Value(i.Child(data, 0)), "_MessageBoxA@16");
+    EXPECT_EQ(i.Range(i.Child(data, 0)), (ByteRange{20, 16}));
+    EXPECT_EQ(i.Value(i.Child(data, 1)), "user32.dll");
+    EXPECT_EQ(i.Range(i.Child(data, 1)), (ByteRange{36, 11}));
+    EXPECT_EQ(i.ProblemCount(), 0u);
+    EXPECT_TRUE(i.UnclaimedRanges().empty());
+}
+
+}  // namespace
