@@ -97,7 +97,7 @@ enum ProblemCode : std::uint8_t {
     kSymbolCountTooLarge, kStringTablePastEnd, kSectionDataPastEnd, kRelocationsPastEnd,
     kLineNumbersPastEnd, kBadSectionNameOffset, kBadSymbolNameOffset, kBadSectionNumber,
     kBadRelocationSymbol, kAuxPastTable, kOverlap, kUnknownHeader, kRelocationCountInvalid,
-    kImportDataPastEnd, kBadAssociatedSection,
+    kImportDataPastEnd, kBadAssociatedSection, kHeaderPastEnd,
 };
 constexpr const char* kProblemTexts[] = {
     "可选头大小不为零",
@@ -119,6 +119,7 @@ constexpr const char* kProblemTexts[] = {
     "重定位计数无效",
     "导入数据超出文件末尾",
     "关联节号超出节数",
+    "文件头超出文件末尾",
 };
 
 std::string Decimal(std::uint64_t v) { return std::to_string(v); }
@@ -280,6 +281,7 @@ void StructureModel::FindProblems() {
     const std::uint64_t length = file_.size();
     const bool big = kind_ == ObjectKind::BigObj;
     AddClaim(0, headerSize_, kClaimHeader, 0);
+    if (length < headerSize_) AddProblem(kHeaderPastEnd, 0, length);
     if (kind_ == ObjectKind::OtherAnonymous) AddProblem(kUnknownHeader, 0, std::min<std::uint64_t>(headerSize_, length));
     if (kind_ == ObjectKind::Import) {
         const std::uint32_t size = U32(12);
@@ -291,7 +293,7 @@ void StructureModel::FindProblems() {
     if (kind_ == ObjectKind::Coff || big) {
         const std::uint64_t countField = big ? 44 : 2, countSize = big ? 4 : 2;
         if (sections_ < numberOfSections_) AddProblem(kSectionCountTooLarge, countField, countSize, numberOfSections_, sections_);
-        else if (SectionOffset(numberOfSections_) > length) AddProblem(kSectionTablePastEnd, countField, countSize);
+        else if (numberOfSections_ && SectionOffset(numberOfSections_) > length) AddProblem(kSectionTablePastEnd, countField, countSize);
         const std::uint64_t symbolFields = big ? 48 : 8;
         if (symbols_ < numberOfSymbols_) AddProblem(kSymbolCountTooLarge, symbolFields, 8, numberOfSymbols_, symbols_);
         else if (numberOfSymbols_ && SymbolOffset(numberOfSymbols_) > length) AddProblem(kSymbolTablePastEnd, symbolFields, 8);

@@ -2,6 +2,7 @@
 #include "app_fixture.h"
 
 #include "hexedit/buffer_edit.h"
+#include "tree/structure_nodes.h"
 #include "platform/errors.h"
 #include "platform/file.h"
 #include "../faulty_file_calls.h"
@@ -37,8 +38,10 @@ TEST_F(AppTest, OpenShowsTheFileInTitleTreeAndHexEditor) {
     EXPECT_EQ(frame.GetTitle(), kTitle + " - tiny.obj");
     EXPECT_EQ(CurrentFileName(), "tiny.obj");
     CLeftView& tree = *frame.GetLeftView();
-    EXPECT_EQ(TopLabels(tree), (std::vector<std::string>{"COFF Header", "Section Table", "Symbol Table"}));
-    EXPECT_EQ(tree.GetCount(), 10u + 11u * 4u + 7u * 12u);
+    EXPECT_EQ(TopLabels(tree), (std::vector<std::string>{"COFF Header", "Section Table", "Symbol Table",
+                                                         "Section Data", "String Table"}));
+    EXPECT_EQ(tree.GetCount(), BuildStructureNodes(frame.m_image).size());
+    EXPECT_GT(tree.GetCount(), 10u + 11u * 4u + 7u * 12u);
     for (auto item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item))
         EXPECT_FALSE(tree.IsExpanded(item));
     EXPECT_EQ(tree.GetSelectedItem(), nullptr);
@@ -63,10 +66,10 @@ TEST_F(AppTest, SecondOpenReplacesTheNameInTheTitle) {
     OpenThroughDialog(frame, dir_.Fixture("tiny.obj"));
     OpenThroughDialog(frame, dir_.Fixture("sample.obj"));
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
-    EXPECT_EQ(frame.GetLeftView()->GetCount(), 10u + 11u * 8u + 7u * 25u);
+    EXPECT_EQ(frame.GetLeftView()->GetCount(), BuildStructureNodes(frame.m_image).size());
     OpenThroughDialog(frame, dir_.Fixture("sample.obj"));  // the same file again: loaded afresh
     EXPECT_EQ(frame.GetTitle(), kTitle + " - sample.obj");
-    EXPECT_EQ(frame.GetLeftView()->GetCount(), 10u + 11u * 8u + 7u * 25u);
+    EXPECT_EQ(frame.GetLeftView()->GetCount(), BuildStructureNodes(frame.m_image).size());
 }
 
 TEST_F(AppTest, EmptyFileOpensWithNoBytes) {
@@ -78,7 +81,8 @@ TEST_F(AppTest, EmptyFileOpensWithNoBytes) {
     EXPECT_EQ(frame.GetHexEditor()->m_nDataSize, 0);
     EXPECT_NE(frame.GetHexEditor()->m_pBuffer, nullptr);  // a real block also for 0 bytes
     EXPECT_EQ(frame.GetHexEditor()->m_nBytesPerRow, 16);
-    EXPECT_EQ(TopLabels(*frame.GetLeftView()), (std::vector<std::string>{"COFF Header", "Section Table", "Symbol Table"}));
+    EXPECT_EQ(TopLabels(*frame.GetLeftView()),
+              (std::vector<std::string>{"COFF Header", "Section Table", "Symbol Table", "Problems"}));
     EXPECT_EQ(frame.m_statusBar.GetPaneText(1), "0xFFFFFFFF－0xFFFFFFFF L:0x0");
 }
 

@@ -18,6 +18,7 @@
 #include <QTreeView>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -308,10 +309,12 @@ TEST_F(AppShellTest, OpenShowsTheFileAndItsTree) {
     EXPECT_EQ(frame_->GetHexEditor()->m_nDataSize,
               static_cast<int>(std::filesystem::file_size(kFixtures + "/sample.obj")));
 
-    // The tree shows the node list: three collapsed top nodes, labels and ranges in order.
+    // The tree shows the node list: collapsed top nodes, the three tables first, labels and
+    // ranges in order.
     const std::vector<StructureNode> nodes = BuildStructureNodes(frame_->m_image);
-    ASSERT_EQ(tree_->model()->rowCount(), 3);
-    for (int r = 0; r < 3; ++r) EXPECT_FALSE(tree_->isExpanded(tree_->model()->index(r, 0)));
+    const int tops = static_cast<int>(std::count_if(nodes.begin(), nodes.end(), [](const StructureNode& n) { return n.parent < 0; }));
+    ASSERT_EQ(tree_->model()->rowCount(), tops);
+    for (int r = 0; r < tops; ++r) EXPECT_FALSE(tree_->isExpanded(tree_->model()->index(r, 0)));
     EXPECT_EQ(tree_->model()->index(0, 0).data().toString(), "COFF Header");
     EXPECT_EQ(tree_->model()->index(1, 0).data().toString(), "Section Table");
     EXPECT_EQ(tree_->model()->index(2, 0).data().toString(), "Symbol Table");

@@ -1,12 +1,14 @@
 #include "tree/dump.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "../faulty_file_calls.h"
 #include "../model/coff_builder.h"
@@ -25,10 +27,19 @@ struct DumpRun {
     std::string out, err;
 };
 
-DumpRun Dump(const std::string& path) {
+DumpRun Dump(const std::string& path, DumpOptions options = {}) {
     std::ostringstream out, err;
-    const int status = RunDump(path, out, err);
+    const int status = RunDump(path, out, err, options);
     return {status, out.str(), err.str()};
+}
+
+// The lines of a text dump with values, written again from a JSON document's tree.
+void AppendJsonLines(const nlohmann::json& node, int depth, std::string& out) {
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "\t0x%08X\t0x%X\t", node.at("offset").get<unsigned>(), node.at("length").get<unsigned>());
+    out += std::string(2 * static_cast<std::size_t>(depth), ' ') + node.at("label").get<std::string>() + numbers +
+           node.at("value").get<std::string>() + "\n";
+    for (const nlohmann::json& child : node.at("children")) AppendJsonLines(child, depth + 1, out);
 }
 
 // The committed dumps were read against the bytes (xxd) and llvm-readobj when they were made.
@@ -44,6 +55,47 @@ TEST(DumpTest, MatchesTheCommittedDumpOfEveryFixture) {
     }
 }
 
+// --values adds a fourth column to the lines and changes nothing else; --json is one document
+// that gives back exactly the same tree.
+TEST(DumpTest, ValuesAndJsonGiveTheSameTree) {
+    TempDir dir;
+    for (const std::string name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Fixture(name + ".obj");
+        const DumpRun plain = Dump(path), values = Dump(path, {.values = true}), json = Dump(path, {.json = true});
+        ASSERT_EQ(values.status, 0);
+        ASSERT_EQ(json.status, 0);
+        std::istringstream a(plain.out), b(values.out);
+        std::string lineA, lineB;
+        std::size_t valued = 0;
+        while (std::getline(a, lineA)) {
+            ASSERT_TRUE(std::getline(b, lineB));
+            ASSERT_EQ(lineB.substr(0, lineA.size() + 1), lineA + "\t");
+            valued += lineB.size() > lineA.size() + 1;
+        }
+        EXPECT_FALSE(std::getline(b, lineB));
+        EXPECT_GT(valued, 0u);
+
+        const nlohmann::json doc = nlohmann::json::parse(json.out);
+        EXPECT_EQ(doc.at("file"), name + ".obj");
+        std::string lines;
+        for (const nlohmann::json& top : doc.at("children")) AppendJsonLines(top, 0, lines);
+        EXPECT_EQ(lines, values.out);
+    }
+}
+
+TEST(DumpTest, ValuesOfTheSample) {
+    TempDir dir;
+    const std::string out = Dump(dir.Fixture("sample.obj"), {.values = true}).out;
+    for (const char* line : {
+             "  WORD Machine\t0x00000000\t0x2\tAMD64\n",
+             "    SHORT SectionNumber\t0x000003C0\t0x2\t1 (.text)\n",
+             "  /29\t0x0000012C\t0x28\t.llvm_addrsig\n",
+             "  DWORD Size\t0x0000040E\t0x4\t80\n",
+         })
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+}
+
 TEST(DumpTest, LineFormat) {
     const std::string bytes = CoffBuilder().Symbol("main", 1).Aux("x").Gap(0x10000).Bytes();
     TempDir dir;
@@ -53,7 +105,8 @@ TEST(DumpTest, LineFormat) {
     std::string line;
     std::vector<std::string> got;
     while (std::getline(lines, line)) got.push_back(line);
-    ASSERT_EQ(got.size(), 10u + 7 * 2);
+    ASSERT_GT(got.size(), 10u + 7 * 2);
+    EXPECT_NE(got[24][0], ' ') << "the tables after the symbol table start at the top: " << got[24];
     EXPECT_EQ(got[0], "COFF Header\t0x00000000\t0x14");
     EXPECT_EQ(got[1], "  WORD Machine\t0x00000000\t0x2");
     EXPECT_EQ(got[8], "Section Table\t0x00000014\t0x0");

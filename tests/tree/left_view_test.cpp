@@ -88,7 +88,8 @@ TEST_F(LeftViewTest, BuildShowsTheNodeListCollapsedWithNothingSelected) {
     // Built again from another file: the tree holds that file alone.
     Load(CoffBuilder().Symbol("x").Bytes());
     BuildStructureTree(image_, tree());
-    EXPECT_EQ(tree().GetCount(), 10u + 7u);
+    EXPECT_EQ(tree().GetCount(), BuildStructureNodes(image_).size());
+    EXPECT_LT(tree().GetCount(), 10u + 7u + 8u);  // the record, and at most its problems and string table
 }
 
 TEST_F(LeftViewTest, ImageWithNoOpenFileLeavesTheTreeAsItWas) {

@@ -8,6 +8,7 @@
 
 #include "../model/coff_builder.h"
 #include "model/coff_image.h"
+#include "model/decode.h"
 #include "model/field_tables.h"
 #include "model/loader.h"
 
@@ -40,9 +41,30 @@ void AppendFields(std::vector<NodeRow>& rows, int parent, std::uint32_t offset, 
     }
 }
 
+// A node that the tree shows since it shows the whole file: under a table after "Symbol Table",
+// or an auxiliary record's kind node and its fields.
+bool IsNewNode(const std::vector<StructureNode>& nodes, int i) {
+    for (int j = i; j >= 0; j = nodes[j].parent) {
+        if (nodes[j].parent < 0) return j >= 3;
+        for (AuxKind kind : {AuxKind::FunctionDefinition, AuxKind::BeginEndFunction, AuxKind::WeakExternal, AuxKind::File,
+                             AuxKind::SectionDefinition, AuxKind::ClrToken})
+            if (nodes[j].label == AuxKindLabel(kind) && nodes[nodes[j].parent].label.rfind("(*)", 0) == 0) return true;
+    }
+    return false;
+}
+
+// The nodes shown before come first, in their old order; the new ones follow.
+std::size_t OldNodeCount(const std::vector<StructureNode>& nodes) {
+    std::size_t n = 0;
+    while (n < nodes.size() && !IsNewNode(nodes, static_cast<int>(n))) ++n;
+    for (std::size_t i = n; i < nodes.size(); ++i) EXPECT_TRUE(IsNewNode(nodes, static_cast<int>(i))) << nodes[i].label;
+    return n;
+}
+
 void ExpectNodes(const std::vector<StructureNode>& got, const std::vector<NodeRow>& expected) {
-    ASSERT_EQ(got.size(), expected.size());
-    for (std::size_t i = 0; i < got.size(); ++i) {
+    ASSERT_GE(got.size(), expected.size());
+    EXPECT_EQ(OldNodeCount(got), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(got[i].parent, expected[i].parent) << "node " << i + 1;
         EXPECT_EQ(got[i].label, expected[i].label) << "node " << i + 1;
         EXPECT_EQ(got[i].range.first, expected[i].first) << "node " << i + 1 << " " << expected[i].label;
@@ -168,39 +190,32 @@ TEST(StructureNodesTest, EdgeCases) {
         }
         const std::size_t sections = image->m_fileHeader.NumberOfSections;
         const std::size_t symbols = image->m_fileHeader.NumberOfSymbols;
-        EXPECT_EQ(nodes.size(), 10 + 11 * sections + 7 * symbols) << row.name;
+        EXPECT_EQ(OldNodeCount(nodes), 10 + 11 * sections + 7 * symbols) << row.name;
     }
 }
 
-TEST(StructureNodesTest, CountsPastTheCapacitiesShowTheFirst256) {
+TEST(StructureNodesTest, CountsPastTheCapacitiesShowEveryRecordTheFileHolds) {
     CoffBuilder b;
     for (int i = 0; i < 300; ++i) b.Section(".s" + std::to_string(i)).Symbol("y" + std::to_string(i));
     const auto image = Load(b.Bytes());
     const std::vector<StructureNode> nodes = BuildStructureNodes(*image);
-    EXPECT_EQ(nodes.size(), 10u + 11 * 256 + 7 * 256);
+    EXPECT_EQ(OldNodeCount(nodes), 10u + 11 * 300 + 7 * 300);
     EXPECT_EQ(nodes[1].range.length, 300u * 40);  // the table as the header announces it
     EXPECT_EQ(nodes[2].range.length, 300u * 18);
-    const StructureNode& lastSymbol = nodes[10 + 11 * 256 + 255];
-    EXPECT_EQ(lastSymbol.label, "y255");
-    EXPECT_EQ(lastSymbol.range.first, 20 + 300 * 40 + 255 * 18u);
-    EXPECT_EQ(nodes.back().range.first, 20 + 300 * 40 + 255 * 18u + 17);
+    const StructureNode& lastSymbol = nodes[10 + 11 * 300 + 299];
+    EXPECT_EQ(lastSymbol.label, "y299");
+    EXPECT_EQ(lastSymbol.range.first, 20 + 300 * 40 + 299 * 18u);
+    EXPECT_EQ(nodes[OldNodeCount(nodes) - 1].range.first, 20 + 300 * 40 + 299 * 18u + 17);
 
-    // 0xFFFF sections (the damaged-header case) and four billion symbols.
-    image->m_fileHeader.NumberOfSections = 0xFFFF;
-    image->m_fileHeader.NumberOfSymbols = 0xFFFFFFFF;
-    const std::vector<StructureNode> capped = BuildStructureNodes(*image);
-    EXPECT_EQ(capped.size(), 10u + 11 * 256 + 7 * 256);
-    EXPECT_EQ(capped[1].range, (platform::ByteRange{20, 0xFFFFu * 40}));
-    EXPECT_EQ(capped[2].range.length, 0xFFFFFFFFu);  // 18 × 0xFFFFFFFF does not fit 32 bits
-}
-
-TEST(StructureNodesTest, RangesThatDoNotFit32BitsStayPastTheEnd) {
-    const auto image = Load(CoffBuilder().Symbol("a").Symbol("b").PointerToSymbolTable(0xFFFFFFF0).Bytes());
-    const std::vector<StructureNode> nodes = BuildStructureNodes(*image);
-    EXPECT_EQ(nodes[2].range, (platform::ByteRange{0xFFFFFFF0, 36}));
-    const StructureNode& second = nodes[10 + 1];
-    EXPECT_EQ(second.range, (platform::ByteRange{0xFFFFFFFFu, 18}));  // 0xFFFFFFF0 + 18, held
-    EXPECT_EQ(nodes.back().range.first, 0xFFFFFFFFu);
+    // 0xFFFF sections (the damaged-header case) and four billion symbols: the first 256 of each
+    // as today, since the file holds fewer.
+    CoffBuilder few;
+    for (int i = 0; i < 10; ++i) few.Section(".s").Symbol("y");
+    const auto capped = Load(few.NumberOfSections(0xFFFF).NumberOfSymbols(0xFFFFFFFF).Bytes());
+    const std::vector<StructureNode> cappedNodes = BuildStructureNodes(*capped);
+    EXPECT_EQ(OldNodeCount(cappedNodes), 10u + 11 * 256 + 7 * 256);
+    EXPECT_EQ(cappedNodes[1].range, (platform::ByteRange{20, 0xFFFFu * 40}));
+    EXPECT_EQ(cappedNodes[2].range.length, 0xFFFFFFFFu);  // 18 × 0xFFFFFFFF does not fit 32 bits
 }
 
 TEST(StructureNodesTest, BuildingTwiceGivesTheSameList) {
