@@ -274,7 +274,8 @@ TEST_F(NavigationGui, FollowingTheCaretPicksNothingAndLeavesTheEditorAndStatusAs
 TEST_F(NavigationGui, TheHoverTextNamesThePathAndThePlaceInsideTheNode) {
     EXPECT_EQ(frame->m_navigation.Index().HoverText(0x2E),
               "Section Table › .text › DWORD PointerToRelocations\n偏移 0x2E（结构内 +0x2）");
-    EXPECT_EQ(frame->m_navigation.Index().HoverText(0x160), "偏移 0x160（不属于任何结构）");
+    // Section contents are structures too.
+    EXPECT_EQ(frame->m_navigation.Index().HoverText(0x160), "Section Data › .text › Raw Data\n偏移 0x160（结构内 +0xC）");
 }
 
 }  // namespace
