@@ -31,22 +31,6 @@ std::string PatternText(const std::vector<unsigned char>& pattern, bool hex) {
     return text;
 }
 
-// The deepest item of the tree whose range holds offset, nullptr when none does.
-platform::TreeItem TreeItemAt(const platform::TreeView& tree, std::uint32_t offset) {
-    platform::TreeItem found = nullptr;
-    platform::TreeItem item = tree.GetRootItem();
-    while (item) {
-        platform::ByteRange range;
-        if (tree.GetItemParam(item, range) && offset >= range.first && offset < range.End()) {
-            found = item;
-            item = tree.GetChildItem(item);  // a deeper one may hold it
-        } else {
-            item = tree.GetNextSiblingItem(item);
-        }
-    }
-    return found;
-}
-
 }  // namespace
 
 CNavigation::CNavigation(CMainFrame& frame) : frame_(frame) {}
@@ -169,18 +153,15 @@ void CNavigation::LocateStructure() {
     CLeftView* tree = frame_.GetLeftView();
     if (!editor || !editor->m_pBuffer || !tree) return;
     const int offset = editor->m_nCaretOffset;
-    platform::TreeItem item =
-        offset >= 0 && offset < editor->m_nDataSize ? TreeItemAt(*tree, static_cast<std::uint32_t>(offset)) : nullptr;
-    if (!item) {
+    if (offset < 0 || offset >= editor->m_nDataSize || !tree->SelectNodeAt(static_cast<std::uint32_t>(offset))) {
         Say("偏移 " + Hex(static_cast<unsigned>(offset)) + " 不属于任何结构");
         platform::MessageBeep(0);
-        return;
     }
-    tree->SelectItem(item);
 }
 
 void CNavigation::ToggleFollowCaret() {
     followCaret_ = !followCaret_;
+    if (CLeftView* tree = frame_.GetLeftView()) tree->SetFollowCaret(followCaret_);
     if (CHexEditor* editor = Editor(); followCaret_ && editor && editor->m_pBuffer) CaretMoved(editor->m_nCaretOffset);
 }
 
@@ -188,6 +169,6 @@ void CNavigation::CaretMoved(int offset) {
     if (!followCaret_ || offset < 0) return;
     CLeftView* tree = frame_.GetLeftView();
     if (!tree) return;
-    // The tree shows the item as current without selecting it, so nothing is picked.
-    (void)TreeItemAt(*tree, static_cast<std::uint32_t>(offset));
+    // The tree shows the node as current without selecting it, so nothing is picked.
+    tree->MarkNodeAt(static_cast<std::uint32_t>(offset));
 }

@@ -262,10 +262,16 @@ TEST_F(NavigationGui, FollowingTheCaretPicksNothingAndLeavesTheEditorAndStatusAs
         EXPECT_EQ(Pane(1), pane1);
         EXPECT_TRUE(editor->HasFocus());
     }
+    // The tree marks the caret's node instead.
+    EXPECT_NE(tree->GetMarkedItem(), nullptr);
+    EXPECT_EQ(tree->MarkedId(), tree->NodeAt(static_cast<std::uint32_t>(editor->m_nCaretOffset)));
     // The menu item switches it off and on.
     follow->trigger();
     QApplication::processEvents();
     EXPECT_FALSE(frame->IsCommandChecked(res::ID_VIEW_FOLLOW_CARET));
+    const platform::TreeItem marked = tree->GetMarkedItem();
+    Press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(tree->GetMarkedItem(), marked);  // not followed while off
     follow->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(frame->IsCommandChecked(res::ID_VIEW_FOLLOW_CARET));
