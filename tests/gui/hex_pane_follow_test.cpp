@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/qt/qt_native.h"
+#include "editor_window.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -22,24 +23,12 @@ namespace {
 
 using namespace platform;
 
-class HexPaneFollowGui : public ::testing::Test {
+class HexPaneFollowGui : public EditorWindowGui {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(editor.Create(nullptr, "hexedit", WS_OVERLAPPEDWINDOW | WS_VISIBLE, {0, 0, 640, 200}, nullptr, 0));
-        QWidget* top = qt::NativeOf(&editor)->Outer()->window();
-        top->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
-        data.resize(2000);
-        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i);
-        editor.m_nBytesPerRow = 16;
-        editor.m_bLayoutDirty = true;
-        ASSERT_TRUE(editor.SetData(data.data(), static_cast<int>(data.size())));
-        QApplication::processEvents();
+        EditorWindowGui::SetUp();
         editor.SetCaretListener([this](int offset) { moves.push_back(offset); });
     }
-    void TearDown() override { editor.DestroyWindow(); }
-
-    QWidget* Client() const { return qt::NativeOf(&editor)->Container(); }
     // Client point on the high digit of byte b (first view row = offset 0).
     QPoint HexPoint(int b) const {
         return {editor.m_nHexX + 3 * (b % 16) * editor.m_nCharWidth + 1,
@@ -54,8 +43,6 @@ protected:
         QApplication::processEvents();
     }
 
-    CHexEditor editor;
-    std::vector<unsigned char> data;
     std::vector<int> moves;
 };
 

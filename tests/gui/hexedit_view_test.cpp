@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/qt/qt_native.h"
+#include "editor_window.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,25 +21,8 @@ namespace {
 
 using namespace platform;
 
-class HexEditorViewGui : public ::testing::Test {
+class HexEditorViewGui : public EditorWindowGui {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(editor.Create(nullptr, "hexedit", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  {0, 0, 640, 200}, nullptr, 0));
-        QWidget* top = qt::NativeOf(&editor)->Outer()->window();
-        top->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
-        data.resize(2000);
-        for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i);
-        editor.m_nBytesPerRow = 16;
-        editor.m_bLayoutDirty = true;
-        ASSERT_TRUE(editor.SetData(data.data(), static_cast<int>(data.size())));
-        QApplication::processEvents();
-        ASSERT_GT(editor.m_nRowsVisible, 2);
-    }
-    void TearDown() override { editor.DestroyWindow(); }
-
-    QWidget* Client() const { return qt::NativeOf(&editor)->Container(); }
     QScrollBar* VerticalBar() const {
         for (QScrollBar* bar : qt::NativeOf(&editor)->Outer()->findChildren<QScrollBar*>())
             if (bar->orientation() == Qt::Vertical) return bar;
@@ -57,8 +41,6 @@ protected:
                 (b / 16) * editor.m_nRowHeight + editor.m_nRowHeight / 2};
     }
 
-    CHexEditor editor;
-    std::vector<unsigned char> data;
 };
 
 TEST_F(HexEditorViewGui, WheelScrollsOneRow) {
