@@ -53,6 +53,8 @@ std::string CheckFindFields(const std::string& hexText, const std::string& plain
         return {};
     }
     const std::string cp936 = platform::Utf8ToCp936(plainText);
+    // Characters code page 936 lacks would be searched as '?'.
+    if (platform::Cp936ToUtf8(cp936) != plainText) return "文字中有代码页 936 无法表示的字符，无法查找。";
     pattern.assign(cp936.begin(), cp936.end());
     hex = false;
     return {};

@@ -225,12 +225,14 @@ TEST_F(NavigationGui, FindTextInCodePage936AndAMissSaysSoAndBeeps) {
     script.answers = {{{{res::IDC_FIND_HEX, "4C"}, {res::IDC_FIND_TEXT, "x"}}},
                       {{{res::IDC_FIND_HEX, ""}, {res::IDC_FIND_TEXT, ""}}},
                       {{{res::IDC_FIND_HEX, "4G"}, {res::IDC_FIND_TEXT, ""}}},
+                      {{{res::IDC_FIND_HEX, ""}, {res::IDC_FIND_TEXT, "a😀"}}},
                       {{}, IDCANCEL}};
     Press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(script.boxes, (std::vector<std::string>{
                                 "请只填写一项：十六进制字节或文字。",
                                 "请输入要查找的十六进制字节或文字。",
                                 "“4G”不是有效的十六进制字节。请输入成对的十六进制数字，例如 4C 01。",
+                                "文字中有代码页 936 无法表示的字符，无法查找。",
                             }));
 }
 
