@@ -26,6 +26,14 @@ void ForEachDescendant(Window& w, Fn&& fn) {
     }
 }
 
+// Whether w is root or one of its descendants; compares pointers only, so w may be a window
+// that has gone.
+bool IsWithin(const Window* w, Window& root) {
+    bool found = w == &root;
+    if (!found) ForEachDescendant(root, [&](Window& d) { found = found || &d == w; });
+    return found;
+}
+
 }  // namespace
 
 // --- FrameWindow ------------------------------------------------------------------------------
@@ -624,12 +632,20 @@ int Dialog::DoModal() {
     result_ = 0;
     Window* owner = owner_ && owner_->IsWindow() ? owner_ : nullptr;
     const bool ownerWasEnabled = owner && owner->IsWindowEnabled();
+    Window* focusBefore = GetFocus();
     if (ownerWasEnabled) owner->EnableWindow(false);
     int code = Modal().RunModalDialog(*this);
     if (ended_) code = result_;
     if (ownerWasEnabled) owner->EnableWindow(true);
     DestroyWindow();
     controls_.clear();
+    // The focus goes back where it was, as the platform's dialog manager does (left to itself
+    // the toolkit gives the reactivated owner's focus to its first control); to the owner
+    // itself when it was nowhere or its window has gone meanwhile.
+    if (owner && owner->IsWindow()) {
+        if (focusBefore && IsWithin(focusBefore, *owner)) focusBefore->SetFocus();
+        else owner->SetFocus();
+    }
     return code;
 }
 

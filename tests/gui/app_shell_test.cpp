@@ -469,6 +469,7 @@ TEST_F(AppShellTest, OnlyASelectionChangePicksANode) {
     expectNoPick("open with the tree focused");
     RunAboutBox([](QWidget*) {});
     expectNoPick("about, tree focused");
+    EXPECT_TRUE(frame_->GetLeftView()->HasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);  // to the hex editor and back
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);
     ASSERT_TRUE(frame_->GetLeftView()->HasFocus());
@@ -477,6 +478,9 @@ TEST_F(AppShellTest, OnlyASelectionChangePicksANode) {
     Open(dir_.Fixture("sample.obj"));
     RunAboutBox([](QWidget*) {});
     expectNoPick("about, no pane focused");
+    // Closing the box hands the focus back where it was: to no pane.
+    EXPECT_FALSE(frame_->GetLeftView()->HasFocus());
+    EXPECT_FALSE(frame_->GetHexEditor()->HasFocus());
 
     // A click, the arrow keys and a selection made through the widget's selection model (as an
     // assistive tool does) each pick.
