@@ -150,6 +150,9 @@ void CMainFrame::OnFileOpen() {
 }
 
 bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) {
+    // The tree reads the shown file's bytes on demand, also while a box of the loader is up: they
+    // stay here until the tree shows the new file (or, when the load fails, go back to m_image).
+    platform::FileBytes shown = std::move(m_image.m_pWholeFile);
     bool loaded = false;
     try {
         loaded = LoadObjectFile(m_image, path);
@@ -159,7 +162,10 @@ bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) 
         ShowNoFile();
         throw;
     }
-    if (!loaded) return false;
+    if (!loaded) {
+        if (!m_image.m_pWholeFile.get()) m_image.m_pWholeFile = std::move(shown);
+        return false;
+    }
 
     CurrentFileNameStore() = fileName;
     SetTitle(platform::LoadString(res::IDR_MAINFRAME) + " - " + CurrentFileNameStore());

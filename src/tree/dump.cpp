@@ -142,41 +142,56 @@ void WriteModelDump(const StructureModel& model, std::ostream& out, bool values)
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }
 
-void WriteModelJson(const StructureModel& model, std::string_view fileName, std::ostream& out) {
+void AppendModelJson(const StructureModel& model, Id node, std::string& buffer, std::ostream* out) {
     struct Frame {
         Id id;
         std::uint32_t next, count;
     };
-    std::string buffer = "{\"file\":" + JsonString(fileName) + ",\"children\":[";
-    std::string raw, label, value;
-    std::vector<Frame> stack{{platform::TreeSource::kRoot, 0, model.ChildCount(platform::TreeSource::kRoot)}};
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.count) {
-            stack.pop_back();
-            buffer += stack.empty() ? "]}\n" : "]}";
-            continue;
-        }
-        if (top.next) buffer += ',';
-        const Id id = model.Child(top.id, top.next++);
+    std::string raw, label, value, plain;
+    std::vector<Frame> stack;
+    auto open = [&](Id id) {
         raw.clear();
         model.AppendRawLabel(id, raw);
         label.clear();
         AppendEscapedLabel(label, raw);
-        value.clear();
-        std::string plain;
+        plain.clear();
         model.AppendValue(id, plain);
+        value.clear();
         AppendEscapedValue(value, plain);
         const platform::ByteRange range = model.Range(id);
         buffer += "{\"label\":" + JsonString(label) + ",\"offset\":" + std::to_string(range.first) +
                   ",\"length\":" + std::to_string(range.length) + ",\"value\":" + JsonString(value) + ",\"children\":[";
         stack.push_back({id, 0, model.ChildCount(id)});
-        if (buffer.size() >= (1 << 20)) {
-            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    };
+    if (node == platform::TreeSource::kRoot) stack.push_back({node, 0, model.ChildCount(node)});
+    else open(node);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.count) {
+            stack.pop_back();
+            buffer += "]}";
+            continue;
+        }
+        if (top.next) buffer += ',';
+        open(model.Child(top.id, top.next++));
+        if (out && buffer.size() >= (1 << 20)) {
+            out->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             buffer.clear();
         }
     }
+}
+
+void WriteModelJson(const StructureModel& model, std::string_view fileName, std::ostream& out) {
+    std::string buffer = "{\"file\":" + JsonString(fileName) + ",\"children\":[";
+    AppendModelJson(model, platform::TreeSource::kRoot, buffer, &out);
+    buffer += '\n';
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+std::string ModelSubtreeJson(const StructureModel& model, Id node) {
+    std::string buffer;
+    AppendModelJson(model, node, buffer, nullptr);
+    return buffer;
 }
 
 int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpOptions options) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/tree_source.h"
 #include "tree/structure_nodes.h"
 
 class StructureModel;
@@ -28,6 +29,11 @@ void WriteModelDump(const StructureModel& model, std::ostream& out, bool values)
 // The model as one JSON document: {"file": fileName, "children": [...]}, each node
 // {"label", "offset", "length", "value", "children"} with the dump's label and value texts.
 void WriteModelJson(const StructureModel& model, std::string_view fileName, std::ostream& out);
+// One node of the model and its subtree as the document above writes it (one of its
+// "children" entries); for the root, its children alone.
+void AppendModelJson(const StructureModel& model, platform::TreeSource::Id node, std::string& buffer,
+                     std::ostream* out = nullptr);
+std::string ModelSubtreeJson(const StructureModel& model, platform::TreeSource::Id node);
 
 struct DumpOptions {
     bool values = false;  // a fourth column with each node's value

@@ -12,8 +12,8 @@
 #include "platform/modal.h"
 #include "platform/text.h"
 #include "platform/types.h"
-#include "tree/node_list_source.h"
-#include "tree/structure_nodes.h"
+#include "tree/dump.h"
+#include "tree/structure_model.h"
 #include "tree/tree_query.h"
 
 namespace {
@@ -25,6 +25,8 @@ constexpr unsigned kTreeMenu = 131;
 constexpr std::size_t kOpenAllBelow = 5000;
 
 }  // namespace
+
+const StructureModel* CLeftView::Model() const { return dynamic_cast<const StructureModel*>(Source().get()); }
 
 void CLeftView::OnInitialUpdate() {
     platform::TreeView::OnInitialUpdate();
@@ -57,6 +59,7 @@ void CLeftView::OnTreeSelChanged(platform::TreeItem newItem, long* result) {
 }
 
 Id CLeftView::NodeAt(std::uint32_t offset) const {
+    if (const StructureModel* model = Model()) return model->NodeAt(offset);
     const platform::TreeSource* source = Source().get();
     return FindNodeAt(source ? *source : Shown(), offset);
 }
@@ -104,8 +107,11 @@ bool CLeftView::GoBack() { return CanGoBack() && GoTo(at_ - 1); }
 bool CLeftView::GoForward() { return CanGoForward() && GoTo(at_ + 1); }
 
 bool CLeftView::FollowLink(platform::TreeItem item) {
-    (void)item;
-    return false;
+    const StructureModel* model = Model();
+    const Id target = model ? model->LinkTarget(IdOf(item)) : platform::TreeSource::kRoot;
+    if (target == platform::TreeSource::kRoot) return false;
+    platform::TreeItem to = Reveal(target);
+    return to && SelectItem(to);
 }
 
 std::string CLeftView::CopyText(platform::TreeItem item) const {
@@ -118,6 +124,7 @@ std::string CLeftView::CopyText(platform::TreeItem item) const {
 std::string CLeftView::CopyJson(platform::TreeItem item) const {
     const Id id = IdOf(item);
     if (id == platform::TreeSource::kRoot) return {};
+    if (const StructureModel* model = Model()) return ModelSubtreeJson(*model, id);
     const platform::TreeSource* source = Source().get();
     return SubtreeJson(source ? *source : Shown(), id);
 }
@@ -127,7 +134,21 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
         SetView(nullptr);
         return;
     }
-    auto view = std::make_shared<FilteredSource>(Source(), utf8);
+    std::shared_ptr<FilteredSource> view;
+    if (const StructureModel* model = Model()) {
+        // The model's texts appended into reused buffers; labels decoded only when not ASCII.
+        std::string raw;
+        view = std::make_shared<FilteredSource>(Source(), utf8, [model, &raw](Id id, std::string& label, std::string& value) {
+            raw.clear();
+            model->AppendRawLabel(id, raw);
+            const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            label = ascii ? raw : platform::Cp936ToUtf8(raw);
+            value.clear();
+            model->AppendValue(id, value);
+        });
+    } else {
+        view = std::make_shared<FilteredSource>(Source(), utf8);
+    }
     const std::vector<Id> parents = view->Parents();
     SetView(view);
     // Every match in sight when there are few; otherwise the top level opened.
@@ -205,6 +226,6 @@ void BuildStructureTree(const CoffImage& image, platform::TreeView& tree) {
     if (!image.m_file.IsOpen()) return;
     tree.DeleteAllItems();
     tree.ModifyStyle(0, platform::TVS_HASBUTTONS | platform::TVS_HASLINES | platform::TVS_LINESATROOT);
-    tree.SetSource(std::make_shared<NodeListSource>(BuildStructureNodes(image)));
+    tree.SetSource(std::make_shared<const StructureModel>(image.Bytes()));
     if (auto* view = dynamic_cast<CLeftView*>(&tree)) view->SourceReplaced();
 }

@@ -9,6 +9,7 @@
 #include "platform/controls.h"
 
 struct CoffImage;
+class StructureModel;
 
 // Commands of the tree's context menu (menu 131).
 constexpr unsigned ID_TREE_COPY = 0x8110;
@@ -58,6 +59,7 @@ public:
     void SourceReplaced();
 
 private:
+    const StructureModel* Model() const;  // the source when it is the file's structure model
     // The item of a node, clearing the filter when it hides the node.
     platform::TreeItem Reveal(platform::TreeSource::Id node);
     bool GoTo(std::size_t at);
@@ -70,7 +72,8 @@ private:
     platform::TreeItem menuItem_ = nullptr;  // the node the context menu was opened for
 };
 
-// Empties the tree and fills it again from the image (labels decoded from code page 936), with
-// buttons and lines also at the top level; all nodes collapsed, none selected. The tree shows
-// the nodes on demand. Does nothing when the image holds no open file.
+// Empties the tree and fills it again from the image's structure model (labels decoded from code
+// page 936), with buttons and lines also at the top level; all nodes collapsed, none selected.
+// The tree asks the model for the nodes it shows; the model reads the image's bytes, which must
+// stay as they are while the tree shows it. Does nothing when the image holds no open file.
 void BuildStructureTree(const CoffImage& image, platform::TreeView& tree);

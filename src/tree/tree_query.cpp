@@ -88,7 +88,15 @@ bool ContainsFolded(std::string_view text, std::string_view needle) {
     return false;
 }
 
-FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::string_view text) : base_(std::move(base)) {
+FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::string_view text, Texts texts)
+    : base_(std::move(base)) {
+    if (!texts) {
+        texts = [this](Id id, std::string& label, std::string& value) {
+            label = base_->Label(id);
+            value = base_->Value(id);
+        };
+    }
+    std::string label, value;
     std::string needle(text);
     std::transform(needle.begin(), needle.end(), needle.begin(), Fold);
     entries_.push_back({kRoot, 0, 0, 0, 0});
@@ -126,7 +134,8 @@ FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::stri
             continue;
         }
         const Id child = base_->Child(top.id, top.next++);
-        const bool matched = ContainsFolded(base_->Label(child), needle) || ContainsFolded(base_->Value(child), needle);
+        texts(child, label, value);
+        const bool matched = ContainsFolded(label, needle) || ContainsFolded(value, needle);
         if (matched) ++matches_;
         stack.push_back({child, 0, base_->ChildCount(child), matched, pending.size()});
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@ bool ContainsFolded(std::string_view text, std::string_view needle);
 // with their ancestors, as a source of its own: the same ids, places among kept siblings.
 class FilteredSource final : public platform::TreeSource {
 public:
-    FilteredSource(std::shared_ptr<const platform::TreeSource> base, std::string_view text);
+    // The texts of a node: its label and its value (by default base's Label and Value).
+    using Texts = std::function<void(Id node, std::string& label, std::string& value)>;
+    FilteredSource(std::shared_ptr<const platform::TreeSource> base, std::string_view text, Texts texts = {});
 
     std::uint32_t ChildCount(Id node) const override;
     Id Child(Id parent, std::uint32_t row) const override;

@@ -22,8 +22,14 @@
 #include "platform/modal.h"
 #include "platform/qt/qt_native.h"
 #include "res/resources.h"
+#include "tree/dump.h"
 #include "tree/left_view.h"
+#include "tree/structure_model.h"
 #include "../synthetic_tree.h"
+#include "../temp_dir.h"
+
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace {
 
@@ -103,6 +109,111 @@ protected:
     QLineEdit* filter_ = nullptr;
     std::shared_ptr<SyntheticTree> source_;
 };
+
+// The same pane showing a fixture file, its nodes found through the file's structure model.
+class TreePaneFileTest : public TreePaneTest {
+protected:
+    void Open(const std::string& fixture) {
+        ASSERT_TRUE(frame_->OpenPath(dir_.Fixture(fixture), fixture));
+        model_ = dynamic_cast<const StructureModel*>(view().Source().get());
+        ASSERT_NE(model_, nullptr);
+    }
+    QModelIndex IndexOf(platform::TreeSource::Id id, int column = 0) const {
+        std::vector<platform::TreeSource::Id> path;
+        for (auto n = id; n != platform::TreeSource::kRoot; n = model_->Parent(n)) path.insert(path.begin(), n);
+        QModelIndex index;
+        for (auto n : path) {
+            if (index.isValid()) tree_->expand(index);
+            index = tree_->model()->index(static_cast<int>(model_->Row(n)), 0, index);
+        }
+        QApplication::processEvents();
+        return index.siblingAtColumn(column);
+    }
+    // The first node in walk order whose value names another structure.
+    platform::TreeSource::Id FirstLink() const {
+        platform::TreeSource::Id found = platform::TreeSource::kRoot;
+        model_->Walk([&](platform::TreeSource::Id id, int) {
+            if (found == platform::TreeSource::kRoot && model_->LinkTarget(id) != platform::TreeSource::kRoot) found = id;
+        });
+        return found;
+    }
+
+    testing_support::TempDir dir_;
+    const StructureModel* model_ = nullptr;
+};
+
+TEST_F(TreePaneFileTest, ValueColumnShowsTheModelsValues) {
+    Open("tiny.obj");
+    const platform::TreeSource::Id header = model_->Child(platform::TreeSource::kRoot, 0);
+    const platform::TreeSource::Id machine = model_->Child(header, 0);
+    EXPECT_EQ(IndexOf(machine, 0).data().toString(), QStringLiteral("WORD Machine"));
+    EXPECT_EQ(IndexOf(machine, 1).data().toString(), QStringLiteral("AMD64"));
+    EXPECT_EQ(IndexOf(model_->Child(header, 1), 1).data().toString(), QStringLiteral("4"));  // NumberOfSections
+    // After a build nothing is open or selected, as before.
+    view().SetSource(view().Source());
+    EXPECT_FALSE(tree_->isExpanded(IndexOf(header)));
+}
+
+TEST_F(TreePaneFileTest, EnterAndDoubleClickFollowALinkAndAltLeftComesBack) {
+    Open("sample.obj");
+    const platform::TreeSource::Id link = FirstLink();
+    ASSERT_NE(link, platform::TreeSource::kRoot);
+    const platform::TreeSource::Id target = model_->LinkTarget(link);
+    Click(IndexOf(link));
+    EXPECT_EQ(view().SelectedId(), link);
+    QTest::keyClick(tree_, Qt::Key_Return);
+    EXPECT_EQ(view().SelectedId(), target);
+    const platform::ByteRange r = model_->Range(target);
+    EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, static_cast<int>(r.first));  // a pick like any other
+    EXPECT_EQ(tree_->currentIndex(), IndexOf(target));
+    QTest::keyClick(tree_, Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(view().SelectedId(), link);
+
+    const QModelIndex at = IndexOf(link);
+    tree_->scrollTo(at);
+    QTest::mouseDClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier, tree_->visualRect(at).center());
+    EXPECT_EQ(view().SelectedId(), target);
+
+    // A node whose value names nothing stays where it is.
+    const platform::TreeSource::Id header = model_->Child(platform::TreeSource::kRoot, 0);
+    Click(IndexOf(header));
+    QTest::keyClick(tree_, Qt::Key_Return);
+    EXPECT_EQ(view().SelectedId(), header);
+}
+
+// 复制为 JSON gives the node as the dump's JSON has it; 复制 its lines of text.
+TEST_F(TreePaneFileTest, CopiesParseBackToTheDumpsTree) {
+    Open("sample.obj");
+    const platform::TreeSource::Id sections = model_->Child(platform::TreeSource::kRoot, 1);
+    std::ostringstream dump;
+    WriteModelJson(*model_, "sample.obj", dump);
+    const nlohmann::json whole = nlohmann::json::parse(dump.str());
+
+    const QPoint at = tree_->visualRect(IndexOf(sections)).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree_->viewport()->mapToGlobal(at));
+    seam_->answer = ID_TREE_COPY_JSON;
+    QApplication::sendEvent(tree_->viewport(), &menu);
+    QApplication::processEvents();
+    const nlohmann::json copied = nlohmann::json::parse(QApplication::clipboard()->text().toStdString());
+    EXPECT_EQ(copied, whole["children"][1]);
+
+    seam_->answer = ID_TREE_COPY;
+    QApplication::sendEvent(tree_->viewport(), &menu);
+    QApplication::processEvents();
+    const QStringList lines = QApplication::clipboard()->text().split('\n', Qt::SkipEmptyParts);
+    // One line per node of the subtree, each label, value, offset and length.
+    std::function<std::size_t(const nlohmann::json&)> count = [&](const nlohmann::json& node) {
+        std::size_t n = 1;
+        for (const auto& child : node["children"]) n += count(child);
+        return n;
+    };
+    ASSERT_EQ(static_cast<std::size_t>(lines.size()), count(copied));
+    const QStringList first = lines[1].split('\t');
+    ASSERT_EQ(first.size(), 4);
+    EXPECT_EQ(first[0].trimmed().toStdString(), copied["children"][0]["label"]);
+    EXPECT_EQ(first[2], QString::asprintf("0x%08X", copied["children"][0]["offset"].get<unsigned>()));
+    EXPECT_EQ(first[3], QString::asprintf("0x%X", copied["children"][0]["length"].get<unsigned>()));
+}
 
 // Shown, a tree of a million records asks for the labels and values of the rows in sight only,
 // also with its big node open and after End and Page Up.
