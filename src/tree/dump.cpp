@@ -77,17 +77,20 @@ namespace {
 
 using Id = platform::TreeSource::Id;
 
-// "0x" and 8 upper-case hex digits, or as few as the value needs.
-void AppendHex(std::string& out, std::uint32_t v, int minDigits) {
+// The two number columns: a tab, the offset as 0x and 8 upper-case hex digits, a tab, the
+// length as 0x and as few digits as it needs.
+void AppendRangeColumns(std::string& out, platform::ByteRange range) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
-    char buf[10];
-    int n = 0;
-    do {
-        buf[n++] = kDigits[v & 0xF];
-        v >>= 4;
-    } while (v || n < minDigits);
-    out += "0x";
-    while (n) out += buf[--n];
+    char buf[32] = "\t0x";
+    int n = 3;
+    for (int shift = 28; shift >= 0; shift -= 4) buf[n++] = kDigits[(range.first >> shift) & 0xF];
+    buf[n++] = '\t';
+    buf[n++] = '0';
+    buf[n++] = 'x';
+    int digits = 1;
+    while (digits < 8 && (range.length >> (4 * digits))) ++digits;
+    for (int d = digits - 1; d >= 0; --d) buf[n++] = kDigits[(range.length >> (4 * d)) & 0xF];
+    out.append(buf, static_cast<std::size_t>(n));
 }
 
 // A value's text for the dump: UTF-8 already printable, but a control character would break the
@@ -101,8 +104,12 @@ void AppendEscapedValue(std::string& out, std::string_view value) {
 }
 
 void AppendEscapedLabel(std::string& out, std::string_view raw) {
-    if (std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (char c : raw) AppendAscii(out, static_cast<unsigned char>(c));
+    // Nearly every label is printable ASCII and goes out as it is.
+    if (std::all_of(raw.begin(), raw.end(), [](char c) {
+            const auto b = static_cast<unsigned char>(c);
+            return b >= 0x20 && b < 0x7F && b != '\\';
+        })) {
+        out += raw;
     } else {
         out += EscapeLabel(raw);
     }
@@ -122,11 +129,7 @@ void WriteModelDump(const StructureModel& model, std::ostream& out, bool values)
         raw.clear();
         model.AppendRawLabel(id, raw);
         AppendEscapedLabel(buffer, raw);
-        const platform::ByteRange range = model.Range(id);
-        buffer += '\t';
-        AppendHex(buffer, range.first, 8);
-        buffer += '\t';
-        AppendHex(buffer, range.length, 1);
+        AppendRangeColumns(buffer, model.Range(id));
         if (values) {
             buffer += '\t';
             value.clear();

@@ -226,8 +226,10 @@ StructureModel::StructureModel(std::span<const unsigned char> file) : file_(file
         symbols_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSymbols_, std::max<std::uint64_t>(256, symbolRoom)));
 
         std::uint32_t auxLeft = 0;
+        auxiliary_.assign(symbols_, false);
         for (std::uint32_t i = 0; i < symbols_; ++i) {
             if (auxLeft) {
+                auxiliary_[i] = true;
                 --auxLeft;
                 continue;
             }
@@ -405,14 +407,15 @@ std::uint32_t StructureModel::LineNumberCount(std::uint32_t section) const {
 // ---- Symbols ------------------------------------------------------------------------------
 
 std::uint32_t StructureModel::SymbolOwner(std::uint32_t record) const {
-    const auto it = std::upper_bound(primaries_.begin(), primaries_.end(), record);
-    return it == primaries_.begin() ? record : *(it - 1);
+    if (record >= symbols_) return record;
+    // Record 0 is always primary, and a run of auxiliary records is at most 255 long.
+    while (auxiliary_[record]) --record;
+    return record;
 }
 
 std::uint32_t StructureModel::AuxCount(std::uint32_t primary) const {
-    const auto it = std::upper_bound(primaries_.begin(), primaries_.end(), primary);
-    const std::uint32_t next = it == primaries_.end() ? symbols_ : *it;
-    return next - primary - 1;
+    // The count the record announces, as far as the table goes: how the primaries were found.
+    return std::min<std::uint32_t>(U8(SymbolOffset(primary) + symbolSize_ - 1), symbols_ - primary - 1);
 }
 
 AuxKind StructureModel::AuxOf(std::uint32_t record) const {

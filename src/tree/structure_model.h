@@ -123,6 +123,7 @@ private:
     std::uint32_t sections_ = 0;           // records shown
     std::uint32_t symbols_ = 0;
     std::vector<std::uint32_t> primaries_;     // index of each primary symbol record, ascending
+    std::vector<bool> auxiliary_;              // per record: an auxiliary one
     std::vector<std::uint32_t> dataSections_;  // sections with contents, relocations or line numbers
     std::uint64_t stringTable_ = 0;            // offset of the size field
     std::uint32_t stringTableLength_ = 0;      // 0: no string table in the file
