@@ -1,8 +1,10 @@
 // Drives a hex editor on the headless platform with encoded actions (keys, typing, clicks,
-// drags, scrolling, tree selections, clipboard changes and edit commands) and checks after
-// every step what must always hold: the data within its limit, the caret inside the data
-// outside the address column, selection ends the rules can produce, and no byte changed
-// outside the range the action may edit. Shared by the fuzz target and the property test.
+// drags, scrolling, tree selections, clipboard changes, edit commands, go to and found bytes,
+// tooltips, muted ranges and the text read to assistive tools) and checks after every step what
+// must always hold: the data within its limit, the caret inside the data outside the address
+// column, selection ends the rules can produce, no byte changed outside the range the action may
+// edit, and what the window is told of bytes naming only bytes there are. Shared by the fuzz
+// target and the property test.
 #pragma once
 
 #include "hexedit/buffer_edit.h"
@@ -81,6 +83,20 @@ public:
         editor.SetData(bytes.data(), size);
         editor.UpdateWindow();
         hl::RunPosted();
+        // The window's hooks, as the structure tree sets them: the texts must only ever be
+        // asked about a byte of the data.
+        const auto inData = [this](const char* hook) {
+            return [this, hook](int offset) {
+                if (offset < 0 || offset >= editor.m_nDataSize)
+                    hookBroken_ = std::string(hook) + " asked about offset " + std::to_string(offset);
+                return std::string("byte");
+            };
+        };
+        editor.SetHoverText(inData("hover text"));
+        editor.SetPlaceText(inData("place text"));
+        // The caret may pass beyond the data in the address column and during a drag: the
+        // listener only has to be there, as the window's is.
+        editor.SetCaretListener([](int) {});
     }
 
     ~Driver() {
@@ -94,8 +110,12 @@ public:
     std::string Step(const Action& a) {
         const std::vector<unsigned char> before = Bytes();
         Window window = EditWindow(a);
+        broken_.clear();
         Run(a);
         platform::headless::RunPosted();
+        // Hover text comes with the tooltip actions; the paints between ask nothing of the hooks.
+        if (!broken_.empty()) return broken_ + " after op " + std::to_string(a.op % kOpCount) + " arg " + std::to_string(a.arg);
+        if (!hookBroken_.empty()) return hookBroken_ + " after op " + std::to_string(a.op % kOpCount) + " arg " + std::to_string(a.arg);
         return Check(before, window, a);
     }
 
@@ -106,6 +126,8 @@ public:
 
 private:
     Frame frame_;  // before the editor: the editor is its child and goes first
+    std::string hookBroken_;  // a hook asked about a byte outside the data
+    std::string broken_;  // what an action found wrong while it ran
 
 public:
     CHexEditor editor;
@@ -120,7 +142,8 @@ private:
     enum Op : std::uint8_t {
         kKey, kShiftKey, kCtrlKey, kShiftCtrlKey, kChar, kHexDigit, kBackspace, kCtrlCode,
         kClick, kShiftClick, kDrag, kWheel, kScrollBar, kTreeSelect, kCommand, kContextMenu,
-        kPutClipboard, kClipboardBusy, kAllocFails, kOpCount
+        kPutClipboard, kClipboardBusy, kAllocFails, kGoTo, kSelectFound, kToolTip, kMuted, kAccessible,
+        kOpCount
     };
 
     static unsigned KeyOf(std::uint32_t arg) {
@@ -251,6 +274,65 @@ private:
                 }
                 CloseClipboard();
             }
+            break;
+        }
+        case kGoTo: {
+            const int before = editor.m_nCaretOffset;
+            const int offset = static_cast<int>(arg % static_cast<std::uint32_t>(editor.m_nDataSize + 11)) - 5;
+            const bool went = editor.GoToOffset(offset);
+            if (went != (offset >= 0 && offset <= editor.m_nDataSize)) broken_ = "go to took or refused the wrong offset";
+            else if (went && (editor.m_nCaretOffset != offset || editor.m_nSelStart != -1)) broken_ = "go to missed";
+            else if (!went && editor.m_nCaretOffset != before) broken_ = "a refused go to moved the caret";
+            break;
+        }
+        case kSelectFound: {
+            const int n = editor.m_nDataSize;
+            const int offset = static_cast<int>(arg % static_cast<std::uint32_t>(n + 1));
+            const int count = static_cast<int>((arg >> 12) % static_cast<std::uint32_t>(n - offset + 1));
+            editor.SelectFound(offset, count, arg & 1);
+            if (editor.m_nSelStart != offset || editor.m_nSelEnd != offset + count || editor.m_nCaretOffset != offset)
+                broken_ = "found bytes not selected";
+            break;
+        }
+        case kToolTip: {
+            const Point p = PointOf(arg);
+            Rect area{};
+            const std::string tip = editor.OnToolTip(p, &area);
+            if (!tip.empty() && !(p.x >= area.left && p.x < area.right && p.y >= area.top && p.y < area.bottom))
+                broken_ = "the tooltip's area does not hold the pointer";
+            break;
+        }
+        case kMuted: {
+            // Up to three ranges that do not overlap, in any order, some past the data.
+            std::vector<ByteRange> ranges;
+            std::uint32_t at = 0;
+            for (int k = 0; k < static_cast<int>(arg % 4); ++k) {
+                at += (arg >> (4 + 8 * k)) % 97;
+                const std::uint32_t length = 1 + (arg >> (8 + 8 * k)) % 41;
+                ranges.insert(ranges.begin(), ByteRange{at, length});
+                at += length;
+            }
+            editor.SetMutedRanges(ranges);
+            for (std::int64_t offset = -1; offset <= at; ++offset) {
+                const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const ByteRange& r) {
+                    return offset >= r.first && offset < static_cast<std::int64_t>(r.End());
+                });
+                if (editor.IsMuted(offset) != inside) broken_ = "a byte muted or not against its ranges";
+            }
+            editor.UpdateWindow();
+            break;
+        }
+        case kAccessible: {
+            const int length = editor.AccessibleTextLength();
+            const int start = static_cast<int>(arg % 1024) - 8;
+            const int end = start + static_cast<int>((arg >> 10) % 64) - 4;
+            const std::string text = editor.AccessibleText(start, end);
+            const int lo = std::clamp(start, 0, length);
+            if (static_cast<int>(text.size()) != std::clamp(end, lo, length) - lo) broken_ = "accessible text of the wrong length";
+            const int caret = editor.AccessibleCaret();
+            const auto [s0, s1] = editor.AccessibleSelection();
+            if (caret < 0 || caret > length || s0 < 0 || s0 > s1 || s1 > length) broken_ = "accessible caret or selection out of the text";
+            if (editor.AccessibleDescription().empty()) broken_ = "no accessible description";
             break;
         }
         case kClipboardBusy: hl::SetClipboardBusy((arg & 3) == 0); break;
