@@ -189,6 +189,7 @@ bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) 
 }
 
 void CMainFrame::ShowNoFile() {
+    m_navigation.FileClosed();
     m_image.Clear();
     CurrentFileNameStore().clear();
     SetTitle(platform::LoadString(res::IDR_MAINFRAME));

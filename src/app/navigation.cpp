@@ -55,11 +55,17 @@ void CNavigation::Hook() {
 }
 
 void CNavigation::FileOpened(const CoffImage& image) {
-    index_.Rebuild(image);
+    const CLeftView* tree = frame_.GetLeftView();
+    index_.Rebuild(image, tree ? tree->Source() : nullptr);
     Hook();
     if (CHexEditor* editor = Editor()) editor->SetMutedRanges(index_.UnclaimedRanges());
     if (const std::size_t problems = index_.ProblemCount(); problems > 0)
         Say("发现 " + std::to_string(problems) + " 个问题，见“Problems”");
+}
+
+void CNavigation::FileClosed() {
+    index_.Clear();
+    if (CHexEditor* editor = Editor()) editor->SetMutedRanges({});
 }
 
 bool CNavigation::OnCommand(unsigned id) {

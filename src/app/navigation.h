@@ -22,6 +22,8 @@ public:
     // A file was opened (before its bytes reach the editor): the structures are looked up anew,
     // the editor's hooks and muted ranges set, and pane 0 notes the problems the file has.
     void FileOpened(const CoffImage& image);
+    // The file's bytes are gone: nothing is looked up in them any more.
+    void FileClosed();
 
     bool OnCommand(unsigned id);
     bool OnUpdateCommand(unsigned id, bool* enabled);

@@ -3,54 +3,42 @@
 #include <cstdio>
 
 #include "model/coff_image.h"
-#include "platform/text.h"
+#include "tree/structure_model.h"
+#include "tree/tree_query.h"
 
-void StructureIndex::Rebuild(const CoffImage& image) {
-    nodes_.clear();
-    depth_.clear();
-    if (!image.m_file.IsOpen()) return;
-    nodes_ = BuildStructureNodes(image);
-    depth_.reserve(nodes_.size());
-    for (const StructureNode& n : nodes_) depth_.push_back(n.parent >= 0 ? depth_[n.parent] + 1 : 0);
+void StructureIndex::Rebuild(const CoffImage& image, std::shared_ptr<const platform::TreeSource> shown) {
+    model_ = std::dynamic_pointer_cast<const StructureModel>(shown);
+    if (!model_ && image.m_file.IsOpen()) model_ = std::make_shared<const StructureModel>(image.Bytes());
 }
 
-int StructureIndex::NodeAt(std::uint32_t offset) const {
-    int best = kNone;
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-        const platform::ByteRange& r = nodes_[i].range;
-        if (offset < r.first || offset >= r.End()) continue;
-        if (best == kNone || depth_[i] > depth_[best]) best = static_cast<int>(i);
-    }
-    return best;
+void StructureIndex::Clear() { model_.reset(); }
+
+StructureIndex::Id StructureIndex::NodeAt(std::uint32_t offset) const {
+    return model_ ? model_->NodeAt(offset) : kNone;
 }
 
-std::string StructureIndex::Path(int node) const {
-    std::string path;
-    for (int n = node; n >= 0 && static_cast<std::size_t>(n) < nodes_.size(); n = nodes_[n].parent) {
-        const std::string label = platform::Cp936ToUtf8(nodes_[n].label);
-        path = path.empty() ? label : label + " › " + path;
-    }
-    return path;
+std::string StructureIndex::Path(Id node) const { return model_ && node != kNone ? NodePath(*model_, node) : std::string(); }
+
+std::string StructureIndex::Value(Id node) const { return model_ && node != kNone ? model_->Value(node) : std::string(); }
+
+platform::ByteRange StructureIndex::Range(Id node) const {
+    return model_ && node != kNone ? model_->Range(node) : platform::ByteRange{};
 }
 
-std::string StructureIndex::Value(int) const { return {}; }
-
-platform::ByteRange StructureIndex::Range(int node) const {
-    return node >= 0 && static_cast<std::size_t>(node) < nodes_.size() ? nodes_[node].range : platform::ByteRange{};
+std::vector<platform::ByteRange> StructureIndex::UnclaimedRanges() const {
+    return model_ ? model_->UnclaimedRanges() : std::vector<platform::ByteRange>{};
 }
 
-std::vector<platform::ByteRange> StructureIndex::UnclaimedRanges() const { return {}; }
-
-std::size_t StructureIndex::ProblemCount() const { return 0; }
+std::size_t StructureIndex::ProblemCount() const { return model_ ? model_->ProblemCount() : 0; }
 
 std::string StructureIndex::HoverText(std::uint32_t offset) const {
-    const int node = NodeAt(offset);
+    const Id node = NodeAt(offset);
     if (node == kNone) return HoverTextFor({}, {}, offset, offset);
     return HoverTextFor(Path(node), Value(node), offset, Range(node).first);
 }
 
 std::string StructureIndex::PlaceText(std::uint32_t offset) const {
-    const int node = NodeAt(offset);
+    const Id node = NodeAt(offset);
     if (node == kNone) return {};
     const std::string value = Value(node);
     return value.empty() ? Path(node) : Path(node) + "，值 " + value;

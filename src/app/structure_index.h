@@ -5,26 +5,32 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/tree_source.h"
 #include "platform/types.h"
-#include "tree/structure_nodes.h"
 
 struct CoffImage;
+class StructureModel;
 
 class StructureIndex {
 public:
-    static constexpr int kNone = -1;
+    using Id = platform::TreeSource::Id;
+    static constexpr Id kNone = platform::TreeSource::kRoot;
 
-    // Takes the structures of image (nothing when it holds no open file).
-    void Rebuild(const CoffImage& image);
+    // Looks the structures of image up through shown, the model the tree shows, when it is one;
+    // else through a model of its own over the image's bytes (nothing when it holds no file).
+    // The image's bytes must stay until the next Rebuild or Clear.
+    void Rebuild(const CoffImage& image, std::shared_ptr<const platform::TreeSource> shown);
+    void Clear();
     // The deepest node whose range holds offset; kNone when no node does.
-    int NodeAt(std::uint32_t offset) const;
+    Id NodeAt(std::uint32_t offset) const;
     // The labels from the top down to node, joined by " › " (UTF-8).
-    std::string Path(int node) const;
-    std::string Value(int node) const;
-    platform::ByteRange Range(int node) const;
+    std::string Path(Id node) const;
+    std::string Value(Id node) const;
+    platform::ByteRange Range(Id node) const;
     std::vector<platform::ByteRange> UnclaimedRanges() const;
     std::size_t ProblemCount() const;
     // The tooltip of the byte at offset: its node's path, value and the byte's place in it.
@@ -33,8 +39,7 @@ public:
     std::string PlaceText(std::uint32_t offset) const;
 
 private:
-    std::vector<StructureNode> nodes_;
-    std::vector<int> depth_;
+    std::shared_ptr<const StructureModel> model_;
 };
 
 // The tooltip text: the path on the first line, the value (when there is one) on the second,

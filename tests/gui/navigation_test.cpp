@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -137,11 +139,12 @@ protected:
     QWidget* editorWidget = nullptr;
     CLeftView* tree = nullptr;
 
+    testing_support::TempDir dir_;
+
 private:
     platform::ModalSeam* previous_ = nullptr;
     std::unique_ptr<CZIVavadadeApp> app_;
     QWidget* top_ = nullptr;
-    testing_support::TempDir dir_;
 };
 
 TEST_F(NavigationGui, GoToTakesHexOrDecimalAndRefusesBadInputWithAMessage) {
@@ -281,9 +284,37 @@ TEST_F(NavigationGui, FollowingTheCaretPicksNothingAndLeavesTheEditorAndStatusAs
 
 TEST_F(NavigationGui, TheHoverTextNamesThePathAndThePlaceInsideTheNode) {
     EXPECT_EQ(frame->m_navigation.Index().HoverText(0x2E),
-              "Section Table › .text › DWORD PointerToRelocations\n偏移 0x2E（结构内 +0x2）");
+              "Section Table › .text › DWORD PointerToRelocations\n值：0x1BF\n偏移 0x2E（结构内 +0x2）");
+    EXPECT_EQ(frame->m_navigation.Index().PlaceText(0x2E), "Section Table › .text › DWORD PointerToRelocations，值 0x1BF");
     // Section contents are structures too.
-    EXPECT_EQ(frame->m_navigation.Index().HoverText(0x160), "Section Data › .text › Raw Data\n偏移 0x160（结构内 +0xC）");
+    EXPECT_EQ(frame->m_navigation.Index().HoverText(0x160),
+              "Section Data › .text › Raw Data\n值：107 字节\n偏移 0x160（结构内 +0xC）");
+}
+
+TEST_F(NavigationGui, AFileWithProblemsSaysSoInPaneZeroAndItsUnclaimedBytesAreMuted) {
+    // The sample with an optional-header size (a problem for an object) and 16 bytes past its end.
+    std::string bytes;
+    {
+        std::ifstream in(dir_.Fixture("sample.obj"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const int size = static_cast<int>(bytes.size());
+    bytes[16] = 1;
+    bytes.append(16, '\xEE');
+    ASSERT_TRUE(frame->OpenPath(dir_.Write("damaged.obj", bytes), "damaged.obj"));
+    QApplication::processEvents();
+    EXPECT_EQ(Pane(0), "发现 1 个问题，见“Problems”");
+    EXPECT_TRUE(editor->IsMuted(size));
+    EXPECT_TRUE(editor->IsMuted(size + 15));
+    EXPECT_FALSE(editor->IsMuted(size - 1));
+    EXPECT_FALSE(editor->IsMuted(0));
+    EXPECT_EQ(frame->m_navigation.Index().HoverText(static_cast<std::uint32_t>(size)).substr(0, 15), "Unclaimed Bytes");
+
+    // A sound file again: no note, nothing muted.
+    frame->m_statusBar.SetPaneText(0, "就绪");
+    ASSERT_TRUE(frame->OpenPath(dir_.Fixture("tiny.obj"), "tiny.obj"));
+    EXPECT_EQ(Pane(0), "就绪");
+    EXPECT_FALSE(editor->IsMuted(size));
 }
 
 }  // namespace
