@@ -106,7 +106,7 @@ try:
     check("a reader hears the byte under the caret", word.content.strip() == "00", repr(word.content))
     description = pane.get_description()
     check("the pane tells the offset and the structure there",
-          description == "偏移 0x11，字节 00：COFF Header › WORD SizeOfOptionalHeader", description)
+          description == "偏移 0x11，字节 00：COFF Header › WORD SizeOfOptionalHeader，值 0", description)
 
     key("shift+Right", "shift+Right")  # bytes 0x11 and 0x12
     selected = wait_for(lambda: text.get_n_selections() == 1)
