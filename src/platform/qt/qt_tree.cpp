@@ -119,6 +119,7 @@ TreeView* ViewOf(const QWidget* w) { return dynamic_cast<TreeView*>(WindowOfWidg
 class TreeWidget : public Reporting<QTreeView> {
 public:
     using Reporting<QTreeView>::Reporting;
+    int LabelsWidth() const { return sizeHintForColumn(0); }  // of the rows in sight
     TreeItem ItemAt(const QModelIndex& index) const {
         TreeView* view = ViewOf(this);
         return view ? view->ItemOf(SourceModel::IdOf(index)) : nullptr;
@@ -252,7 +253,13 @@ public:
                              if (picked.size() == 1) view_.NativeSelected(tree_->ItemAt(picked.front()));
                          });
         QObject::connect(tree_, &QTreeView::expanded, tree_, [this](const QModelIndex& index) {
-            if (!quiet_) view_.NativeExpanded(tree_->ItemAt(index), true);
+            if (quiet_) return;
+            view_.NativeExpanded(tree_->ItemAt(index), true);
+            FitLabels();
+        });
+        // Once the user sets the labels' width, it stays.
+        QObject::connect(tree_->header(), &QHeaderView::sectionResized, tree_, [this](int section, int, int) {
+            if (section == 0 && !fitting_) labelsSized_ = true;
         });
         QObject::connect(tree_, &QTreeView::collapsed, tree_, [this](const QModelIndex& index) {
             if (!quiet_) view_.NativeExpanded(tree_->ItemAt(index), false);
@@ -323,7 +330,11 @@ public:
             header->setSectionResizeMode(QHeaderView::Interactive);
             header->setStretchLastSection(true);
             header->setMinimumSectionSize(40);
-            if (!columnsShown_) header->resizeSection(0, 180);
+            if (!columnsShown_) {
+                fitting_ = true;
+                header->resizeSection(0, 180);
+                fitting_ = false;
+            }
             columnsShown_ = true;
         }
         filter_->setVisible(view_.HasFilterBox());
@@ -350,6 +361,16 @@ private:
             tree_->selectionModel()->clearSelection();
         }
     }
+    // The labels' column as wide as the labels in sight need, leaving the values a third of the
+    // pane; only until the user sizes it.
+    void FitLabels() {
+        if (!view_.HasColumns() || labelsSized_) return;
+        const int room = tree_->viewport()->width() * 2 / 3;
+        const int wanted = std::max(tree_->LabelsWidth(), 120);
+        fitting_ = true;
+        tree_->header()->resizeSection(0, std::min(wanted, std::max(room, 120)));
+        fitting_ = false;
+    }
     void ApplyStyle() {
         const std::uint32_t style = owner_->GetStyle();
         tree_->setRootIsDecorated(style & TVS_LINESATROOT);
@@ -363,6 +384,8 @@ private:
     SourceModel* model_;
     bool quiet_ = false;
     bool columnsShown_ = false;
+    bool labelsSized_ = false;  // by the user
+    bool fitting_ = false;
 };
 
 }  // namespace
