@@ -1,0 +1,206 @@
+// The window on big objects made by llvm-mc (60,000 sections with 120,000 symbol records, and
+// 1,000,000 symbols), in real Qt widgets on the offscreen platform with real painting:
+// - Open to the first painted window, beside `llvm-readobj --file-headers --sections --symbols`
+//   of the same object in the same iterations (goal: ratio <= 0.25);
+// - the viewer process showing the object (--screenshot): its peak memory (goal: <= 2 x file
+//   + 80 MiB);
+// - in the tree, each followed by painting the window: opening "Symbol Table", End, Page Down and
+//   a pick by a click (goal: each <= 16 ms), and a filter typed into the filter box (<= 100 ms).
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/main_frame.h"
+#include "app/zivavadade_app.h"
+#include "big_objects.h"
+#include "platform/qt/qt_backend.h"
+#include "platform/qt/qt_native.h"
+#include "res/resources.h"
+#include "tree/left_view.h"
+#include "tree/structure_model.h"
+
+namespace {
+
+using bench::Object;
+using Clock = std::chrono::steady_clock;
+
+double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The one main window of the run, showing one of the objects.
+struct Viewer {
+    std::unique_ptr<CZIVavadadeApp> app;
+    CMainFrame* frame = nullptr;
+    QWidget* top = nullptr;
+    QTreeView* tree = nullptr;
+    int shown = -1;
+
+    static Viewer& Get() {
+        static Viewer v;
+        if (!v.app) {
+            res::Install();
+            v.app = std::make_unique<CZIVavadadeApp>();
+            v.app->InitInstance();
+            v.frame = v.app->GetMainFrame();
+            v.top = platform::qt::NativeOf(v.frame)->Outer();
+            v.tree = platform::qt::NativeOf(v.frame->GetLeftView())->Outer()->findChild<QTreeView*>();
+            QTest::qWaitForWindowExposed(v.top);
+        }
+        return v;
+    }
+    // Opens the object and paints the window, as the user sees it after File > Open.
+    bool Open(Object which) {
+        const std::string& path = bench::ObjectPath(which);
+        if (path.empty() || !frame->OpenPath(path, "big.obj")) return false;
+        QCoreApplication::sendPostedEvents();
+        top->repaint();
+        shown = which;
+        return true;
+    }
+    bool Show(Object which) { return shown == which || Open(which); }
+    void Paint() {
+        QCoreApplication::sendPostedEvents();
+        top->repaint();
+    }
+    CLeftView& View() { return *frame->GetLeftView(); }
+    QModelIndex SymbolTable() const { return tree->model()->index(2, 0); }
+};
+
+void BM_OpenToFirstPaint(benchmark::State& state) {
+    const auto which = static_cast<Object>(state.range(0));
+    const std::string& object = bench::ObjectPath(which);
+    const std::string readobj = bench::FindTool({"llvm-readobj", "llvm-readobj-14"});
+    if (object.empty() || readobj.empty()) {
+        state.SkipWithError("llvm-mc or llvm-readobj is missing");
+        return;
+    }
+    Viewer& v = Viewer::Get();
+    double ours = 0, theirs = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (!v.Open(which)) {
+            state.SkipWithError("the object did not open");
+            return;
+        }
+        const double seconds = Since(start);
+        const bench::Run reference = bench::RunProcess({readobj, "--file-headers", "--sections", "--symbols", object});
+        state.SetIterationTime(seconds);
+        ours += seconds;
+        theirs += reference.seconds;
+    }
+    state.counters["readobj_ms"] = 1000 * theirs / static_cast<double>(state.iterations());
+    state.counters["ratio"] = ours / theirs;  // goal: <= 0.25
+}
+BENCHMARK(BM_OpenToFirstPaint)->Arg(bench::kManySections)->Arg(bench::kManySymbols)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ViewerPeakMemory(benchmark::State& state) {
+    const std::string& object = bench::ObjectPath(static_cast<Object>(state.range(0)));
+    if (object.empty()) {
+        state.SkipWithError("llvm-mc is missing");
+        return;
+    }
+    const std::string png = (std::filesystem::temp_directory_path() / "tree_view_bench.png").string();
+    long peak = 0;
+    for (auto _ : state) {
+        const bench::Run run = bench::RunProcess({MARROWSCOPE_VIEWER, "--screenshot", png, object});
+        if (run.status != 0) {
+            state.SkipWithError("the viewer failed");
+            return;
+        }
+        state.SetIterationTime(run.seconds);
+        peak = std::max(peak, run.peakKiB);
+    }
+    std::filesystem::remove(png);
+    const double fileMiB = static_cast<double>(std::filesystem::file_size(object)) / (1 << 20);
+    state.counters["file_MiB"] = fileMiB;
+    state.counters["peak_MiB"] = static_cast<double>(peak) / 1024;
+    state.counters["budget_MiB"] = 2 * fileMiB + 80;  // goal: peak <= budget
+}
+BENCHMARK(BM_ViewerPeakMemory)->Arg(bench::kManySections)->Arg(bench::kManySymbols)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+enum Step { kExpand, kEnd, kPageDown, kPick };
+
+// One step in the tree, by keys and clicks, then the window painted; what comes before the step
+// is not timed.
+void BM_TreeStep(benchmark::State& state) {
+    const auto which = static_cast<Object>(state.range(0));
+    const auto step = static_cast<Step>(state.range(1));
+    Viewer& v = Viewer::Get();
+    if (!v.Show(which)) {
+        state.SkipWithError("llvm-mc is missing or the object did not open");
+        return;
+    }
+    QTreeView* tree = v.tree;
+    tree->setFocus();
+    const QModelIndex symbols = v.SymbolTable();
+    int pick = 0;
+    for (auto _ : state) {
+        // Before: Symbol Table current, collapsed for opening it, open for the others.
+        tree->setCurrentIndex(symbols);
+        tree->setExpanded(symbols, step != kExpand);
+        if (step == kPageDown) tree->setCurrentIndex(tree->model()->index(0, 0, symbols));
+        tree->scrollTo(tree->currentIndex());
+        v.Paint();
+        const QRect row = tree->visualRect(tree->model()->index(1 + pick % 8, 0, symbols));
+        ++pick;
+
+        const auto start = Clock::now();
+        switch (step) {
+        case kExpand: QTest::keyClick(tree, Qt::Key_Right); break;
+        case kEnd: QTest::keyClick(tree, Qt::Key_End); break;
+        case kPageDown: QTest::keyClick(tree, Qt::Key_PageDown); break;
+        case kPick: QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, row.center()); break;
+        }
+        v.Paint();
+        state.SetIterationTime(Since(start));
+    }
+}
+BENCHMARK(BM_TreeStep)
+    ->ArgsProduct({{bench::kManySections, bench::kManySymbols}, {kExpand, kEnd, kPageDown, kPick}})
+    ->ArgNames({"object", "step"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A name typed into the filter box (as one edit) and the filtered tree painted.
+void BM_Filter(benchmark::State& state) {
+    const auto which = static_cast<Object>(state.range(0));
+    Viewer& v = Viewer::Get();
+    if (!v.Show(which)) {
+        state.SkipWithError("llvm-mc is missing or the object did not open");
+        return;
+    }
+    QLineEdit* box = platform::qt::NativeOf(v.frame->GetLeftView())->Outer()->findChild<QLineEdit*>();
+    const QString text = which == bench::kManySymbols ? QStringLiteral("symbol_99999") : QStringLiteral("$s5999");
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        box->setText(text);
+        emit box->textEdited(text);
+        v.Paint();
+        state.SetIterationTime(Since(start));
+        v.View().SetFilterText({});
+        v.Paint();
+    }
+}
+BENCHMARK(BM_Filter)->Arg(bench::kManySections)->Arg(bench::kManySymbols)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    platform::qt::Install(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Viewer& v = Viewer::Get();
+    v.app->DestroyMainFrame();
+    return 0;
+}
