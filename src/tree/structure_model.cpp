@@ -958,7 +958,9 @@ void StructureModel::AppendValue(Id node, std::string& out) const {
         if (f.label == "DWORD TagIndex" || f.label == "DWORD SymbolTableIndex") {
             out += SymbolIndexValue(U32(SymbolOffset(r) + f.offset));
         } else if (kind == AuxKind::SectionDefinition && f.label == "WORD Number") {
-            out += SectionNumberValue(AuxSectionNumber(bytes.span(), big));
+            // 0 here names no section (a section that is not a COMDAT's associate).
+            const std::int32_t number = AuxSectionNumber(bytes.span(), big);
+            out += number > 0 ? SectionNumberValue(number) : Decimal(static_cast<std::uint32_t>(number));
         } else {
             out += FieldValueText(f, bytes.span());
         }

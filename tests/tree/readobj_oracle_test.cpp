@@ -1,0 +1,245 @@
+// llvm-readobj as an independent oracle: on every fixture, what it says about the header,
+// sections, symbols, auxiliary records and relocations must appear in the model's values.
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "../model/coff_builder.h"
+#include "tree/structure_model.h"
+
+namespace {
+
+using Id = platform::TreeSource::Id;
+const std::string kFixtures = MARROWSCOPE_FIXTURES;
+
+// How many of each kind of record were compared, so that a parse that finds nothing fails.
+struct Compared {
+    std::size_t symbols = 0, auxRecords = 0, relocations = 0;
+} compared;
+
+// readobj's output as nested blocks: "Name {" or "Name [" opens one, "Key: value" is a field,
+// any other line inside a block (a relocation) is a field with an empty key.
+struct Block {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> fields;
+    std::vector<Block> children;
+    std::string Field(std::string_view key) const {
+        for (const auto& [k, v] : fields)
+            if (k == key) return v;
+        ADD_FAILURE() << "no field " << key << " in " << name;
+        return {};
+    }
+    const Block* Child(std::string_view prefix) const {
+        for (const Block& b : children)
+            if (b.name.rfind(prefix, 0) == 0) return &b;
+        return nullptr;
+    }
+};
+
+std::string Trim(std::string s) {
+    s.erase(0, s.find_first_not_of(' '));
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\n')) s.pop_back();
+    return s;
+}
+
+Block Parse(const std::string& text) {
+    Block root;
+    std::vector<Block*> open{&root};
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        const std::string line = Trim(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? text.size() : end + 1;
+        if (line.empty()) continue;
+        if (line == "}" || line == "]") {
+            if (open.size() > 1) open.pop_back();
+        } else if (line.back() == '{' || line.back() == '[' || line.find(" [ (") != std::string::npos) {
+            open.back()->children.push_back({Trim(line.substr(0, line.find_first_of("{["))), {}, {}});
+            open.push_back(&open.back()->children.back());
+        } else if (const std::size_t colon = line.find(": "); colon != std::string::npos && line.rfind("0x", 0) != 0) {
+            open.back()->fields.emplace_back(line.substr(0, colon), line.substr(colon + 2));
+        } else {
+            open.back()->fields.emplace_back("", line);
+        }
+    }
+    return root;
+}
+
+std::string Readobj(const std::string& path) {
+    for (const char* tool : {"/usr/bin/llvm-readobj", "/usr/bin/llvm-readobj-14", "/usr/lib/llvm-14/bin/llvm-readobj"}) {
+        if (::access(tool, X_OK) != 0) continue;
+        const std::string command = std::string(tool) + " --file-headers --sections --symbols --relocations '" + path + "'";
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        std::string out;
+        char buf[4096];
+        while (const std::size_t n = std::fread(buf, 1, sizeof buf, pipe.get())) out.append(buf, n);
+        return out;
+    }
+    return {};
+}
+
+// "Static (0x3)" -> "Static"; "IMAGE_SYM_DEBUG (-2)" -> "IMAGE_SYM_DEBUG".
+std::string Before(const std::string& s, std::string_view sep = " (") { return s.substr(0, s.find(sep)); }
+// The number in "name (12)" or "Any (0x2)", or the whole text's.
+long long Number(const std::string& s) {
+    const std::size_t open = s.rfind('(');
+    const std::string digits = open == std::string::npos ? s : s.substr(open + 1, s.rfind(')') - open - 1);
+    return std::stoll(digits, nullptr, 0);
+}
+// A constant's spelling without case and underscores: readobj's "WeakExternal" is our "WEAK_EXTERNAL".
+std::string Folded(std::string s) {
+    s.erase(std::remove(s.begin(), s.end(), '_'), s.end());
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+Id ChildLabelled(const StructureModel& m, Id parent, std::string_view label) {
+    for (std::uint32_t r = 0; r < m.ChildCount(parent); ++r)
+        if (m.RawLabel(m.Child(parent, r)) == label) return m.Child(parent, r);
+    return Id{};
+}
+
+// The value of the field labelled label under node.
+std::string FieldValue(const StructureModel& m, Id node, std::string_view label) {
+    const Id field = ChildLabelled(m, node, label);
+    EXPECT_NE(field, Id{}) << label << " under " << m.RawLabel(node);
+    return field ? m.Value(field) : std::string();
+}
+
+void CheckHeader(const StructureModel& m, const Block& header) {
+    const Id ours = m.Child(Id{}, 0);
+    const bool big = m.Kind() == ObjectKind::BigObj;
+    EXPECT_EQ("IMAGE_FILE_MACHINE_" + FieldValue(m, ours, "WORD Machine"), Before(header.Field("Machine")));
+    EXPECT_EQ(FieldValue(m, ours, big ? "DWORD NumberOfSections" : "WORD NumberOfSections"), header.Field("SectionCount"));
+    EXPECT_EQ(FieldValue(m, ours, "DWORD NumberOfSymbols"), header.Field("SymbolCount"));
+}
+
+void CheckSections(const StructureModel& m, const Block& sections) {
+    const Id table = ChildLabelled(m, Id{}, "Section Table");
+    ASSERT_EQ(m.ChildCount(table), sections.children.size());
+    for (std::uint32_t i = 0; i < sections.children.size(); ++i) {
+        const Block& s = sections.children[i];
+        const Id ours = m.Child(table, i);
+        SCOPED_TRACE(s.Field("Name"));
+        EXPECT_EQ(m.Value(ours), Before(s.Field("Name")));
+        EXPECT_EQ(std::stoll(FieldValue(m, ours, "DWORD SizeOfRawData"), nullptr, 0), std::stoll(s.Field("RawDataSize")));
+        EXPECT_EQ(FieldValue(m, ours, "WORD NumberOfRelocations"), s.Field("RelocationCount"));
+    }
+}
+
+void CheckAux(const StructureModel& m, Id record, const Block& aux) {
+    const Id kind = m.ChildCount(record) == 7 ? m.Child(record, 6) : Id{};
+    ASSERT_NE(kind, Id{}) << aux.name;
+    ++compared.auxRecords;
+    if (aux.name == "AuxSectionDef") {
+        // GNU as writes a function definition for a static function, which readobj shows as a
+        // section definition: only a section definition of ours is compared.
+        if (m.RawLabel(kind) != "Section Definition") return;
+        EXPECT_EQ(FieldValue(m, kind, "DWORD Length"), aux.Field("Length"));
+        EXPECT_EQ(FieldValue(m, kind, "WORD NumberOfRelocations"), aux.Field("RelocationCount"));
+        EXPECT_EQ(FieldValue(m, kind, "WORD NumberOfLinenumbers"), aux.Field("LineNumberCount"));
+        EXPECT_EQ(std::stoll(FieldValue(m, kind, "DWORD CheckSum"), nullptr, 0), std::stoll(aux.Field("Checksum"), nullptr, 0));
+        EXPECT_EQ(Number(FieldValue(m, kind, "WORD Number").substr(0, FieldValue(m, kind, "WORD Number").find(' '))),
+                  std::stoll(aux.Field("Number")));
+        const std::string selection = aux.Field("Selection");
+        EXPECT_EQ(Folded(FieldValue(m, kind, "BYTE Selection")), Folded(selection.rfind("0x", 0) == 0 ? selection : Before(selection)));
+    } else if (aux.name == "AuxWeakExternal") {
+        EXPECT_EQ(m.RawLabel(kind), "Weak External");
+        const std::string linked = aux.Field("Linked");
+        EXPECT_EQ(FieldValue(m, kind, "DWORD TagIndex"), std::to_string(Number(linked)) + " (" + Before(linked) + ")");
+        // readobj's "Alias" is the constant IMAGE_WEAK_EXTERN_SEARCH_ALIAS.
+        const std::string search = Folded(FieldValue(m, kind, "DWORD Characteristics"));
+        EXPECT_TRUE(search.ends_with(Folded(Before(aux.Field("Search"))))) << search;
+    } else if (aux.name == "AuxFileRecord") {
+        EXPECT_EQ(m.RawLabel(kind), "File");
+        EXPECT_EQ(m.Value(kind), aux.Field("FileName"));
+    } else if (aux.name == "AuxFunctionDef") {
+        EXPECT_EQ(m.RawLabel(kind), "Function Definition");
+        EXPECT_EQ(FieldValue(m, kind, "DWORD TotalSize"), aux.Field("TotalSize"));
+    }
+}
+
+void CheckSymbols(const StructureModel& m, const Block& symbols) {
+    const Id table = ChildLabelled(m, Id{}, "Symbol Table");
+    ASSERT_EQ(m.ChildCount(table), symbols.children.size());
+    for (std::uint32_t i = 0; i < symbols.children.size(); ++i) {
+        const Block& s = symbols.children[i];
+        const Id ours = m.Child(table, i);
+        const std::uint32_t aux = static_cast<std::uint32_t>(std::stoul(s.Field("AuxSymbolCount")));
+        ASSERT_EQ(m.ChildCount(ours), aux + 6);
+        const Id fields = m.Child(ours, aux);  // the first field node, after the auxiliary records
+        const std::string name = s.Field("Name");
+        SCOPED_TRACE(name);
+        ++compared.symbols;
+        EXPECT_EQ(m.Value(fields).substr(0, name.size()), name);  // a demangled form may follow
+        const std::string section = s.Field("Section");
+        const std::string ourSection = m.Value(m.Child(ours, aux + 2));
+        if (Number(section) > 0) EXPECT_EQ(ourSection, std::to_string(Number(section)) + " (" + Before(section) + ")");
+        else EXPECT_EQ("IMAGE_SYM_" + ourSection, Before(section));
+        EXPECT_EQ(Folded(m.Value(m.Child(ours, aux + 4))), Folded(Before(s.Field("StorageClass"))));
+        EXPECT_EQ(m.Value(m.Child(ours, aux + 5)), s.Field("AuxSymbolCount"));
+        for (std::uint32_t k = 0; k < s.children.size() && k < aux; ++k) CheckAux(m, m.Child(ours, k), s.children[k]);
+    }
+}
+
+void CheckRelocations(const StructureModel& m, const Block& relocations) {
+    const Id data = ChildLabelled(m, Id{}, "Section Data");
+    for (const Block& section : relocations.children) {
+        // "Section (1) .text"
+        const std::uint32_t number = static_cast<std::uint32_t>(std::stoul(section.name.substr(section.name.find('(') + 1)));
+        SCOPED_TRACE(section.name);
+        Id ours{};
+        for (std::uint32_t r = 0; r < m.ChildCount(data); ++r)
+            if (m.LinkTarget(m.Child(data, r)) == m.Child(ChildLabelled(m, Id{}, "Section Table"), number - 1)) ours = m.Child(data, r);
+        ASSERT_NE(ours, Id{});
+        const Id list = ChildLabelled(m, ours, "Relocations");
+        // A count past 65,535 is kept in a first relocation that readobj does not list.
+        const std::uint32_t skip = m.ChildCount(list) == section.fields.size() + 1 ? 1 : 0;
+        ASSERT_EQ(m.ChildCount(list), section.fields.size() + skip);
+        for (std::uint32_t k = 0; k < section.fields.size(); ++k) {
+            // "0x2D IMAGE_REL_AMD64_REL32 counter (19)"
+            const std::string& line = section.fields[k].second;
+            const std::size_t a = line.find(' '), b = line.find(' ', a + 1);
+            const Id reloc = m.Child(list, k + skip);
+            ++compared.relocations;
+            EXPECT_EQ(std::stoll(m.Value(m.Child(reloc, 0)), nullptr, 0), std::stoll(line.substr(0, a), nullptr, 0));
+            EXPECT_EQ("IMAGE_REL_" + m.Value(m.Child(reloc, 2)), line.substr(a + 1, b - a - 1));
+            const std::string target = line.substr(b + 1);
+            EXPECT_EQ(m.Value(m.Child(reloc, 1)), std::to_string(Number(target)) + " (" + Before(target, " (") + ")");
+        }
+    }
+}
+
+TEST(ReadobjOracleTest, ItsValuesAppearInOursOnEveryFixture) {
+    std::size_t checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kFixtures)) {
+        if (entry.path().extension() != ".obj") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        const std::string text = Readobj(entry.path().string());
+        if (text.empty()) GTEST_SKIP() << "llvm-readobj is not installed";
+        const std::string bytes = testing_coff::ReadFileBytes(entry.path().string());
+        const StructureModel m({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+        const Block root = Parse(text);
+        if (m.Kind() == ObjectKind::Import) continue;  // readobj shows an import object's names only
+        ASSERT_NE(root.Child("ImageFileHeader"), nullptr);
+        CheckHeader(m, *root.Child("ImageFileHeader"));
+        CheckSections(m, *root.Child("Sections"));
+        CheckSymbols(m, *root.Child("Symbols"));
+        CheckRelocations(m, *root.Child("Relocations"));
+        ++checked;
+    }
+    EXPECT_GE(checked, 5u);
+    EXPECT_GT(compared.symbols, 50u);
+    EXPECT_GT(compared.auxRecords, 20u);
+    EXPECT_GT(compared.relocations, 20u);
+}
+
+}  // namespace
