@@ -955,8 +955,11 @@ void StructureModel::AppendValue(Id node, std::string& out) const {
         const AuxKind kind = AuxOf(r);
         const RecordField& f = AuxFields(kind, big)[F(node)];
         const RecordBytes bytes = ReadRecord(file_, SymbolOffset(r), symbolSize_);
-        if (f.label == "DWORD TagIndex" || f.label == "DWORD SymbolTableIndex") {
-            out += SymbolIndexValue(U32(SymbolOffset(r) + f.offset));
+        const std::uint32_t word = f.size == 4 ? U32(SymbolOffset(r) + f.offset) : 0;
+        if (f.label == "DWORD TagIndex" || f.label == "DWORD SymbolTableIndex" || f.label == "DWORD PointerToNextFunction") {
+            // A function's tag and next function are symbol indexes, 0 for none.
+            const bool none = word == 0 && kind != AuxKind::WeakExternal && kind != AuxKind::ClrToken;
+            out += none ? "0" : SymbolIndexValue(word);
         } else if (kind == AuxKind::SectionDefinition && f.label == "WORD Number") {
             // 0 here names no section (a section that is not a COMDAT's associate).
             const std::int32_t number = AuxSectionNumber(bytes.span(), big);

@@ -220,8 +220,12 @@ void CheckRelocations(const StructureModel& m, const Block& relocations) {
 
 TEST(ReadobjOracleTest, ItsValuesAppearInOursOnEveryFixture) {
     std::size_t checked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(kFixtures)) {
-        if (entry.path().extension() != ".obj") continue;
+    std::vector<std::filesystem::path> paths;
+    for (const std::string dir : {kFixtures, std::string(MARROWSCOPE_GENERATED_FIXTURES)})
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".obj") paths.push_back(entry.path());
+    for (const auto& path : paths) {
+        const std::filesystem::directory_entry entry(path);
         SCOPED_TRACE(entry.path().filename().string());
         const std::string text = Readobj(entry.path().string());
         if (text.empty()) GTEST_SKIP() << "llvm-readobj is not installed";
@@ -236,7 +240,7 @@ TEST(ReadobjOracleTest, ItsValuesAppearInOursOnEveryFixture) {
         CheckRelocations(m, *root.Child("Relocations"));
         ++checked;
     }
-    EXPECT_GE(checked, 5u);
+    EXPECT_GE(checked, 11u);
     EXPECT_GT(compared.symbols, 50u);
     EXPECT_GT(compared.auxRecords, 20u);
     EXPECT_GT(compared.relocations, 20u);

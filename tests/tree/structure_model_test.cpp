@@ -24,13 +24,14 @@ std::span<const unsigned char> Span(const std::string& bytes) {
     return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
-// Every committed object file, by name.
-std::vector<std::string> FixtureNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(kFixtures))
-        if (entry.path().extension() == ".obj") names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+// Every object file of the fixtures, committed and made by the build, by path.
+std::vector<std::string> FixturePaths() {
+    std::vector<std::string> paths;
+    for (const std::string dir : {kFixtures, std::string(MARROWSCOPE_GENERATED_FIXTURES)})
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".obj") paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
 }
 
 // The top-level node with that label, or kRoot.
@@ -60,11 +61,11 @@ void WalkChecked(const StructureModel& m, const std::function<void(Id, int, bool
 // Bytes" nodes hold exactly the bytes no other node covers; NodeAt finds a deepest node for every
 // byte; a clean compiler output has no problems.
 TEST(StructureModelTest, EveryFixtureIsCoveredByteForByte) {
-    const std::vector<std::string> names = FixtureNames();
-    ASSERT_GE(names.size(), 5u);
-    for (const std::string& name : names) {
-        SCOPED_TRACE(name);
-        const std::string bytes = ReadFileBytes(kFixtures + "/" + name);
+    const std::vector<std::string> paths = FixturePaths();
+    ASSERT_GE(paths.size(), 12u);
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const std::string bytes = ReadFileBytes(path);
         const StructureModel m(Span(bytes));
         std::vector<char> covered(bytes.size(), 0);
         std::vector<int> deepest(bytes.size(), -1);

@@ -1,0 +1,99 @@
+// The structure model on arbitrary bytes: every node's parent and row lead back to it, ranges
+// and values are made without reading past the bytes, values and labels are well-formed UTF-8,
+// the node under each byte holds it, every link names a real node, and the JSON document of the
+// whole tree parses back to the text dump's lines.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tree/dump.h"
+#include "tree/structure_model.h"
+
+namespace {
+
+using Id = platform::TreeSource::Id;
+
+void Check(bool ok, const char* what) {
+    if (!ok) {
+        std::fprintf(stderr, "model_fuzz: %s\n", what);
+        std::abort();
+    }
+}
+
+bool IsUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (std::size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// The nodes of a tree can run to millions (a header may announce them); these many are enough
+// to cover every kind.
+constexpr std::size_t kMaxNodes = 20000;
+
+void AppendJsonLines(const nlohmann::json& node, int depth, std::string& out) {
+    char numbers[32];
+    std::snprintf(numbers, sizeof numbers, "\t0x%08X\t0x%X\t", node.at("offset").get<unsigned>(), node.at("length").get<unsigned>());
+    out += std::string(2 * static_cast<std::size_t>(depth), ' ') + node.at("label").get<std::string>() + numbers +
+           node.at("value").get<std::string>() + "\n";
+    for (const nlohmann::json& child : node.at("children")) AppendJsonLines(child, depth + 1, out);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const StructureModel model({data, size});
+    std::size_t nodes = 0;
+    std::vector<Id> stack{platform::TreeSource::kRoot};
+    while (!stack.empty() && nodes < kMaxNodes) {
+        const Id parent = stack.back();
+        stack.pop_back();
+        const std::uint32_t n = model.ChildCount(parent);
+        for (std::uint32_t row = 0; row < n && nodes < kMaxNodes; ++row, ++nodes) {
+            const Id child = model.Child(parent, row);
+            Check(model.Parent(child) == parent, "Parent does not lead back");
+            Check(model.Row(child) == row, "Row does not lead back");
+            Check(IsUtf8(model.Label(child)), "a label that is not UTF-8");
+            Check(IsUtf8(model.Value(child)), "a value that is not UTF-8");
+            (void)model.Range(child);
+            const Id link = model.LinkTarget(child);
+            if (link != platform::TreeSource::kRoot) {
+                const Id up = model.Parent(link);
+                Check(model.Child(up, model.Row(link)) == link, "a link to no node");
+            }
+            stack.push_back(child);
+        }
+    }
+    for (std::uint32_t offset = 0; offset < size && offset < 4096; ++offset) {
+        const Id at = model.NodeAt(offset);
+        const platform::ByteRange r = model.Range(at);
+        Check(at != platform::TreeSource::kRoot && offset >= r.first && offset < r.End(), "NodeAt names a node that does not hold the byte");
+    }
+    std::uint64_t unclaimed = 0;
+    for (const platform::ByteRange& r : model.UnclaimedRanges()) {
+        Check(r.End() <= size && r.first >= unclaimed, "unclaimed ranges out of order or past the end");
+        unclaimed = r.End();
+    }
+
+    // The whole tree as text and as JSON, when it is small enough to write twice.
+    if (nodes < kMaxNodes) {
+        std::ostringstream text, json;
+        WriteModelDump(model, text, true);
+        WriteModelJson(model, "fuzz.obj", json);
+        const nlohmann::json doc = nlohmann::json::parse(json.str());
+        std::string lines;
+        for (const nlohmann::json& top : doc.at("children")) AppendJsonLines(top, 0, lines);
+        Check(lines == text.str(), "the JSON does not give back the text dump");
+    }
+    return 0;
+}
