@@ -136,6 +136,14 @@ bool CMainFrame::OnUpdateCommand(unsigned id, bool* enabled) {
     }
 }
 
+void CMainFrame::OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message == WM_SHOW_FILE_NOTE) {
+        m_navigation.ShowFileNote();
+        return;
+    }
+    platform::FrameWindow::OnPostedMessage(message, wParam, lParam);
+}
+
 void CMainFrame::OnFileOpen() {
     platform::FileDialogRequest request;
     request.forOpening = true;

@@ -31,6 +31,7 @@ public:
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, bool* enabled) override;
     bool IsCommandChecked(unsigned id) override { return m_navigation.IsChecked(id); }
+    void OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     platform::StatusBar* GetMessageBar() override { return &m_statusBar; }
 
     // File > Open: asks for a path, then OpenPath.

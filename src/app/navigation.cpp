@@ -59,12 +59,20 @@ void CNavigation::FileOpened(const CoffImage& image) {
     index_.Rebuild(image, tree ? tree->Source() : nullptr);
     Hook();
     if (CHexEditor* editor = Editor()) editor->SetMutedRanges(index_.UnclaimedRanges());
-    if (const std::size_t problems = index_.ProblemCount(); problems > 0)
-        Say("发现 " + std::to_string(problems) + " 个问题，见“Problems”");
+    const std::size_t problems = index_.ProblemCount();
+    note_ = problems > 0 ? "发现 " + std::to_string(problems) + " 个问题，见“Problems”" : std::string();
+    ShowFileNote();
+    // A file opened while the window is made would otherwise lose it to the first idle prompt.
+    if (!note_.empty()) frame_.PostMessage(WM_SHOW_FILE_NOTE, 0, 0);
+}
+
+void CNavigation::ShowFileNote() {
+    if (!note_.empty()) Say(note_);
 }
 
 void CNavigation::FileClosed() {
     index_.Clear();
+    note_.clear();
     if (CHexEditor* editor = Editor()) editor->SetMutedRanges({});
 }
 

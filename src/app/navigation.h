@@ -12,6 +12,10 @@ class CMainFrame;
 class CHexEditor;
 struct CoffImage;
 
+// Posted to the main frame after an open: the file's note is said again once the messages
+// queued before it (the frame's first idle prompt among them) have been handled.
+constexpr unsigned WM_SHOW_FILE_NOTE = 0x8001;  // WM_APP + 1
+
 class CNavigation {
 public:
     explicit CNavigation(CMainFrame& frame);
@@ -24,6 +28,9 @@ public:
     void FileOpened(const CoffImage& image);
     // The file's bytes are gone: nothing is looked up in them any more.
     void FileClosed();
+
+    // Pane 0 says what is wrong with the file (nothing when all is well).
+    void ShowFileNote();
 
     bool OnCommand(unsigned id);
     bool OnUpdateCommand(unsigned id, bool* enabled);
@@ -56,4 +63,5 @@ private:
     std::string findText_;
     std::vector<unsigned char> pattern_;
     bool patternHex_ = true;
+    std::string note_;  // what pane 0 says after the open, "" for nothing
 };

@@ -301,6 +301,8 @@ TEST_F(NavigationGui, AFileWithProblemsSaysSoInPaneZeroAndItsUnclaimedBytesAreMu
     const int size = static_cast<int>(bytes.size());
     bytes[16] = 1;
     bytes.append(16, '\xEE');
+    // Opened as at start-up, with the frame's first idle prompt still queued: the note outlasts it.
+    platform::qt::NativeOf(frame)->Post([this] { frame->ShowIdlePrompt(); });
     ASSERT_TRUE(frame->OpenPath(dir_.Write("damaged.obj", bytes), "damaged.obj"));
     QApplication::processEvents();
     EXPECT_EQ(Pane(0), "发现 1 个问题，见“Problems”");
