@@ -1,11 +1,10 @@
 // Loads arbitrary bytes as an object file through a file layer that fails or changes under the
 // load as the input's first bytes say: a load either fails whole (a Chinese message, the file
 // released) or holds exactly the bytes the file delivered, and nothing reads past the records or
-// the block; the node list stays a well-formed tree and its labels convert and escape cleanly.
+// the block; the node list stays a well-formed tree and its labels convert cleanly.
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "file_faults.h"
@@ -14,7 +13,6 @@
 #include "platform/errors.h"
 #include "platform/modal.h"
 #include "platform/text.h"
-#include "tree/dump.h"
 #include "tree/structure_nodes.h"
 
 namespace {
@@ -79,14 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < nodes.size(); ++i)
         Check(nodes[i].parent < static_cast<int>(i) && (nodes[i].parent >= -1), "a node before its parent");
     Check(DisplayOrder(nodes).size() == nodes.size(), "the display order loses nodes");
-    std::ostringstream out;
-    WriteStructureDump(nodes, out);
 
-    // The labels, made from file bytes, as text both ways and escaped for the terminal.
-    for (const StructureNode& node : nodes) {
-        platform::Utf8ToCp936(platform::Cp936ToUtf8(node.label));
-        for (char c : EscapeLabel(node.label))
-            Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control byte in an escaped label");
-    }
+    // The labels, made from file bytes, as text both ways (the dump target writes and escapes them).
+    for (const StructureNode& node : nodes) platform::Utf8ToCp936(platform::Cp936ToUtf8(node.label));
     return 0;
 }

@@ -350,8 +350,13 @@ bool File::CopyToMemoryFile(std::size_t n, FileBytes& bytes) {
     }
     // The byte past the end stays 0, as a hole of the memory file reads.
     if (done < n && ::ftruncate(memfd.fd, static_cast<off_t>(done + 1)) != 0) ThrowErrno("读取文件时出错", errno);
+    // No write, no change of size, from now on. The future-write seal is the cheap one: the
+    // write seal first waits for every page of the file to be released by whoever may still
+    // hold it, which on a large file costs tens of milliseconds; no writable mapping exists here.
     // Sealing may be missing on an old kernel; the memory file is ours alone either way.
-    ::fcntl(memfd.fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
+    constexpr int kSizeSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+    if (::fcntl(memfd.fd, F_ADD_SEALS, kSizeSeals | F_SEAL_FUTURE_WRITE) != 0)
+        ::fcntl(memfd.fd, F_ADD_SEALS, kSizeSeals | F_SEAL_WRITE);
     void* view = ::mmap(nullptr, done + 1, PROT_READ, MAP_SHARED, memfd.fd, 0);
     if (view == MAP_FAILED) throw std::bad_alloc();
     bytes.data_ = static_cast<unsigned char*>(view);

@@ -270,7 +270,9 @@ TEST_F(AppTest, FailedReadOrCopyLeavesTheWindowShowingNoFile) {
         EXPECT_EQ(frame.m_statusBar.GetPaneText(1), "0xFFFFFFFF－0xFFFFFFFF L:0x0");
         EXPECT_FALSE(frame.m_image.m_file.IsOpen());
         EXPECT_TRUE(frame.m_image.Bytes().empty());
-        if (c.startup) EXPECT_FALSE(app_->StartupFileLoaded());
+        if (c.startup) {
+            EXPECT_FALSE(app_->StartupFileLoaded());
+        }
         platform::File other_program;  // released: another program may take it
         EXPECT_TRUE(other_program.Open(faulty));
     }

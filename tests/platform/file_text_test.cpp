@@ -102,8 +102,9 @@ TEST(FileBytesTest, ASealedSnapshotAndPrivateCopiesOfIt) {
         EXPECT_EQ(bytes.get()[bytes.size()], 0);
         ASSERT_GE(bytes.MemoryFile(), 0);
         const int seals = ::fcntl(bytes.MemoryFile(), F_GET_SEALS);
-        const int all = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL;
-        EXPECT_EQ(seals & all, all);
+        const int size = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+        EXPECT_EQ(seals & size, size);
+        EXPECT_NE(seals & (F_SEAL_WRITE | F_SEAL_FUTURE_WRITE), 0);
         EXPECT_LT(::pwrite(bytes.MemoryFile(), "x", 1, 0), 0);
 
         std::ifstream maps("/proc/self/maps");
