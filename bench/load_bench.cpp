@@ -2,7 +2,6 @@
 // the same file into a fresh buffer, for a real fixture and for a large synthetic object.
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -12,7 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../tests/model/coff_builder.h"
+#include "large_object.h"
 #include "model/coff_image.h"
 #include "model/loader.h"
 
@@ -22,21 +21,7 @@ namespace {
 const std::string kSample =
     (std::filesystem::path(__FILE__).parent_path().parent_path() / "tests/fixtures/sample.obj").string();
 
-// A full object: 256 section headers and 256 symbol records, then raw data up to megabytes MiB.
-const std::string& LargeObject(int megabytes) {
-    static testing_coff::TempDir dir;
-    static std::map<int, std::string> paths;
-    auto it = paths.find(megabytes);
-    if (it != paths.end()) return it->second;
-    testing_coff::CoffBuilder b;
-    for (int i = 0; i < 256; ++i) b.Section(".s" + std::to_string(i)).Symbol("sym" + std::to_string(i));
-    const std::size_t total = std::size_t(megabytes) << 20;
-    const std::size_t tables = 20 + 256 * 40 + 256 * 18 + 4;
-    b.Gap(total - tables);
-    return paths[megabytes] = dir.Write("large" + std::to_string(megabytes) + ".obj", b.Bytes());
-}
-
-const std::string& PathFor(std::int64_t arg) { return arg == 0 ? kSample : LargeObject(static_cast<int>(arg)); }
+const std::string& PathFor(std::int64_t arg) { return arg == 0 ? kSample : bench::LargeObject(static_cast<int>(arg)); }
 
 void BM_LoadAndReadWholeFile(benchmark::State& state) {
     const std::string& path = PathFor(state.range(0));

@@ -14,8 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,9 +28,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "../tests/model/coff_builder.h"
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
+#include "large_object.h"
 #include "peak_memory.h"
 #include "platform/qt/qt_backend.h"
 #include "res/resources.h"
@@ -101,54 +99,60 @@ int ChildOpen(int argc, char** argv, const std::string& path) {
     std::_Exit(0);  // the teardown is not measured
 }
 
-std::size_t FileSize(int fd) {
-    struct stat st {};
-    ::fstat(fd, &st);
-    return static_cast<std::size_t>(st.st_size);
-}
+// A reference step on the file: opened, then timed and its peak counted from the construction.
+class ReferenceStep {
+public:
+    explicit ReferenceStep(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat st {};
+        if (fd_ >= 0 && ::fstat(fd_, &st) == 0) size_ = static_cast<std::size_t>(st.st_size);
+        peak_.Mark();
+        start_ = Clock::now();
+    }
+    bool ok() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+    std::size_t size() const { return size_; }
+    // Reports the time and the peak, plus extraBytes held that resident memory does not show.
+    int Done(double extraBytes) {
+        const auto end = Clock::now();
+        Report({Seconds(end - start_), static_cast<double>(peak_.PeakAboveMark()) + extraBytes});
+        return 0;
+    }
+
+private:
+    int fd_;
+    std::size_t size_ = 0;
+    bench::PeakMemory peak_;
+    Clock::time_point start_;
+};
 
 // One sendfile of the file into a fresh memory file.
 int ChildSendFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 1;
-    const std::size_t n = FileSize(fd);
-    bench::PeakMemory peak;
-    peak.Mark();
-    const auto a = Clock::now();
+    ReferenceStep step(path);
+    if (!step.ok()) return 1;
     const int memfd = ::memfd_create("bench", MFD_CLOEXEC);
     off_t offset = 0;
-    std::size_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::sendfile(memfd, fd, &offset, n - done);
+    for (std::size_t done = 0; done < step.size();) {
+        const ssize_t got = ::sendfile(memfd, step.fd(), &offset, step.size() - done);
         if (got <= 0) return 1;
         done += static_cast<std::size_t>(got);
     }
-    const auto b = Clock::now();
-    Report({Seconds(b - a), static_cast<double>(peak.PeakAboveMark()) + UnmappedMemoryFileBytes(memfd)});
-    return 0;
+    return step.Done(UnmappedMemoryFileBytes(memfd));
 }
 
 // Two plain reads of the file, each into a fresh block of its own.
 int ChildTwoReads(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 1;
-    const std::size_t n = FileSize(fd);
-    bench::PeakMemory peak;
-    peak.Mark();
-    const auto a = Clock::now();
+    ReferenceStep step(path);
+    if (!step.ok()) return 1;
     for (int copy = 0; copy < 2; ++copy) {
-        auto* block = static_cast<unsigned char*>(std::malloc(n + 1));
-        std::size_t done = 0;
-        while (done < n) {
-            const ssize_t got = ::pread(fd, block + done, n - done, static_cast<off_t>(done));
+        auto* block = static_cast<unsigned char*>(std::malloc(step.size() + 1));
+        for (std::size_t done = 0; done < step.size();) {
+            const ssize_t got = ::pread(step.fd(), block + done, step.size() - done, static_cast<off_t>(done));
             if (got <= 0) return 1;
             done += static_cast<std::size_t>(got);
         }
         benchmark::DoNotOptimize(block);
     }
-    const auto b = Clock::now();
-    Report({Seconds(b - a), static_cast<double>(peak.PeakAboveMark())});
-    return 0;
+    return step.Done(0);
 }
 
 // Runs this program again as a child doing one step, and reads what it measured.
@@ -178,34 +182,6 @@ Measured RunChild(const char* step, const std::string& path) {
     return m;
 }
 
-// A full object of megabytes MiB: 256 section headers and 256 symbol records, then raw data,
-// written once per run and read once so that it is in the page cache.
-const std::string& ObjectOf(int megabytes) {
-    static testing_coff::TempDir dir;
-    static std::map<int, std::string> paths;
-    auto it = paths.find(megabytes);
-    if (it != paths.end()) return it->second;
-    testing_coff::CoffBuilder b;
-    for (int i = 0; i < 256; ++i) b.Section(".s" + std::to_string(i)).Symbol("sym" + std::to_string(i));
-    const std::string tables = b.Bytes();
-    const std::string path = dir.Write("object" + std::to_string(megabytes) + ".obj", tables);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    std::vector<unsigned char> chunk(1 << 20);
-    for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<unsigned char>(i * 131 + (i >> 9));
-    std::size_t left = (std::size_t(megabytes) << 20) - std::min(tables.size(), std::size_t(megabytes) << 20);
-    while (left > 0) {
-        const std::size_t n = std::min(left, chunk.size());
-        if (::write(fd, chunk.data(), n) != static_cast<ssize_t>(n)) std::abort();
-        left -= n;
-    }
-    ::close(fd);
-    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (::read(in, chunk.data(), chunk.size()) > 0) {
-    }
-    ::close(in);
-    return paths[megabytes] = path;
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -218,8 +194,8 @@ double Median(std::vector<double> v) {
 // the others alike. The counters are medians over the iterations (a multiple of three).
 void BM_OpenToFirstPaint(benchmark::State& state) {
     const int megabytes = static_cast<int>(state.range(0));
-    const std::string& tiny = ObjectOf(0);
-    const std::string& big = ObjectOf(megabytes);
+    const std::string& tiny = bench::LargeObject(0);
+    const std::string& big = bench::LargeObject(megabytes);
     std::vector<double> open, tinyOpen, own, send, reads, ratio, peakOpen, peakSend, peakReads;
     int turn = 0;
     for (auto _ : state) {
