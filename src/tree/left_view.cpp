@@ -151,6 +151,10 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
     }
     const std::vector<Id> parents = view->Parents();
     SetView(view);
+    if (view->Truncated())
+        Say("筛选：只显示前 " + std::to_string(view->MatchCount()) + " 个匹配的节点");
+    else if (view->MatchCount() == 0)
+        Say("筛选：没有节点含有“" + utf8 + "”");
     // Every match in sight when there are few; otherwise the top level opened.
     for (Id parent : parents) {
         if (view->NodeCount() <= kOpenAllBelow || view->Parent(parent) == platform::TreeSource::kRoot)
@@ -197,6 +201,11 @@ bool CLeftView::OnCommand(unsigned id) {
         return true;
     }
     return platform::TreeView::OnCommand(id);
+}
+
+void CLeftView::Say(const std::string& utf8) {
+    platform::FrameWindow* frame = platform::GetMainFrame();
+    if (platform::StatusBar* bar = frame ? frame->GetMessageBar() : nullptr) bar->SetPaneText(0, utf8);
 }
 
 void CLeftView::PutOnClipboard(const std::string& utf8) {

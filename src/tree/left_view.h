@@ -64,6 +64,7 @@ private:
     platform::TreeItem Reveal(platform::TreeSource::Id node);
     bool GoTo(std::size_t at);
     void PutOnClipboard(const std::string& utf8);
+    void Say(const std::string& utf8);  // in status pane 0 of the main frame
 
     bool followCaret_ = true;
     bool navigating_ = false;  // a pick made by going back or forward

@@ -88,7 +88,8 @@ bool ContainsFolded(std::string_view text, std::string_view needle) {
     return false;
 }
 
-FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::string_view text, Texts texts)
+FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::string_view text, Texts texts,
+                               std::size_t maxMatches)
     : base_(std::move(base)) {
     if (!texts) {
         texts = [this](Id id, std::string& label, std::string& value) {
@@ -131,6 +132,12 @@ FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::stri
             index_.emplace(done.id, entry);
             adopt(entry, done.pending);
             pending.push_back(entry);
+            continue;
+        }
+        if (matches_ >= maxMatches) {
+            // Enough to show: the rest is left out, the nodes on the way kept as they are.
+            truncated_ = true;
+            top.next = top.count;
             continue;
         }
         const Id child = base_->Child(top.id, top.next++);

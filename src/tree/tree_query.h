@@ -22,12 +22,16 @@ NodeId FindNodeAt(const platform::TreeSource& source, std::uint32_t offset);
 bool ContainsFolded(std::string_view text, std::string_view needle);
 
 // The nodes of a source whose label or value contains a text (ASCII letters in either case),
-// with their ancestors, as a source of its own: the same ids, places among kept siblings.
+// with their ancestors, as a source of its own: the same ids, places among kept siblings. Only
+// the first maxMatches matches in display order are kept (a short text may match nearly every
+// node of a big file); Truncated() tells whether more were left out.
 class FilteredSource final : public platform::TreeSource {
 public:
     // The texts of a node: its label and its value (by default base's Label and Value).
     using Texts = std::function<void(Id node, std::string& label, std::string& value)>;
-    FilteredSource(std::shared_ptr<const platform::TreeSource> base, std::string_view text, Texts texts = {});
+    static constexpr std::size_t kMaxMatches = 100000;
+    FilteredSource(std::shared_ptr<const platform::TreeSource> base, std::string_view text, Texts texts = {},
+                   std::size_t maxMatches = kMaxMatches);
 
     std::uint32_t ChildCount(Id node) const override;
     Id Child(Id parent, std::uint32_t row) const override;
@@ -38,6 +42,7 @@ public:
     platform::ByteRange Range(Id node) const override { return base_->Range(node); }
 
     std::size_t MatchCount() const { return matches_; }
+    bool Truncated() const { return truncated_; }
     std::size_t NodeCount() const { return entries_.size() - 1; }  // matches and their ancestors
     // The kept nodes that have kept children, top first.
     std::vector<Id> Parents() const;
@@ -57,6 +62,7 @@ private:
     std::vector<std::uint32_t> children_;  // entry indexes, siblings together
     std::unordered_map<Id, std::uint32_t> index_;
     std::size_t matches_ = 0;
+    bool truncated_ = false;
 };
 
 // A node and its subtree, one node a line, two spaces per level below it: label, value, the

@@ -287,6 +287,10 @@ TEST_F(TreePaneTest, FilterBoxShowsMatchesAndEscClearsIt) {
     EXPECT_EQ(model->index(0, 0, symbols).data().toString(), QStringLiteral("sym_42"));
     EXPECT_EQ(PaneText(1), picked);  // filtering picks nothing
 
+    QTest::keyClicks(filter_, "x");  // "sym_42x" is nowhere: pane 0 says so
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_EQ(PaneText(0), "筛选：没有节点含有“SYM_42x”");
+
     QTest::keyClick(filter_, Qt::Key_Escape);
     EXPECT_EQ(filter_->text(), QString());
     EXPECT_EQ(model->rowCount(), 3);

@@ -113,6 +113,17 @@ TEST(FilteredSource, KeepsMatchesOfLabelOrValueWithTheirAncestors) {
     EXPECT_EQ(filtered.ChildCount(SyntheticTree::Symbol(8)), 0u);  // not kept
 }
 
+// A text that matches nearly everything keeps the first matches only, with their ancestors.
+TEST(FilteredSource, StopsAfterTheMostMatchesItKeeps) {
+    auto base = std::make_shared<SyntheticTree>(1000);
+    const FilteredSource all(base, "sym_1", {}, 6);
+    EXPECT_TRUE(all.Truncated());
+    EXPECT_EQ(all.MatchCount(), 6u);
+    EXPECT_EQ(Outline(all), (std::vector<std::string>{"Symbol Table", "  sym_1", "    BYTE[] ShortName", "  sym_10",
+                                                       "    BYTE[] ShortName", "  sym_11", "    BYTE[] ShortName"}));
+    EXPECT_FALSE(FilteredSource(base, "sym_999", {}, 6).Truncated());  // two matches
+}
+
 TEST(SubtreeCopy, TextAndJsonHoldTheNodeAndItsSubtree) {
     const SyntheticTree tree(3);
     EXPECT_EQ(SubtreeText(tree, SyntheticTree::Symbol(2)),
