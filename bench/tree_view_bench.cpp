@@ -5,7 +5,8 @@
 // - the viewer process showing the object (--screenshot): its peak memory (goal: <= 2 x file
 //   + 80 MiB);
 // - in the tree, each followed by painting the window: opening "Symbol Table", End, Page Down and
-//   a pick by a click (goal: each <= 16 ms), and a filter typed into the filter box (<= 100 ms).
+//   a pick by a click (goal: each <= 16 ms), and a filter typed into the filter box until the
+//   filtered tree shows (<= 100 ms).
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -183,6 +184,7 @@ void BM_Filter(benchmark::State& state) {
         const auto start = Clock::now();
         box->setText(text);
         emit box->textEdited(text);
+        while (v.View().FilterPending()) QCoreApplication::processEvents();
         v.Paint();
         state.SetIterationTime(Since(start));
         v.View().SetFilterText({});

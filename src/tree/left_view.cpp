@@ -23,6 +23,9 @@ using Id = platform::TreeSource::Id;
 constexpr unsigned kTreeMenu = 131;
 // A filter showing no more nodes than this opens every one of them; a larger one opens only the top level.
 constexpr std::size_t kOpenAllBelow = 5000;
+// Nodes the filter looks at between two messages: some tens of milliseconds.
+constexpr std::size_t kFilterSlice = 100000;
+constexpr unsigned kFilterStepMessage = 0x8001;  // WM_APP + 1: the filter walk goes on
 
 }  // namespace
 
@@ -130,6 +133,8 @@ std::string CLeftView::CopyJson(platform::TreeItem item) const {
 }
 
 void CLeftView::OnFilterChanged(const std::string& utf8) {
+    ++filterRun_;
+    filtering_.reset();
     if (utf8.empty() || !Source()) {
         SetView(nullptr);
         return;
@@ -137,27 +142,67 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
     std::shared_ptr<FilteredSource> view;
     if (const StructureModel* model = Model()) {
         // The model's texts appended into reused buffers; labels decoded only when not ASCII.
-        std::string raw;
-        view = std::make_shared<FilteredSource>(Source(), utf8, [model, &raw](Id id, std::string& label, std::string& value) {
-            raw.clear();
-            model->AppendRawLabel(id, raw);
-            const bool ascii = std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-            label = ascii ? raw : platform::Cp936ToUtf8(raw);
-            value.clear();
-            model->AppendValue(id, value);
-        });
+        view = std::make_shared<FilteredSource>(
+            Source(), utf8,
+            [model, raw = std::string()](Id id, std::string& label, std::string& value) mutable {
+                raw.clear();
+                model->AppendRawLabel(id, raw);
+                const bool ascii =
+                    std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+                label = ascii ? raw : platform::Cp936ToUtf8(raw);
+                value.clear();
+                model->AppendValue(id, value);
+            },
+            FilteredSource::kMaxMatches, kFilterSlice);
     } else {
-        view = std::make_shared<FilteredSource>(Source(), utf8);
+        view = std::make_shared<FilteredSource>(Source(), utf8, FilteredSource::Texts{}, FilteredSource::kMaxMatches,
+                                                kFilterSlice);
     }
-    const std::vector<Id> parents = view->Parents();
-    SetView(view);
-    if (view->Truncated())
-        Say("筛选：只显示前 " + std::to_string(view->MatchCount()) + " 个匹配的节点");
-    else if (view->MatchCount() == 0)
-        Say("筛选：没有节点含有“" + utf8 + "”");
+    if (view->Done()) {
+        ShowFiltered(*view, utf8, view);
+        return;
+    }
+    // A big tree is walked a slice at a time between the messages, so typing goes on meanwhile;
+    // each new text starts again.
+    filtering_ = std::move(view);
+    filteringOn_ = Source().get();
+    Say("正在筛选…");
+    PostMessage(kFilterStepMessage, filterRun_, 0);
+}
+
+void CLeftView::OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
+    if (message != kFilterStepMessage) {
+        platform::TreeView::OnPostedMessage(message, wParam, lParam);
+        return;
+    }
+    // A message for the walk of an older text goes unheeded; a walk over a tree no longer shown ends.
+    if (wParam != filterRun_ || !filtering_) return;
+    if (Source().get() != filteringOn_) {
+        filtering_.reset();
+        return;
+    }
+    if (!filtering_->Resume(kFilterSlice)) {
+        PostMessage(kFilterStepMessage, filterRun_, 0);
+        return;
+    }
+    std::shared_ptr<FilteredSource> view = std::move(filtering_);
+    ShowFiltered(*view, GetFilterText(), view);
+    if (!view->Truncated() && view->MatchCount() > 0) {
+        if (platform::FrameWindow* frame = platform::GetMainFrame()) frame->ShowIdlePrompt();
+    }
+}
+
+void CLeftView::ShowFiltered(const FilteredSource& view, const std::string& text,
+                             std::shared_ptr<const platform::TreeSource> shown) {
+    const std::vector<Id> parents = view.Parents();
+    SetView(std::move(shown));
+    if (view.Truncated())
+        Say("筛选：只显示前 " + std::to_string(view.MatchCount()) + " 个匹配的节点");
+    else if (view.MatchCount() == 0)
+        Say("筛选：没有节点含有“" + text + "”");
     // Every match in sight when there are few; otherwise the top level opened.
     for (Id parent : parents) {
-        if (view->NodeCount() <= kOpenAllBelow || view->Parent(parent) == platform::TreeSource::kRoot)
+        if (view.NodeCount() <= kOpenAllBelow || view.Parent(parent) == platform::TreeSource::kRoot)
             Expand(ItemOf(parent), true);
     }
 }

@@ -10,6 +10,7 @@
 
 struct CoffImage;
 class StructureModel;
+class FilteredSource;
 
 // Commands of the tree's context menu (menu 131).
 constexpr unsigned ID_TREE_COPY = 0x8110;
@@ -49,7 +50,10 @@ public:
     std::string CopyText(platform::TreeItem item) const;
     std::string CopyJson(platform::TreeItem item) const;
 
+    // A filter walks the tree in slices between messages: FilterPending while it does.
     void OnFilterChanged(const std::string& utf8) override;
+    void OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
+    bool FilterPending() const { return filtering_ != nullptr; }
     void OnItemActivated(platform::TreeItem item) override { FollowLink(item); }
     bool OnTreeKey(unsigned vk, bool alt) override;
     void OnItemContextMenu(platform::TreeItem item, platform::Point screen) override;
@@ -65,12 +69,17 @@ private:
     bool GoTo(std::size_t at);
     void PutOnClipboard(const std::string& utf8);
     void Say(const std::string& utf8);  // in status pane 0 of the main frame
+    void ShowFiltered(const FilteredSource& view, const std::string& text,
+                      std::shared_ptr<const platform::TreeSource> shown);
 
     bool followCaret_ = true;
     bool navigating_ = false;  // a pick made by going back or forward
     std::vector<platform::TreeSource::Id> history_;
     std::size_t at_ = 0;
     platform::TreeItem menuItem_ = nullptr;  // the node the context menu was opened for
+    std::shared_ptr<FilteredSource> filtering_;  // a filter walk under way
+    const platform::TreeSource* filteringOn_ = nullptr;
+    std::uintptr_t filterRun_ = 0;
 };
 
 // Empties the tree and fills it again from the image's structure model (labels decoded from code

@@ -89,64 +89,65 @@ bool ContainsFolded(std::string_view text, std::string_view needle) {
 }
 
 FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::string_view text, Texts texts,
-                               std::size_t maxMatches)
-    : base_(std::move(base)) {
-    if (!texts) {
-        texts = [this](Id id, std::string& label, std::string& value) {
+                               std::size_t maxMatches, std::size_t nodesNow)
+    : base_(std::move(base)), texts_(std::move(texts)), needle_(text), maxMatches_(maxMatches) {
+    if (!texts_) {
+        texts_ = [this](Id id, std::string& label, std::string& value) {
             label = base_->Label(id);
             value = base_->Value(id);
         };
     }
-    std::string label, value;
-    std::string needle(text);
-    std::transform(needle.begin(), needle.end(), needle.begin(), Fold);
+    std::transform(needle_.begin(), needle_.end(), needle_.begin(), Fold);
     entries_.push_back({kRoot, 0, 0, 0, 0});
+    stack_.push_back({kRoot, 0, base_->ChildCount(kRoot), false, 0});
+    Resume(nodesNow);
+}
+
+void FilteredSource::Adopt(std::uint32_t parent, std::size_t from) {
+    entries_[parent].firstChild = static_cast<std::uint32_t>(children_.size());
+    entries_[parent].childCount = static_cast<std::uint32_t>(pending_.size() - from);
+    for (std::size_t k = from; k < pending_.size(); ++k) {
+        entries_[pending_[k]].parent = parent;
+        entries_[pending_[k]].row = static_cast<std::uint32_t>(k - from);
+        children_.push_back(pending_[k]);
+    }
+    pending_.resize(from);
+}
+
+bool FilteredSource::Resume(std::size_t nodes) {
+    if (stack_.empty()) return true;
     // A walk in display order; a node is kept, once its children are done, when it matches or a
-    // child was kept. Kept children wait in pending, those of one parent together.
-    struct Frame {
-        Id id;
-        std::uint32_t next, count;
-        bool matched;
-        std::size_t pending;
-    };
-    std::vector<std::uint32_t> pending;
-    std::vector<Frame> stack{{kRoot, 0, base_->ChildCount(kRoot), false, 0}};
-    auto adopt = [&](std::uint32_t parent, std::size_t from) {
-        entries_[parent].firstChild = static_cast<std::uint32_t>(children_.size());
-        entries_[parent].childCount = static_cast<std::uint32_t>(pending.size() - from);
-        for (std::size_t k = from; k < pending.size(); ++k) {
-            entries_[pending[k]].parent = parent;
-            entries_[pending[k]].row = static_cast<std::uint32_t>(k - from);
-            children_.push_back(pending[k]);
-        }
-        pending.resize(from);
-    };
-    while (stack.size() > 1 || stack.back().next < stack.back().count) {
-        Frame& top = stack.back();
+    // child was kept. Kept children wait in pending_, those of one parent together.
+    std::string label, value;
+    for (std::size_t looked = 0; stack_.size() > 1 || stack_.back().next < stack_.back().count;) {
+        Frame& top = stack_.back();
         if (top.next == top.count) {
             const Frame done = top;
-            stack.pop_back();
-            if (!done.matched && pending.size() == done.pending) continue;
+            stack_.pop_back();
+            if (!done.matched && pending_.size() == done.pending) continue;
             const auto entry = static_cast<std::uint32_t>(entries_.size());
             entries_.push_back({done.id, 0, 0, 0, 0});
             index_.emplace(done.id, entry);
-            adopt(entry, done.pending);
-            pending.push_back(entry);
+            Adopt(entry, done.pending);
+            pending_.push_back(entry);
             continue;
         }
-        if (matches_ >= maxMatches) {
+        if (matches_ >= maxMatches_) {
             // Enough to show: the rest is left out, the nodes on the way kept as they are.
             truncated_ = true;
             top.next = top.count;
             continue;
         }
+        if (looked++ == nodes) return false;
         const Id child = base_->Child(top.id, top.next++);
-        texts(child, label, value);
-        const bool matched = ContainsFolded(label, needle) || ContainsFolded(value, needle);
+        texts_(child, label, value);
+        const bool matched = ContainsFolded(label, needle_) || ContainsFolded(value, needle_);
         if (matched) ++matches_;
-        stack.push_back({child, 0, base_->ChildCount(child), matched, pending.size()});
+        stack_.push_back({child, 0, base_->ChildCount(child), matched, pending_.size()});
     }
-    adopt(0, 0);
+    Adopt(0, 0);
+    stack_.clear();
+    return true;
 }
 
 const FilteredSource::Entry* FilteredSource::Find(Id node) const {

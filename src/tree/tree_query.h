@@ -24,14 +24,20 @@ bool ContainsFolded(std::string_view text, std::string_view needle);
 // The nodes of a source whose label or value contains a text (ASCII letters in either case),
 // with their ancestors, as a source of its own: the same ids, places among kept siblings. Only
 // the first maxMatches matches in display order are kept (a short text may match nearly every
-// node of a big file); Truncated() tells whether more were left out.
+// node of a big file); Truncated() tells whether more were left out. The walk over the base
+// looks at nodesNow nodes at first and goes on with Resume; until it is done the source holds
+// nothing.
 class FilteredSource final : public platform::TreeSource {
 public:
     // The texts of a node: its label and its value (by default base's Label and Value).
     using Texts = std::function<void(Id node, std::string& label, std::string& value)>;
     static constexpr std::size_t kMaxMatches = 100000;
+    static constexpr std::size_t kAll = static_cast<std::size_t>(-1);
     FilteredSource(std::shared_ptr<const platform::TreeSource> base, std::string_view text, Texts texts = {},
-                   std::size_t maxMatches = kMaxMatches);
+                   std::size_t maxMatches = kMaxMatches, std::size_t nodesNow = kAll);
+    // Looks at up to nodes more nodes; true when the walk is done.
+    bool Resume(std::size_t nodes);
+    bool Done() const { return stack_.empty(); }
 
     std::uint32_t ChildCount(Id node) const override;
     Id Child(Id parent, std::uint32_t row) const override;
@@ -48,6 +54,12 @@ public:
     std::vector<Id> Parents() const;
 
 private:
+    struct Frame {
+        Id id;
+        std::uint32_t next, count;
+        bool matched;
+        std::size_t pending;
+    };
     struct Entry {
         Id id;
         std::uint32_t parent;      // entry index
@@ -56,8 +68,14 @@ private:
         std::uint32_t childCount;
     };
     const Entry* Find(Id node) const;
+    void Adopt(std::uint32_t parent, std::size_t from);
 
     std::shared_ptr<const platform::TreeSource> base_;
+    Texts texts_;
+    std::string needle_;
+    std::size_t maxMatches_;
+    std::vector<Frame> stack_;
+    std::vector<std::uint32_t> pending_;
     std::vector<Entry> entries_;      // [0]: the root
     std::vector<std::uint32_t> children_;  // entry indexes, siblings together
     std::unordered_map<Id, std::uint32_t> index_;

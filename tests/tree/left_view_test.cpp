@@ -247,6 +247,38 @@ TEST_F(LeftViewSourceTest, FilterShowsMatchesWithTheirAncestorsUntilCleared) {
     EXPECT_EQ(tree().SelectedId(), Tree::Field(30, 0));
 }
 
+// A tree too big to filter at once is walked between messages: the tree stays as it is until
+// the walk ends, and a new text drops the walk of the old one.
+TEST_F(LeftViewSourceTest, BigTreeIsFilteredBetweenMessages) {
+    auto big = std::make_shared<Tree>(60000);  // 180,000 nodes
+    tree().SetSource(big);
+    tree().SourceReplaced();
+    tree().SetFilterText("sym_59999");
+    EXPECT_TRUE(tree().FilterPending());
+    EXPECT_EQ(tree().GetItemText(tree().GetRootItem()), "COFF Header");  // not yet filtered
+    tree().SetFilterText("sym_5999");
+    platform::headless::RunPosted();
+    EXPECT_FALSE(tree().FilterPending());
+    platform::TreeItem symbols = tree().GetRootItem();
+    EXPECT_EQ(tree().GetItemText(symbols), "Symbol Table");
+    std::vector<std::string> shown;
+    for (auto item = tree().GetChildItem(symbols); item; item = tree().GetNextSiblingItem(item))
+        shown.push_back(tree().GetItemText(item));
+    EXPECT_EQ(shown, (std::vector<std::string>{"sym_5999", "sym_59990", "sym_59991", "sym_59992", "sym_59993",
+                                               "sym_59994", "sym_59995", "sym_59996", "sym_59997", "sym_59998",
+                                               "sym_59999"}));
+    tree().SetFilterText("sym_1");
+    tree().SetFilterText({});  // cleared before its walk ends
+    platform::headless::RunPosted();
+    EXPECT_EQ(tree().GetItemText(tree().GetRootItem()), "COFF Header");
+
+    tree().SetFilterText("sym_1");
+    tree().DeleteAllItems();  // the tree it walks is gone
+    platform::headless::RunPosted();
+    EXPECT_FALSE(tree().FilterPending());
+    EXPECT_EQ(tree().GetRootItem(), nullptr);
+}
+
 TEST_F(LeftViewSourceTest, ContextMenuCopiesTheNodeAsTextOrJson) {
     struct Case {
         unsigned command;
