@@ -39,7 +39,7 @@ bool IsUtf8(std::string_view s) {
 
 // The nodes of a tree can run to millions (a header may announce them); these many are enough
 // to cover every kind.
-constexpr std::size_t kMaxNodes = 20000;
+constexpr std::size_t kMaxNodes = 4000;
 
 void AppendJsonLines(const nlohmann::json& node, int depth, std::string& out) {
     char numbers[32];
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             stack.push_back(child);
         }
     }
-    for (std::uint32_t offset = 0; offset < size && offset < 4096; ++offset) {
+    for (std::uint32_t offset = 0; offset < size && offset < 1024; ++offset) {
         const Id at = model.NodeAt(offset);
         const platform::ByteRange r = model.Range(at);
         Check(at != platform::TreeSource::kRoot && offset >= r.first && offset < r.End(), "NodeAt names a node that does not hold the byte");

@@ -970,8 +970,8 @@ void StructureModel::AppendValue(Id node, std::string& out) const {
         return;
     }
     case NodeKind::SectionData: {
-        const std::uint64_t h = SectionOffset(A(node));
-        out += SectionCharacteristicsText(U32(h + 36));
+        // Several sections may share a name (COMDATs): the number tells them apart.
+        out += "节 " + Decimal(std::uint64_t{A(node)} + 1) + "，" + SectionCharacteristicsText(U32(SectionOffset(A(node)) + 36));
         return;
     }
     case NodeKind::RawData: out += Decimal(U32(SectionOffset(A(node)) + 16)) + " 字节"; return;
