@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -226,16 +227,19 @@ StructureModel::StructureModel(std::span<const unsigned char> file) : file_(file
         symbols_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSymbols_, std::max<std::uint64_t>(256, symbolRoom)));
 
         std::uint32_t auxLeft = 0;
-        auxiliary_.assign(symbols_, false);
+        auxiliary_.assign((std::size_t{symbols_} + 63) / 64, 0);
+        auxBefore_.assign(auxiliary_.size(), 0);
         for (std::uint32_t i = 0; i < symbols_; ++i) {
             if (auxLeft) {
-                auxiliary_[i] = true;
+                auxiliary_[i / 64] |= std::uint64_t{1} << (i % 64);
                 --auxLeft;
                 continue;
             }
             primaries_.push_back(i);
             auxLeft = U8(SymbolOffset(i) + symbolSize_ - 1);
         }
+        for (std::size_t w = 1; w < auxiliary_.size(); ++w)
+            auxBefore_[w] = auxBefore_[w - 1] + static_cast<std::uint32_t>(std::popcount(auxiliary_[w - 1]));
 
         for (std::uint32_t s = 0; s < sections_; ++s) {
             if (HasRawData(s) || RelocationCount(s) || LineNumberCount(s)) dataSections_.push_back(s);
@@ -409,7 +413,7 @@ std::uint32_t StructureModel::LineNumberCount(std::uint32_t section) const {
 std::uint32_t StructureModel::SymbolOwner(std::uint32_t record) const {
     if (record >= symbols_) return record;
     // Record 0 is always primary, and a run of auxiliary records is at most 255 long.
-    while (auxiliary_[record]) --record;
+    while (IsAuxiliary(record)) --record;
     return record;
 }
 
@@ -613,7 +617,9 @@ std::uint32_t StructureModel::Row(Id node) const {
     case NodeKind::Symbol: {
         const std::uint32_t r = B(node), owner = SymbolOwner(r);
         if (owner != r) return r - owner - 1;
-        return static_cast<std::uint32_t>(std::lower_bound(primaries_.begin(), primaries_.end(), r) - primaries_.begin());
+        // Its place among the primary records: those before it, all records but the auxiliary ones.
+        const std::uint64_t below = auxiliary_[r / 64] & ((std::uint64_t{1} << (r % 64)) - 1);
+        return r - auxBefore_[r / 64] - static_cast<std::uint32_t>(std::popcount(below));
     }
     case NodeKind::SymbolField: {
         const std::uint32_t r = B(node);

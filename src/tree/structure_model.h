@@ -123,7 +123,11 @@ private:
     std::uint32_t sections_ = 0;           // records shown
     std::uint32_t symbols_ = 0;
     std::vector<std::uint32_t> primaries_;     // index of each primary symbol record, ascending
-    std::vector<bool> auxiliary_;              // per record: an auxiliary one
+    // A bit per record, set for an auxiliary one, and how many bits are set before each word:
+    // a record's owner and a primary record's row need no search.
+    std::vector<std::uint64_t> auxiliary_;
+    std::vector<std::uint32_t> auxBefore_;
+    bool IsAuxiliary(std::uint32_t record) const { return auxiliary_[record / 64] >> (record % 64) & 1; }
     std::vector<std::uint32_t> dataSections_;  // sections with contents, relocations or line numbers
     std::uint64_t stringTable_ = 0;            // offset of the size field
     std::uint32_t stringTableLength_ = 0;      // 0: no string table in the file
