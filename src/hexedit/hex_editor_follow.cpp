@@ -74,7 +74,9 @@ std::string CHexEditor::OnToolTip(platform::Point point, platform::Rect* area) {
             const int high = hit.area == hexedit::kAreaHigh ? hit.column : hit.column - 1;
             *area = {(high - 1) * m_nCharWidth, y, (high + 2) * m_nCharWidth, y + m_nRowHeight};
         } else {
-            *area = {hit.column * m_nCharWidth, y, (hit.column + 1) * m_nCharWidth, y + m_nRowHeight};
+            // The blank after the hex column hits the first character: the tip holds over both.
+            const int left = std::min(hit.column, point.x / m_nCharWidth);
+            *area = {left * m_nCharWidth, y, (hit.column + 1) * m_nCharWidth, y + m_nRowHeight};
         }
     }
     return m_fnHoverText(hit.offset);
