@@ -2,8 +2,8 @@
 // 1,000,000 symbols), in real Qt widgets on the offscreen platform with real painting:
 // - Open to the first painted window, beside `llvm-readobj --file-headers --sections --symbols`
 //   of the same object in the same iterations (goal: ratio <= 0.25);
-// - the viewer process showing the object (--screenshot): its peak memory (goal: <= 2 x file
-//   + 80 MiB);
+// - the viewer process showing the object (--screenshot) with Symbol Table open and a record
+//   picked: its peak memory (goal: <= 2 x file + 80 MiB);
 // - in the tree, each followed by painting the window: opening "Symbol Table", End, Page Down and
 //   a pick by a click (goal: each <= 16 ms), and a filter typed into the filter box until the
 //   filtered tree shows (<= 100 ms).
@@ -108,10 +108,15 @@ void BM_ViewerPeakMemory(benchmark::State& state) {
         state.SkipWithError("llvm-mc is missing");
         return;
     }
+    // Symbol Table open and its first record whose name lies in the string table (its label is empty).
+    const std::string node = "Symbol Table>";
+    // A copy: the window of this process may hold the object itself open, and locked.
+    const std::string copy = object + ".viewer.obj";
+    std::filesystem::copy_file(object, copy, std::filesystem::copy_options::skip_existing);
     const std::string png = (std::filesystem::temp_directory_path() / "tree_view_bench.png").string();
     long peak = 0;
     for (auto _ : state) {
-        const bench::Run run = bench::RunProcess({MARROWSCOPE_VIEWER, "--screenshot", png, object});
+        const bench::Run run = bench::RunProcess({MARROWSCOPE_VIEWER, "--screenshot", png, copy, node});
         if (run.status != 0) {
             state.SkipWithError("the viewer failed");
             return;

@@ -32,18 +32,22 @@ int RunWindow(int argc, char** argv, const std::string& file) {
 // Expands the way down to the node named by labels separated by '>' and selects it, as a user
 // picking it would. False when there is no such node.
 bool PickNode(CLeftView& tree, const std::string& path) {
-    platform::TreeItem item = nullptr;
+    // The labels are looked up in the nodes the tree shows; only the nodes on the way get items.
+    const platform::TreeSource& shown = tree.Shown();
+    platform::TreeSource::Id node = platform::TreeSource::kRoot;
     std::size_t from = 0;
     while (from <= path.size()) {
         const std::size_t to = std::min(path.find('>', from), path.size());
         const std::string label = path.substr(from, to - from);
-        platform::TreeItem child = item ? tree.GetChildItem(item) : tree.GetRootItem();
-        while (child && tree.GetItemText(child) != label) child = tree.GetNextSiblingItem(child);
-        if (!child) return false;
-        if (item) tree.Expand(item, true);
-        item = child;
+        const std::uint32_t count = shown.ChildCount(node);
+        std::uint32_t row = 0;
+        while (row < count && shown.Label(shown.Child(node, row)) != label) ++row;
+        if (row == count) return false;
+        if (node != platform::TreeSource::kRoot) tree.Expand(tree.ItemOf(node), true);
+        node = shown.Child(node, row);
         from = to + 1;
     }
+    platform::TreeItem item = tree.ItemOf(node);
     return item && tree.SelectItem(item);
 }
 
