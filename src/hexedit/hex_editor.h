@@ -236,6 +236,8 @@ private:
     int m_nNotedArea = 0;
     int m_nNotedSelStart = -1;
     int m_nNotedSelEnd = -1;
+    // Scrolls a row that is out of view into it, a third of the view down (hex_editor_follow.cpp).
+    void ScrollRowIntoView(int offset);
     // Cells of one row drawn again in the muted colour (hex_editor_paint.cpp).
     void DrawMutedCells(platform::DrawContext& dc, bool hex, int row, std::int64_t first, int count);
 };

@@ -88,7 +88,7 @@ bool CHexEditor::GoToOffset(std::int64_t offset) {
     m_nCaretOffset = static_cast<int>(offset);
     if (m_nSelStart != -1) SetSelection(-1, -1);
     const int at = static_cast<int>(offset);
-    EnsureRangeVisible(at, at + 1);
+    ScrollRowIntoView(at);
     if (!HasFocus()) SetFocus();
     PlaceCaret(at);
     RepaintNow();
@@ -99,9 +99,23 @@ bool CHexEditor::GoToOffset(std::int64_t offset) {
 void CHexEditor::SelectFound(int offset, int count, bool hex) {
     m_nCaretArea = hex ? hexedit::kAreaHigh : hexedit::kAreaText;
     m_nCaretOffset = offset;
+    ScrollRowIntoView(offset);
     if (!HasFocus()) SetFocus();
     SetSelection(offset, offset + count);
     NoteCaretAndSelection();
+}
+
+void CHexEditor::ScrollRowIntoView(int offset) {
+    if (m_nBytesPerRow <= 0 || m_nRowsVisible <= 0) return;
+    const int row = offset / m_nBytesPerRow;
+    const int first = m_nTopOffset / m_nBytesPerRow;
+    if (row >= first && row < first + m_nRowsVisible) return;
+    // A third of the view above it, so what leads up to it shows too; the bar keeps the top
+    // within the data.
+    m_nTopOffset = std::max(0, row - m_nRowsVisible / 3) * m_nBytesPerRow;
+    UpdateScrollBars();
+    RecalcFrame();
+    RepaintNow();
 }
 
 std::string CHexEditor::AccessibleName() const { return "十六进制编辑器"; }

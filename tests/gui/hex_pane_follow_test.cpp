@@ -144,9 +144,12 @@ TEST_F(HexPaneFollowGui, GoToOffsetPutsTheCaretThereInView) {
     EXPECT_EQ(editor.m_nCaretOffset, 0x500);
     EXPECT_EQ(editor.m_nSelStart, -1);
     EXPECT_TRUE(editor.HasFocus());
-    EXPECT_LE(editor.m_nTopOffset, 0x500);
-    EXPECT_GT(editor.m_nTopOffset + editor.m_nRowsVisible * 16, 0x500);
-    EXPECT_EQ(moves.back(), 0x500);
+    // Out of view, its row comes a third of the view down; in view, nothing scrolls.
+    EXPECT_EQ(editor.m_nTopOffset, 0x500 - (editor.m_nRowsVisible / 3) * 16);
+    const int top = editor.m_nTopOffset;
+    ASSERT_TRUE(editor.GoToOffset(0x500 + 16));
+    EXPECT_EQ(editor.m_nTopOffset, top);
+    EXPECT_EQ(moves.back(), 0x510);
     // The end position is a place to go; past it nothing changes.
     EXPECT_TRUE(editor.GoToOffset(2000));
     EXPECT_FALSE(editor.GoToOffset(2001));
