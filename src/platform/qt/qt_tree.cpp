@@ -44,18 +44,30 @@ public:
         if (first.isValid()) emit dataChanged(first, first.siblingAtColumn(columnCount({}) - 1));
     }
     // The column count follows the view's headers; a change is a reset.
-    void BeginReset() { beginResetModel(); }
+    void BeginReset() {
+        Forget();
+        beginResetModel();
+    }
     void EndReset() { endResetModel(); }
     void BeginInsert(Id parent, std::uint32_t row) {
+        Forget();
         beginInsertRows(IndexOf(parent), static_cast<int>(row), static_cast<int>(row));
     }
-    void EndInsert() { endInsertRows(); }
+    void EndInsert() {
+        Forget();
+        endInsertRows();
+    }
 
     QModelIndex index(int row, int column, const QModelIndex& parent) const override {
         const TreeSource& source = view_.Shown();
         const Id p = IdOf(parent);
-        if (row < 0 || column < 0 || column >= columnCount(parent) || static_cast<std::uint32_t>(row) >= source.ChildCount(p))
-            return {};
+        // Laying out an opened node asks for each of its rows in turn: its count is asked once.
+        if (p != countOf_ || &source != countIn_) {
+            countOf_ = p;
+            countIn_ = &source;
+            count_ = source.ChildCount(p);
+        }
+        if (row < 0 || column < 0 || column >= columnCount(parent) || static_cast<std::uint32_t>(row) >= count_) return {};
         return createIndex(row, column, quintptr{source.Child(p, static_cast<std::uint32_t>(row))});
     }
     QModelIndex parent(const QModelIndex& child) const override {
@@ -88,8 +100,14 @@ public:
     }
 
 private:
+    void Forget() { countIn_ = nullptr; }
+
     TreeView& view_;
     QFont bold_;
+    // The child count index() asked for last, of node countOf_ in source countIn_.
+    mutable const TreeSource* countIn_ = nullptr;
+    mutable Id countOf_ = TreeSource::kRoot;
+    mutable std::uint32_t count_ = 0;
 };
 
 // Draws a light frame around the marked node's row, apart from the selection's colour.
