@@ -5,6 +5,7 @@
 #include "platform/qt/qt_native.h"
 
 #include <QAbstractItemModel>
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -166,6 +167,22 @@ public:
 
 protected:
     static constexpr int kSearchableRows = 1000;
+    // Qt repaints the rows of the old and the new current and selected items; finding the row of
+    // an item far from the last one found walks the rows shown (a million with the symbol table
+    // open, after End or Home). The viewport, a few dozen rows, is repainted whole instead. With
+    // an assistive tool listening, Qt's own way tells it of the change.
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
+        if (QAccessible::isActive()) QTreeView::selectionChanged(selected, deselected);
+        else viewport()->update();
+    }
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
+        if (QAccessible::isActive()) {
+            QTreeView::currentChanged(current, previous);
+            return;
+        }
+        viewport()->update();
+        if (current.isValid() && isVisible() && hasAutoScroll()) scrollTo(current);
+    }
     void keyPressEvent(QKeyEvent* e) override {
         const bool alt = e->modifiers() & Qt::AltModifier;
         const unsigned vk = e->key() == Qt::Key_Left ? VK_LEFT : e->key() == Qt::Key_Right ? VK_RIGHT
