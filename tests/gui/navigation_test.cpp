@@ -210,8 +210,10 @@ TEST_F(NavigationGui, FindSelectsTheBytesAndF3AndShiftF3StepThroughTheMatchesWra
 
 TEST_F(NavigationGui, FindTextInCodePage936AndAMissSaysSoAndBeeps) {
     FocusEditor();
+    // F3 before anything was looked for asks what to find.
     script.answers = {{{{res::IDC_FIND_TEXT, "hello"}}}};
-    Press(Qt::Key_F, Qt::ControlModifier);
+    Press(Qt::Key_F3);
+    EXPECT_EQ(script.shown, std::vector<unsigned>{res::IDD_FIND});
     EXPECT_EQ(editor->m_nSelStart, 0x207);
     EXPECT_EQ(editor->m_nCaretArea, 1);  // shown in the character column
     EXPECT_EQ(Pane(0), "找到 “hello”，偏移 0x207");
