@@ -287,12 +287,13 @@ TEST_F(AppTest, StartupFileOpensThroughTheSamePath) {
 }
 
 TEST_F(AppTest, MissingStartupFileIsReportedOnStderrOnly) {
-    app_->SetStartupFile("/nonexistent/dir/x.obj");
+    app_->SetStartupFile("/nonexistent/dir/x\x1b]0;pwned\a.obj");
     ::testing::internal::CaptureStderr();
     CMainFrame& frame = Start();
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_FALSE(app_->StartupFileLoaded());
-    EXPECT_NE(err.find("/nonexistent/dir/x.obj"), std::string::npos);
+    // Chinese, and no control byte from the name reaches the terminal.
+    EXPECT_EQ(err, "marrowscope: 文件不存在：/nonexistent/dir/x\\x1B]0;pwned\\x07.obj\n");
     EXPECT_TRUE(Records().messageBoxes.empty());
     EXPECT_EQ(frame.GetTitle(), kTitle);
 }
