@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "model/decode.h"
+#include "utf8.h"
 
 namespace {
 
@@ -15,19 +16,7 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-bool IsUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-void Text(const std::string& s) { Check(IsUtf8(s)); }
+void Text(const std::string& s) { Check(fuzz_text::IsUtf8(s)); }
 
 std::uint32_t Le(std::span<const unsigned char> b, std::size_t at, std::size_t n) {
     std::uint32_t v = 0;

@@ -11,8 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "../tests/tree/json_lines.h"
 #include "tree/dump.h"
 #include "tree/structure_model.h"
+#include "utf8.h"
 
 namespace {
 
@@ -25,29 +27,9 @@ void Check(bool ok, const char* what) {
     }
 }
 
-bool IsUtf8(std::string_view s) {
-    for (std::size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (n == 0 || i + n > s.size()) return false;
-        for (std::size_t k = 1; k < n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
 // The nodes of a tree can run to millions (a header may announce them); these many are enough
 // to cover every kind.
 constexpr std::size_t kMaxNodes = 4000;
-
-void AppendJsonLines(const nlohmann::json& node, int depth, std::string& out) {
-    char numbers[32];
-    std::snprintf(numbers, sizeof numbers, "\t0x%08X\t0x%X\t", node.at("offset").get<unsigned>(), node.at("length").get<unsigned>());
-    out += std::string(2 * static_cast<std::size_t>(depth), ' ') + node.at("label").get<std::string>() + numbers +
-           node.at("value").get<std::string>() + "\n";
-    for (const nlohmann::json& child : node.at("children")) AppendJsonLines(child, depth + 1, out);
-}
 
 }  // namespace
 
@@ -63,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Id child = model.Child(parent, row);
             Check(model.Parent(child) == parent, "Parent does not lead back");
             Check(model.Row(child) == row, "Row does not lead back");
-            Check(IsUtf8(model.Label(child)), "a label that is not UTF-8");
-            Check(IsUtf8(model.Value(child)), "a value that is not UTF-8");
+            Check(fuzz_text::IsUtf8(model.Label(child)), "a label that is not UTF-8");
+            Check(fuzz_text::IsUtf8(model.Value(child)), "a value that is not UTF-8");
             (void)model.Range(child);
             const Id link = model.LinkTarget(child);
             if (link != platform::TreeSource::kRoot) {
@@ -91,9 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         WriteModelDump(model, text, true);
         WriteModelJson(model, "fuzz.obj", json);
         const nlohmann::json doc = nlohmann::json::parse(json.str());
-        std::string lines;
-        for (const nlohmann::json& top : doc.at("children")) AppendJsonLines(top, 0, lines);
-        Check(lines == text.str(), "the JSON does not give back the text dump");
+        Check(testing_dump::JsonDocumentLines(doc) == text.str(), "the JSON does not give back the text dump");
     }
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "../faulty_file_calls.h"
 #include "../model/coff_builder.h"
+#include "json_lines.h"
 #include "model/loader.h"
 
 namespace {
@@ -31,15 +32,6 @@ DumpRun Dump(const std::string& path, DumpOptions options = {}) {
     std::ostringstream out, err;
     const int status = RunDump(path, out, err, options);
     return {status, out.str(), err.str()};
-}
-
-// The lines of a text dump with values, written again from a JSON document's tree.
-void AppendJsonLines(const nlohmann::json& node, int depth, std::string& out) {
-    char numbers[32];
-    std::snprintf(numbers, sizeof numbers, "\t0x%08X\t0x%X\t", node.at("offset").get<unsigned>(), node.at("length").get<unsigned>());
-    out += std::string(2 * static_cast<std::size_t>(depth), ' ') + node.at("label").get<std::string>() + numbers +
-           node.at("value").get<std::string>() + "\n";
-    for (const nlohmann::json& child : node.at("children")) AppendJsonLines(child, depth + 1, out);
 }
 
 // The committed dumps were read against the bytes (xxd) and llvm-readobj when they were made.
@@ -78,9 +70,7 @@ TEST(DumpTest, ValuesAndJsonGiveTheSameTree) {
 
         const nlohmann::json doc = nlohmann::json::parse(json.out);
         EXPECT_EQ(doc.at("file"), name + ".obj");
-        std::string lines;
-        for (const nlohmann::json& top : doc.at("children")) AppendJsonLines(top, 0, lines);
-        EXPECT_EQ(lines, values.out);
+        EXPECT_EQ(testing_dump::JsonDocumentLines(doc), values.out);
     }
 }
 
