@@ -93,13 +93,21 @@ void AppendRangeColumns(std::string& out, platform::ByteRange range) {
     out.append(buf, static_cast<std::size_t>(n));
 }
 
-// A value's text for the dump: UTF-8 already printable, but a control character would break the
-// line or the columns.
+// A value's text (or a file name) for the dump: UTF-8, but a control character would break the
+// line or the columns, and a byte that is not part of a UTF-8 character has no text.
 void AppendEscapedValue(std::string& out, std::string_view value) {
-    for (char c : value) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) AppendHexByte(out, b);
-        else out += c;
+    for (std::size_t i = 0; i < value.size();) {
+        const auto b = static_cast<unsigned char>(value[i]);
+        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        bool whole = n > 0 && i + n <= value.size();
+        for (std::size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(value[i + k]) & 0xC0) == 0x80;
+        if (!whole || b < 0x20 || b == 0x7F) {
+            AppendHexByte(out, b);
+            ++i;
+        } else {
+            out.append(value.substr(i, n));
+            i += n;
+        }
     }
 }
 
@@ -185,7 +193,9 @@ void AppendModelJson(const StructureModel& model, Id node, std::string& buffer, 
 }
 
 void WriteModelJson(const StructureModel& model, std::string_view fileName, std::ostream& out) {
-    std::string buffer = "{\"file\":" + JsonString(fileName) + ",\"children\":[";
+    std::string name;
+    AppendEscapedValue(name, fileName);
+    std::string buffer = "{\"file\":" + JsonString(name) + ",\"children\":[";
     AppendModelJson(model, platform::TreeSource::kRoot, buffer, &out);
     buffer += '\n';
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));

@@ -27,7 +27,8 @@ void WriteStructureDump(const std::vector<StructureNode>& nodes, std::ostream& o
 void WriteModelDump(const StructureModel& model, std::ostream& out, bool values);
 
 // The model as one JSON document: {"file": fileName, "children": [...]}, each node
-// {"label", "offset", "length", "value", "children"} with the dump's label and value texts.
+// {"label", "offset", "length", "value", "children"} with the dump's label and value texts; a
+// byte of the file name that is not UTF-8 is written as "\xNN", as in the labels.
 void WriteModelJson(const StructureModel& model, std::string_view fileName, std::ostream& out);
 // One node of the model and its subtree as the document above writes it (one of its
 // "children" entries); for the root, its children alone.

@@ -72,6 +72,9 @@ TEST(DumpTest, ValuesAndJsonGiveTheSameTree) {
         EXPECT_EQ(doc.at("file"), name + ".obj");
         EXPECT_EQ(testing_dump::JsonDocumentLines(doc), values.out);
     }
+    // A file name that is not UTF-8 still makes a valid document.
+    const std::string odd = dir.Write("t\xFFx.obj", ReadFileBytes(kFixtures + "/tiny.obj"));
+    EXPECT_EQ(nlohmann::json::parse(Dump(odd, {.json = true}).out).at("file"), "t\\xFFx.obj");
 }
 
 TEST(DumpTest, ValuesOfTheSample) {
