@@ -8,6 +8,7 @@
 #include <span>
 #include <utility>
 
+#include "model/decode.h"
 #include "platform/errors.h"
 #include "platform/modal.h"
 
@@ -67,7 +68,9 @@ bool LoadObjectFile(CoffImage& image, const std::string& path) {
     std::fill(std::begin(image.m_symbols), std::end(image.m_symbols), CoffSymbolRecord{});
 
     CopyFromFile(all, 0, &image.m_fileHeader, sizeof image.m_fileHeader);
-    if (image.m_fileHeader.NumberOfSections == 0xFFFF)
+    // Machine 0 with 0xFFFF sections is the signature of big-obj files and import objects, which
+    // are no damaged headers.
+    if (image.m_fileHeader.NumberOfSections == 0xFFFF && ObjectKindOf(all) == ObjectKind::Coff)
         platform::PlainMessageBox(kDamagedObjText, kNoticeCaption, platform::MB_OK);
     CopyRecords(all, sizeof(CoffFileHeader), image.m_sections, image.m_fileHeader.NumberOfSections);
     CopyRecords(all, image.m_fileHeader.PointerToSymbolTable, image.m_symbols, image.m_fileHeader.NumberOfSymbols);

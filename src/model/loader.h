@@ -18,7 +18,8 @@ inline constexpr const char* kFileTooLargeText = "文件过大，无法打开：
 // false after the box "文件打开失败" when the file cannot be opened (locked by another holder,
 // not a regular file, no permission, a path the system cannot reach); false after a box saying
 // so for a file of 2 GiB or more, before anything of it is read. A section count of 0xFFFF shows
-// "Obj可能已经损坏" (caption "提示", OK only) and the load goes on. A file that loads starts from
+// "Obj可能已经损坏" (caption "提示", OK only) and the load goes on, unless the machine is 0 too:
+// that is the signature of the anonymous object headers (big-obj, short import objects). A file that loads starts from
 // zeroed records, and a short one is no error: what it did not deliver stays zero. A failed
 // attempt leaves no file open, and the records and the block as they were.
 // A read failure throws platform::FileException (std::bad_alloc when the block cannot be had)

@@ -148,6 +148,8 @@ TEST(LoadObjectFileTest, ReadsOddTablesAsFarAsTheFileDelivers) {
         {"cut inside the symbol table", CoffBuilder(two).Truncate(two.SymbolTableOffset() + 18 + 5).Bytes(), false},
         {"header announcing 4 billion symbols", CoffBuilder(two).NumberOfSymbols(0xFFFFFFFF).Bytes(), false},
         {"0xFFFF sections", CoffBuilder(many(3, 2)).NumberOfSections(0xFFFF).Bytes(), true},
+        {"machine 0 and 0xFFFF sections: an anonymous object header (big-obj, import object)",
+         CoffBuilder(many(3, 2)).Machine(0).NumberOfSections(0xFFFF).Bytes(), false},
     };
     for (const OddRow& row : rows) {
         TempDir dir;
