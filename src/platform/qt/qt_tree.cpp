@@ -26,14 +26,33 @@ namespace {
 
 using Id = TreeSource::Id;
 
+// A tree of no nodes, for a model whose view is gone.
+class NoNodes final : public TreeSource {
+public:
+    std::uint32_t ChildCount(Id) const override { return 0; }
+    Id Child(Id, std::uint32_t) const override { return kRoot; }
+    Id Parent(Id) const override { return kRoot; }
+    std::uint32_t Row(Id) const override { return 0; }
+    std::string Label(Id) const override { return {}; }
+    std::string Value(Id) const override { return {}; }
+    ByteRange Range(Id) const override { return {}; }
+};
+
 // The nodes of a tree view's Shown() source as Qt asks for them; an index's internal id is the node's id.
 class SourceModel : public QAbstractItemModel {
 public:
-    explicit SourceModel(TreeView& view) : view_(view) {}
+    explicit SourceModel(TreeView& view) : view_(&view) {}
+    // The view is going away: the model holds nothing from here on (its widgets go later).
+    void Detach() {
+        beginResetModel();
+        view_ = nullptr;
+        Forget();
+        endResetModel();
+    }
 
     QModelIndex IndexOf(Id id, int column = 0) const {
-        if (id == TreeSource::kRoot || !SourceHolds(view_.Shown(), id)) return {};
-        return createIndex(static_cast<int>(view_.Shown().Row(id)), column, quintptr{id});
+        if (id == TreeSource::kRoot || !SourceHolds(Src(), id)) return {};
+        return createIndex(static_cast<int>(Src().Row(id)), column, quintptr{id});
     }
     void SetFont(const QFont& font) {
         bold_ = font;
@@ -60,7 +79,7 @@ public:
     }
 
     QModelIndex index(int row, int column, const QModelIndex& parent) const override {
-        const TreeSource& source = view_.Shown();
+        const TreeSource& source = Src();
         const Id p = IdOf(parent);
         // Laying out an opened node asks for each of its rows in turn: its count is asked once.
         if (p != countOf_ || &source != countIn_) {
@@ -72,29 +91,29 @@ public:
         return createIndex(row, column, quintptr{source.Child(p, static_cast<std::uint32_t>(row))});
     }
     QModelIndex parent(const QModelIndex& child) const override {
-        return child.isValid() ? IndexOf(view_.Shown().Parent(IdOf(child))) : QModelIndex();
+        return child.isValid() ? IndexOf(Src().Parent(IdOf(child))) : QModelIndex();
     }
     int rowCount(const QModelIndex& parent) const override {
         if (parent.column() > 0) return 0;
-        return static_cast<int>(std::min<std::uint32_t>(view_.Shown().ChildCount(IdOf(parent)), INT_MAX));
+        return static_cast<int>(std::min<std::uint32_t>(Src().ChildCount(IdOf(parent)), INT_MAX));
     }
-    int columnCount(const QModelIndex&) const override { return view_.HasColumns() ? 2 : 1; }
+    int columnCount(const QModelIndex&) const override { return view_ && view_->HasColumns() ? 2 : 1; }
     bool hasChildren(const QModelIndex& parent) const override { return rowCount(parent) > 0; }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
         const Id id = IdOf(index);
         switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(index.column() == 0 ? view_.Shown().Label(id) : view_.Shown().Value(id));
+            return QString::fromStdString(index.column() == 0 ? Src().Label(id) : Src().Value(id));
         case Qt::FontRole:
-            return id == view_.MarkedId() ? QVariant(bold_) : QVariant();
+            return view_ && id == view_->MarkedId() ? QVariant(bold_) : QVariant();
         default:
             return {};
         }
     }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
-        return QString::fromStdString(view_.ColumnHeader(section));
+        if (!view_ || orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+        return QString::fromStdString(view_->ColumnHeader(section));
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
@@ -102,8 +121,12 @@ public:
 
 private:
     void Forget() { countIn_ = nullptr; }
+    const TreeSource& Src() const {
+        static const NoNodes none;
+        return view_ ? view_->Shown() : none;
+    }
 
-    TreeView& view_;
+    TreeView* view_;
     QFont bold_;
     // The child count index() asked for last, of node countOf_ in source countIn_.
     mutable const TreeSource* countIn_ = nullptr;
@@ -114,10 +137,11 @@ private:
 // Draws a light frame around the marked node's row, apart from the selection's colour.
 class MarkDelegate : public QStyledItemDelegate {
 public:
-    MarkDelegate(TreeView& view, QObject* parent) : QStyledItemDelegate(parent), view_(view) {}
+    MarkDelegate(TreeView& view, QObject* parent) : QStyledItemDelegate(parent), view_(&view) {}
+    void Detach() { view_ = nullptr; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
-        if (SourceModel::IdOf(index) != view_.MarkedId()) return;
+        if (!view_ || SourceModel::IdOf(index) != view_->MarkedId()) return;
         painter->save();
         painter->setPen(QColor(0x66, 0x99, 0xCC));
         const QRect r = option.rect.adjusted(0, 0, -1, -1);
@@ -129,7 +153,7 @@ public:
     }
 
 private:
-    TreeView& view_;
+    TreeView* view_;
 };
 
 TreeView* ViewOf(const QWidget* w) { return dynamic_cast<TreeView*>(WindowOfWidget(w)); }
@@ -261,7 +285,8 @@ public:
         model_->setParent(tree_);
         tree_->setModel(model_);
         model_->SetFont(tree_->font());
-        tree_->setItemDelegate(new MarkDelegate(owner, tree_));
+        delegate_ = new MarkDelegate(owner, tree_);
+        tree_->setItemDelegate(delegate_);
         tree_->setHeaderHidden(true);
         tree_->setSelectionMode(QAbstractItemView::SingleSelection);
         tree_->setUniformRowHeights(true);
@@ -277,7 +302,7 @@ public:
             tree_->setStyle(classic);
         }
         ApplyStyle();
-        QObject::connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, tree_,
+        QObject::connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, &guard_,
                          [this](const QItemSelection&, const QItemSelection&) {
                              // A pick is a change of the selection (a click, a key, an accessibility
                              // action). The view also moves its current index on its own (on focus-in,
@@ -287,23 +312,31 @@ public:
                              const QModelIndexList picked = tree_->selectionModel()->selectedRows();
                              if (picked.size() == 1) view_.NativeSelected(tree_->ItemAt(picked.front()));
                          });
-        QObject::connect(tree_, &QTreeView::expanded, tree_, [this](const QModelIndex& index) {
+        QObject::connect(tree_, &QTreeView::expanded, &guard_, [this](const QModelIndex& index) {
             if (quiet_) return;
             view_.NativeExpanded(tree_->ItemAt(index), true);
             FitLabels();
         });
         // Once the user sets the labels' width, it stays.
-        QObject::connect(tree_->header(), &QHeaderView::sectionResized, tree_, [this](int section, int, int) {
+        QObject::connect(tree_->header(), &QHeaderView::sectionResized, &guard_, [this](int section, int, int) {
             if (section == 0 && !fitting_) labelsSized_ = true;
         });
-        QObject::connect(tree_, &QTreeView::collapsed, tree_, [this](const QModelIndex& index) {
+        QObject::connect(tree_, &QTreeView::collapsed, &guard_, [this](const QModelIndex& index) {
             if (!quiet_) view_.NativeExpanded(tree_->ItemAt(index), false);
         });
-        QObject::connect(tree_, &QTreeView::activated, tree_, [this](const QModelIndex& index) {
+        QObject::connect(tree_, &QTreeView::activated, &guard_, [this](const QModelIndex& index) {
             view_.NativeActivated(tree_->ItemAt(index));
         });
-        QObject::connect(filter_, &QLineEdit::textEdited, filter_,
+        QObject::connect(filter_, &QLineEdit::textEdited, &guard_,
                          [this](const QString& text) { view_.NativeFilterEdited(text.toStdString()); });
+    }
+
+    // The widgets outlive this native for a moment (Qt deletes them later): from here on they
+    // show nothing and report nothing.
+    ~TreeNative() override {
+        const QuietScope quiet(this);
+        model_->Detach();
+        delegate_->Detach();
     }
 
     QWidget* FocusWidget() const override { return tree_; }
@@ -413,10 +446,12 @@ private:
                                                                                                : QFrame::NoFrame);
     }
 
+    QObject guard_;  // the context of the connections to the widgets: they end with this native
     TreeView& view_;
     FilterBox* filter_;
     TreeWidget* tree_;
     SourceModel* model_;
+    MarkDelegate* delegate_;
     bool quiet_ = false;
     bool columnsShown_ = false;
     bool labelsSized_ = false;  // by the user
