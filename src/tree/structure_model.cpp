@@ -718,7 +718,8 @@ platform::ByteRange StructureModel::Range(Id node) const {
     case NodeKind::Unclaimed: return unclaimed_[B(node)];
     case NodeKind::Problem: return problems_[B(node)].range;
     case NodeKind::ImportName: {
-        const std::uint64_t end = std::min<std::uint64_t>(headerSize_ + std::uint64_t{U32(12)}, file_.size());
+        // A file cut inside its header has the names empty, where the header ends.
+        const std::uint64_t end = std::max<std::uint64_t>(std::min<std::uint64_t>(headerSize_ + std::uint64_t{U32(12)}, file_.size()), headerSize_);
         std::uint64_t first = headerSize_;
         for (std::uint32_t k = 0;; ++k) {
             std::uint64_t p = first;

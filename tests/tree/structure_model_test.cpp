@@ -404,6 +404,14 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     EXPECT_EQ(i.Range(i.Child(data, 1)), (ByteRange{36, 11}));
     EXPECT_EQ(i.ProblemCount(), 0u);
     EXPECT_TRUE(i.UnclaimedRanges().empty());
+
+    // Cut inside its header: the names are empty where the header would end, and it says so.
+    const std::string cut = imp.substr(0, 10);
+    const StructureModel c(Span(cut));
+    const Id cutData = c.Child(Id{}, 1);
+    EXPECT_EQ(c.Range(c.Child(cutData, 0)), (ByteRange{20, 0}));
+    EXPECT_EQ(c.Range(c.Child(cutData, 1)), (ByteRange{20, 0}));
+    EXPECT_EQ(c.Label(c.Child(Top(c, "Problems"), 0)), "文件头超出文件末尾");
 }
 
 }  // namespace
