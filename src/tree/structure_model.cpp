@@ -25,6 +25,7 @@ constexpr std::uint32_t A(Id id) { return static_cast<std::uint32_t>((id >> 32) 
 constexpr std::uint32_t B(Id id) { return static_cast<std::uint32_t>((id >> 4) & 0xFFFFFFF); }
 constexpr std::uint32_t F(Id id) { return static_cast<std::uint32_t>(id & 0xF); }
 constexpr std::uint32_t kMaxIndex = 0xFFFFFFF;
+constexpr std::size_t kMaxProblems = 100000;
 
 constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
 platform::ByteRange MakeRange(std::uint64_t first, std::uint64_t length) {
@@ -98,7 +99,7 @@ enum ProblemCode : std::uint8_t {
     kSymbolCountTooLarge, kStringTablePastEnd, kSectionDataPastEnd, kRelocationsPastEnd,
     kLineNumbersPastEnd, kBadSectionNameOffset, kBadSymbolNameOffset, kBadSectionNumber,
     kBadRelocationSymbol, kAuxPastTable, kOverlap, kUnknownHeader, kRelocationCountInvalid,
-    kImportDataPastEnd, kBadAssociatedSection, kHeaderPastEnd,
+    kImportDataPastEnd, kBadAssociatedSection, kHeaderPastEnd, kMoreProblems,
 };
 constexpr const char* kProblemTexts[] = {
     "可选头大小不为零",
@@ -121,6 +122,7 @@ constexpr const char* kProblemTexts[] = {
     "导入数据超出文件末尾",
     "关联节号超出节数",
     "文件头超出文件末尾",
+    "更多问题未列出",
 };
 
 std::string Decimal(std::uint64_t v) { return std::to_string(v); }
@@ -275,12 +277,14 @@ StructureModel::StructureModel(std::span<const unsigned char> file) : file_(file
 void StructureModel::AddClaim(std::uint64_t first, std::uint64_t length, std::uint8_t what, std::uint32_t index) {
     if (first >= file_.size()) return;
     length = std::min<std::uint64_t>(length, file_.size() - first);
-    if (length) claims_.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(length), 0, what, index});
+    if (length) claims_.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(length), 0, what, index & 0xFFFFFFF});
 }
 
 void StructureModel::AddProblem(std::uint8_t code, std::uint64_t first, std::uint64_t length, std::uint32_t a,
                                 std::uint32_t b) {
-    if (problems_.size() < kMaxIndex) problems_.push_back({MakeRange(first, length), code, a, b});
+    // A file can be made to have a problem in every record: past this many they are counted.
+    if (problems_.size() < kMaxProblems) problems_.push_back({MakeRange(first, length), code, a, b});
+    else ++problemsLeftOut_;
 }
 
 void StructureModel::FindProblems() {
@@ -379,9 +383,10 @@ void StructureModel::FindProblems() {
             reach = end;
             reacher = i;
         }
-        c.reach = reach;
+        c.reach = static_cast<std::uint32_t>(reach);
     }
     if (reach < length && unclaimed_.size() < kMaxIndex) unclaimed_.push_back(MakeRange(reach, length - reach));
+    if (problemsLeftOut_) problems_.push_back({MakeRange(0, 0), kMoreProblems, static_cast<std::uint32_t>(std::min<std::uint64_t>(problemsLeftOut_, kMax32)), 0});
 }
 
 bool StructureModel::HasRawData(std::uint32_t section) const {
@@ -1050,6 +1055,7 @@ void StructureModel::AppendValue(Id node, std::string& out) const {
             out += "节 " + Decimal(p.a + 1) + " " + EscapeLabel(SectionName(p.a)) + "，重定位 " + Decimal(p.b) + "：索引 " +
                    Decimal(U32(p.range.first));
             return;
+        case kMoreProblems: out += "还有 " + Decimal(p.a) + " 个"; return;
         case kOverlap:
             out += ClaimText(claims_[p.a].what, claims_[p.a].index) + " / " + ClaimText(claims_[p.b].what, claims_[p.b].index);
             return;

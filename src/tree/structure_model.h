@@ -81,9 +81,9 @@ private:
     // the overlaps and NodeAt; reach is the furthest end of it and every claim before it.
     struct ClaimedRange {
         std::uint32_t first, length;
-        std::uint64_t reach;
-        std::uint8_t what;
-        std::uint32_t index;
+        std::uint32_t reach;  // claims end inside the file, which is below 2 GiB
+        std::uint32_t what : 4;
+        std::uint32_t index : 28;  // the section's, where it is a section's
     };
 
     std::uint32_t SymbolOwner(std::uint32_t record) const;
@@ -135,6 +135,7 @@ private:
     std::vector<Top> tops_;
     std::vector<platform::ByteRange> unclaimed_;
     std::vector<Problem> problems_;
+    std::uint64_t problemsLeftOut_ = 0;        // past the most that are listed
     std::vector<ClaimedRange> claims_;         // every claimed range, by first offset
 };
 

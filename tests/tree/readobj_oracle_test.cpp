@@ -221,7 +221,7 @@ void CheckRelocations(const StructureModel& m, const Block& relocations) {
 TEST(ReadobjOracleTest, ItsValuesAppearInOursOnEveryFixture) {
     std::size_t checked = 0;
     std::vector<std::filesystem::path> paths;
-    for (const std::string dir : {kFixtures, std::string(MARROWSCOPE_GENERATED_FIXTURES)})
+    for (const std::string& dir : {kFixtures, std::string(MARROWSCOPE_GENERATED_FIXTURES)})
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.path().extension() == ".obj") paths.push_back(entry.path());
     for (const auto& path : paths) {

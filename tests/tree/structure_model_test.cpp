@@ -27,7 +27,7 @@ std::span<const unsigned char> Span(const std::string& bytes) {
 // Every object file of the fixtures, committed and made by the build, by path.
 std::vector<std::string> FixturePaths() {
     std::vector<std::string> paths;
-    for (const std::string dir : {kFixtures, std::string(MARROWSCOPE_GENERATED_FIXTURES)})
+    for (const std::string& dir : {kFixtures, std::string(MARROWSCOPE_GENERATED_FIXTURES)})
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.path().extension() == ".obj") paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
@@ -38,6 +38,14 @@ std::vector<std::string> FixturePaths() {
 Id Top(const StructureModel& m, std::string_view label) {
     for (std::uint32_t r = 0; r < m.ChildCount(Id{}); ++r)
         if (m.RawLabel(m.Child(Id{}, r)) == label) return m.Child(Id{}, r);
+    return Id{};
+}
+
+// The child labelled label of parent's row-th child.
+Id ChildLabelledAt(const StructureModel& m, Id parent, std::uint32_t row, std::string_view label) {
+    const Id node = m.Child(parent, row);
+    for (std::uint32_t r = 0; r < m.ChildCount(node); ++r)
+        if (m.RawLabel(m.Child(node, r)) == label) return m.Child(node, r);
     return Id{};
 }
 
@@ -339,6 +347,24 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
         });
         EXPECT_GT(nodes, 10u);
     }
+}
+
+// A file can be made to be wrong in every record: past 100,000 the problems are counted in one
+// last entry instead of listed.
+TEST(StructureModelTest, ProblemsPastTheMostListedAreCounted) {
+    Coff c({".data"}, {"a"});
+    std::string relocs(150000 * 10, '\0');
+    for (std::size_t r = 0; r < 150000; ++r) Put32(relocs, r * 10 + 4, 99);  // no such symbol
+    Put32(relocs, 0, 150000);  // the count, in the first relocation
+    Put32(c.bytes, c.Section(0) + 24, c.Append(relocs));
+    Put16(c.bytes, c.Section(0) + 32, 0xFFFF);
+    Put32(c.bytes, c.Section(0) + 36, 0x01000000);  // LNK_NRELOC_OVFL
+    const StructureModel m(Span(c.bytes));
+    ASSERT_EQ(m.ProblemCount(), 100001u);
+    const Id last = m.Child(Top(m, "Problems"), 100000);
+    EXPECT_EQ(m.Label(last), "更多问题未列出");
+    EXPECT_EQ(m.Value(last), "还有 50000 个");
+    EXPECT_EQ(m.ChildCount(ChildLabelledAt(m, Top(m, "Section Data"), 0, "Relocations")), 150000u);
 }
 
 // Big-obj: a 56-byte header, 20-byte records with 32-bit section numbers, no damaged-header
