@@ -14,6 +14,7 @@ struct ParseCase {
     Action action;
     std::string file, png, node;
     std::string error;  // a part of the message, for usage errors
+    bool values = false, json = false;  // --dump's options
 };
 
 TEST(CommandLineTest, ParsesEveryActionAndRefusesWhatIsNotAllowed) {
@@ -24,6 +25,10 @@ TEST(CommandLineTest, ParsesEveryActionAndRefusesWhatIsNotAllowed) {
         {{"--dump", "a.obj"}, Action::Dump, "a.obj", "", "", ""},
         {{"--dump"}, Action::UsageError, "", "", "", "--dump needs a FILE"},
         {{"--dump", "a", "b"}, Action::UsageError, "", "", "", "--dump takes one FILE"},
+        {{"--dump", "--values", "a.obj"}, Action::Dump, "a.obj", "", "", "", true, false},
+        {{"--dump", "a.obj", "--json"}, Action::Dump, "a.obj", "", "", "", false, true},
+        {{"--dump", "--values", "--json", "a.obj"}, Action::UsageError, "", "", "", "cannot be combined"},
+        {{"--dump", "--json"}, Action::UsageError, "", "", "", "--dump needs a FILE"},
         {{"--screenshot", "s.png"}, Action::Screenshot, "", "s.png", "", ""},
         {{"--screenshot", "s.png", "a.obj"}, Action::Screenshot, "a.obj", "s.png", "", ""},
         {{"--screenshot", "s.png", "a.obj", "COFF Header"}, Action::Screenshot, "a.obj", "s.png", "COFF Header", ""},
@@ -46,6 +51,8 @@ TEST(CommandLineTest, ParsesEveryActionAndRefusesWhatIsNotAllowed) {
         EXPECT_EQ(cl.file, c.file);
         EXPECT_EQ(cl.png, c.png);
         EXPECT_EQ(cl.node, c.node);
+        EXPECT_EQ(cl.dump.values, c.values);
+        EXPECT_EQ(cl.dump.json, c.json);
         if (c.action == Action::UsageError) EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error;
         else EXPECT_EQ(cl.error, "");
     }
