@@ -37,7 +37,8 @@ DumpRun Dump(const std::string& path, DumpOptions options = {}) {
 // The committed dumps were read against the bytes (xxd) and llvm-readobj when they were made.
 TEST(DumpTest, MatchesTheCommittedDumpOfEveryFixture) {
     TempDir dir;
-    for (const std::string name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny"}) {
+    for (const std::string name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny", "comdat_x64",
+                                   "comdat_i686", "comdat_arm64", "mingw_funcs", "bigobj", "import_short"}) {
         const DumpRun run = Dump(dir.Fixture(name + ".obj"));
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.err, "") << name;
@@ -51,7 +52,8 @@ TEST(DumpTest, MatchesTheCommittedDumpOfEveryFixture) {
 // that gives back exactly the same tree.
 TEST(DumpTest, ValuesAndJsonGiveTheSameTree) {
     TempDir dir;
-    for (const std::string name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny"}) {
+    for (const std::string name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny", "comdat_x64", "bigobj",
+                                   "import_short"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.Fixture(name + ".obj");
         const DumpRun plain = Dump(path), values = Dump(path, {.values = true}), json = Dump(path, {.json = true});
