@@ -65,6 +65,7 @@ int CMainFrame::OnCreate(platform::CreateStruct& cs) {
     if (!m_statusBar.SetIndicators(kIndicators, static_cast<int>(std::size(kIndicators)))) return -1;
     m_statusBar.SetPaneText(1, "none selected", true);
     CenterWindow();
+    DragAcceptFiles();
     return 0;
 }
 
@@ -155,6 +156,10 @@ void CMainFrame::OnFileOpen() {
     const std::string path = chosen.path.substr(0, chosen.path.find('\0'));
     const std::string name = chosen.fileName.empty() ? FileNamePart(path) : chosen.fileName;
     OpenPath(path, name);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths) {
+    if (!paths.empty()) OpenPath(paths.front(), FileNamePart(paths.front()));
 }
 
 bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) {

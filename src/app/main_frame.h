@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/navigation.h"
 #include "model/coff_image.h"
@@ -36,6 +37,8 @@ public:
 
     // File > Open: asks for a path, then OpenPath.
     void OnFileOpen();
+    // Files dropped onto the window: the first opens as if File > Open had chosen it.
+    void OnDropFiles(const std::vector<std::string>& paths) override;
     // Loads path into m_image and, when that succeeds, shows it: title, tree, hex editor.
     // fileName is the name shown in the title. Returns whether the file is shown. When reading
     // the file fails, the window shows no file (ShowNoFile) and the failure reaches the caller

@@ -173,9 +173,13 @@ void RoffEntries(std::ostream& out, const Entry* entries, std::size_t count, boo
     for (std::size_t k = 0; k < count; ++k) {
         out << ".TP\n";
         if (pathTags) {
-            std::string tag = "\\fI";
+            std::string tag = "\\%\\fI";
             const std::string_view path = entries[k].tag;
-            for (std::size_t i = 0; i < path.size();) AppendRoffChar(tag, path, i, true);
+            for (std::size_t i = 0; i < path.size();) {
+                const bool slash = path[i] == '/';
+                AppendRoffChar(tag, path, i, true);
+                if (slash) tag += "\\:";  // a long path may break after a slash
+            }
             out << tag << "\\fR\n";
         } else {
             out << RoffInline(entries[k].tag) << '\n';
@@ -248,7 +252,8 @@ void WriteManualPage(std::ostream& out, const ManualPaths& paths) {
         {"QT_QPA_PLATFORM", "", "the Qt platform plugin; --screenshot uses offscreen unless it is set."},
     };
     RoffEntries(out, environment, std::size(environment));
-    out << ".SH FILES\n";
+    // Left-aligned: a long file name leaves too little of its line to spread out.
+    out << ".SH FILES\n.ad l\n";
     const std::string viewer = paths.bindir + "/marrowscope-viewer";
     const std::string desktop = paths.datadir + "/applications/" + paths.appId + ".desktop";
     const std::string mime = paths.datadir + "/mime/packages/" + paths.appId + ".xml";

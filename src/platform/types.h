@@ -64,6 +64,7 @@ constexpr std::uint32_t WS_VSCROLL = 0x00200000;
 constexpr std::uint32_t WS_HSCROLL = 0x00100000;
 constexpr std::uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr std::uint32_t FWS_ADDTOTITLE = 0x00008000;
+constexpr std::uint32_t WS_EX_ACCEPTFILES = 0x00000010;
 constexpr std::uint32_t WS_EX_CLIENTEDGE = 0x00000200;
 constexpr std::uint32_t ES_AUTOHSCROLL = 0x0080;
 constexpr std::uint32_t ES_READONLY = 0x0800;

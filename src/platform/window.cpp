@@ -234,6 +234,13 @@ void Window::SetStyle(std::uint32_t style) {
     if (native_) native_->StyleChanged();
 }
 
+void Window::DragAcceptFiles(bool accept) {
+    const std::uint32_t exStyle = accept ? exStyle_ | WS_EX_ACCEPTFILES : exStyle_ & ~WS_EX_ACCEPTFILES;
+    if (exStyle == exStyle_) return;
+    exStyle_ = exStyle;
+    if (native_) native_->StyleChanged();
+}
+
 bool Window::IsWindowVisible() const {
     if (!native_) return false;
     for (const Window* w = this; w; w = w->parent_) {

@@ -97,6 +97,9 @@ public:
     // point in screen coordinates, (-1, -1) when asked for from the keyboard.
     virtual void OnContextMenu(Window* window, Point point) {}
     virtual void OnShowWindow(bool show, unsigned status) {}
+    // Files dropped onto a window that accepts them (DragAcceptFiles): their local paths, in
+    // the order they came. Anything that is not a local file never reaches it.
+    virtual void OnDropFiles(const std::vector<std::string>& paths) {}
     virtual unsigned OnGetDlgCode() { return 0; }
     // A command (menu, accelerator, popup menu). Returns true when handled.
     virtual bool OnCommand(unsigned id) { return false; }
@@ -133,6 +136,8 @@ public:
     // --- style and state ----------------------------------------------------------------------
     std::uint32_t GetStyle() const { return style_; }
     std::uint32_t GetExStyle() const { return exStyle_; }
+    // Whether files may be dropped onto this window (WS_EX_ACCEPTFILES).
+    void DragAcceptFiles(bool accept = true);
     void ModifyStyle(std::uint32_t remove, std::uint32_t add);
     void SetStyle(std::uint32_t style);
     bool IsWindowVisible() const;  // WS_VISIBLE here and on every parent

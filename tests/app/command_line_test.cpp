@@ -53,8 +53,11 @@ TEST(CommandLineTest, ParsesEveryActionAndRefusesWhatIsNotAllowed) {
         EXPECT_EQ(cl.node, c.node);
         EXPECT_EQ(cl.dump.values, c.values);
         EXPECT_EQ(cl.dump.json, c.json);
-        if (c.action == Action::UsageError) EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error;
-        else EXPECT_EQ(cl.error, "");
+        if (c.action == Action::UsageError) {
+            EXPECT_NE(cl.error.find(c.error), std::string::npos) << cl.error;
+        } else {
+            EXPECT_EQ(cl.error, "");
+        }
     }
 }
 

@@ -5,18 +5,22 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeView>
+#include <QUrl>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstring>
@@ -600,3 +604,84 @@ TEST_F(LockPanesTest, FollowTheWindowSystemsRecordFromStartUpOn) {
 }
 
 }  // namespace
+
+// Drag and drop onto the main window, through the window's own routing: the drag enters over
+// the tree pane (which takes no drops itself) and the frame receives it.
+class DropTest : public AppShellTest {
+protected:
+    // Enter and drop urls (and text); whether the window took the drop.
+    bool Drop(const QList<QUrl>& urls, const QString& text = {}) {
+        QMimeData mime;
+        if (!urls.isEmpty()) mime.setUrls(urls);
+        if (!text.isEmpty()) mime.setText(text);
+        QWindow* window = top_->windowHandle();
+        const QPoint at = tree_->mapTo(top_, tree_->rect().center());
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window, &drop);
+        QApplication::processEvents();
+        return drop.isAccepted();
+    }
+    static QList<QUrl> Files(std::initializer_list<std::string> paths) {
+        QList<QUrl> urls;
+        for (const std::string& p : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(p)));
+        return urls;
+    }
+
+    // What the user sees after an Open or a drop, and the boxes it showed.
+    struct Outcome {
+        QString title;
+        int treeRows;
+        int dataSize;
+        bool fileHeld;
+        std::vector<std::string> boxes;
+        friend bool operator==(const Outcome&, const Outcome&) = default;
+    };
+    Outcome Look() {
+        Outcome o{Title(), tree_->model()->rowCount(), frame_->GetHexEditor()->m_nDataSize,
+                  frame_->m_image.m_file.IsOpen(), {}};
+        for (const platform::MessageBoxRequest& box : seam_->boxes) o.boxes.push_back(box.text);
+        seam_->boxes.clear();
+        return o;
+    }
+};
+
+TEST_F(DropTest, DroppedFileOpensExactlyAsFileOpenWould) {
+    const std::string garbage = dir_.Path("garbage.obj");
+    std::ofstream(garbage, std::ios::binary) << "not an object";
+    const std::string folder = dir_.Path("folder.obj");
+    std::filesystem::create_directory(folder);
+    // Each path dropped, then opened through the menu from the state the drop left: the same.
+    for (const std::string& path : {dir_.Fixture("tiny.obj"), dir_.Path("missing.obj"), garbage, folder,
+                                    dir_.Fixture("sample.obj")}) {
+        SCOPED_TRACE(path);
+        EXPECT_TRUE(Drop(Files({path})));
+        const Outcome dropped = Look();
+        Open(path);
+        EXPECT_EQ(Look(), dropped);
+    }
+    EXPECT_EQ(Title(), kTitle + " - sample.obj");
+    EXPECT_EQ(seam_->dialogs.size(), 5u);  // the drops asked for no dialog
+}
+
+TEST_F(DropTest, SeveralFilesOpenTheFirst) {
+    EXPECT_TRUE(Drop(Files({dir_.Fixture("tiny.obj"), dir_.Fixture("sample.obj")})));
+    EXPECT_EQ(Title(), kTitle + " - tiny.obj");
+    EXPECT_EQ(frame_->GetHexEditor()->m_nDataSize, static_cast<int>(std::filesystem::file_size(dir_.Fixture("tiny.obj"))));
+    EXPECT_TRUE(seam_->boxes.empty());
+}
+
+TEST_F(DropTest, AnythingButALocalFileIsRefusedWithoutAWord) {
+    Open(dir_.Fixture("tiny.obj"));
+    const Outcome before = Look();
+    for (const QList<QUrl>& urls : {QList<QUrl>{QUrl("https://example.com/tiny.obj")},
+                                    QList<QUrl>{QUrl("sftp://host/tmp/tiny.obj"), QUrl("trash:/tiny.obj")}}) {
+        EXPECT_FALSE(Drop(urls)) << urls.front().toString().toStdString();
+        EXPECT_EQ(Look(), before);
+    }
+    // Text dragged from an editor, even a path's text.
+    EXPECT_FALSE(Drop({}, QString::fromStdString(dir_.Fixture("sample.obj"))));
+    EXPECT_EQ(Look(), before);
+}

@@ -77,7 +77,9 @@ TEST(FileTest, LockErrorsOtherThanAnotherHolderOpenUnlocked) {
         EXPECT_EQ(f.IsOpen(), row.opens) << row.flockError;
         EXPECT_EQ(f.LastError(), row.opens ? 0 : EWOULDBLOCK) << row.flockError;
         EXPECT_EQ(f.IsLocked(), row.flockError == 0) << row.flockError;
-        if (row.opens) EXPECT_EQ(f.ReadAll(f.GetLength()).size(), 10u) << row.flockError;
+        if (row.opens) {
+            EXPECT_EQ(f.ReadAll(f.GetLength()).size(), 10u) << row.flockError;
+        }
     }
 }
 

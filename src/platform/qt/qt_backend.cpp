@@ -219,6 +219,7 @@ void Install(int& argc, char** argv) {
     if (!g_app) {
         if (QApplication* existing = qobject_cast<QApplication*>(QCoreApplication::instance())) g_app = existing;
         else g_app = new QApplication(argc, argv);
+        QGuiApplication::setDesktopFileName(QStringLiteral(MARROWSCOPE_APP_ID));
         QApplication::setFont(DefaultUiFont());
         g_filter = new InputFilter;
         g_app->installEventFilter(g_filter);

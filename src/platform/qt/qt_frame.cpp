@@ -8,10 +8,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -22,6 +25,15 @@ namespace platform::qt {
 namespace {
 
 // --- frame ------------------------------------------------------------------------------------
+
+// The local files among dragged URLs, as paths in the file system's encoding.
+std::vector<std::string> LocalFiles(const QMimeData* mime) {
+    std::vector<std::string> paths;
+    if (!mime) return paths;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return paths;
+}
 
 // The frame's top-level widget: the menu bar over the client area, closing as the platform does.
 class FrameWidget : public QWidget {
@@ -45,9 +57,23 @@ public:
         if (onLayout) onLayout();
     }
     std::function<void()> onLayout;
+    std::function<void(std::vector<std::string>)> onDrop;  // local files dropped, when accepted
 
 protected:
     void resizeEvent(QResizeEvent*) override { Relayout(); }
+    // Only local files are taken; anything else is refused at the door, without a word.
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (!LocalFiles(e->mimeData()).empty()) e->acceptProposedAction();
+    }
+    void dropEvent(QDropEvent* e) override {
+        std::vector<std::string> paths = LocalFiles(e->mimeData());
+        if (paths.empty() || !onDrop) {
+            e->ignore();
+            return;
+        }
+        e->acceptProposedAction();
+        onDrop(std::move(paths));
+    }
     void focusInEvent(QFocusEvent* e) override { ReportFocus(this, e); }
     void focusOutEvent(QFocusEvent* e) override { ReportFocus(this, e); }
     void closeEvent(QCloseEvent* e) override {
@@ -73,6 +99,14 @@ public:
     FrameNative(Window& owner, FrameWidget* frame) : QtNative(owner, frame), frame_(frame) {
         RegisterWidget(frame->Client(), this);
         frame->onLayout = [this] { ReportSize(); };
+        // Handled once the drag is over, as WM_DROPFILES is: the source is not kept waiting
+        // while the window opens the file (and perhaps shows a message).
+        frame->onDrop = [this](std::vector<std::string> paths) {
+            Post([this, paths] {
+                Window* w = owner_;
+                RunCommand([w, &paths] { w->OnDropFiles(paths); });
+            });
+        };
     }
     QWidget* Container() const override { return frame_->Client(); }
     QWidget* FocusWidget() const override { return frame_; }
@@ -124,6 +158,7 @@ public:
     }
 
     void ApplyStyle() {
+        frame_->setAcceptDrops(owner_->GetExStyle() & WS_EX_ACCEPTFILES);
         const std::uint32_t style = owner_->GetStyle();
         Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                 Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
