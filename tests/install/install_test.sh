@@ -71,11 +71,8 @@ if have update-mime-database && have xdg-mime && have mimetype; then
     mkdir -p "$tmp/mime/mime/packages" "$tmp/files"
     cp "$share/mime/packages/$id.xml" "$tmp/mime/mime/packages/"
     update-mime-database "$tmp/mime/mime" >"$tmp/out" 2>&1 || { cat "$tmp/out"; fail "update-mime-database"; }
-    cp "$fixtures"/*.obj "$tmp/files/"
+    cp "$fixtures"/*.obj "$tmp/files/"  # every kind: plain, big-obj, short import
     cp "$fixtures/sample.obj" "$tmp/files/renamed.bin"
-    # The extended header of a /bigobj object: 0, 0xFFFF, version 2, AMD64, stamp, class id.
-    printf '\0\0\377\377\2\0\144\206\0\0\0\0\307\241\272\321\356\272\251\113\257\040\372\366\152\244\334\270' >"$tmp/files/big.obj"
-    head -c 32 /dev/zero >>"$tmp/files/big.obj"
     printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$tmp/files/model.obj"   # a Wavefront model
     # I386 at 0 but an optional header: an image, not an object.
     printf 'L\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\340\0\0\0' >"$tmp/files/image.bin"
