@@ -182,8 +182,11 @@ void CheckSymbols(const StructureModel& m, const Block& symbols) {
         EXPECT_EQ(m.Value(fields).substr(0, name.size()), name);  // a demangled form may follow
         const std::string section = s.Field("Section");
         const std::string ourSection = m.Value(m.Child(ours, aux + 2));
-        if (Number(section) > 0) EXPECT_EQ(ourSection, std::to_string(Number(section)) + " (" + Before(section) + ")");
-        else EXPECT_EQ("IMAGE_SYM_" + ourSection, Before(section));
+        if (Number(section) > 0) {
+            EXPECT_EQ(ourSection, std::to_string(Number(section)) + " (" + Before(section) + ")");
+        } else {
+            EXPECT_EQ("IMAGE_SYM_" + ourSection, Before(section));
+        }
         EXPECT_EQ(Folded(m.Value(m.Child(ours, aux + 4))), Folded(Before(s.Field("StorageClass"))));
         EXPECT_EQ(m.Value(m.Child(ours, aux + 5)), s.Field("AuxSymbolCount"));
         for (std::uint32_t k = 0; k < s.children.size() && k < aux; ++k) CheckAux(m, m.Child(ours, k), s.children[k]);
