@@ -352,7 +352,7 @@ void StructureModel::FindProblems() {
             if (rec + symbolSize_ > length) break;  // the rest reads as zeros: nothing to find
             if (U32(rec) == 0 && (U32(rec + 4) < 4 || U32(rec + 4) >= stringTableLength_))
                 AddProblem(kBadSymbolNameOffset, rec, 8, i);
-            const std::int32_t number = big ? static_cast<std::int32_t>(U32(rec + 12)) : static_cast<std::int16_t>(U16(rec + 12));
+            const std::int32_t number = SectionNumberOf(i);
             if (number > 0 && static_cast<std::uint32_t>(number) > numberOfSections_)
                 AddProblem(kBadSectionNumber, rec + 12, sectionNumberSize, i);
             const std::uint32_t aux = U8(rec + symbolSize_ - 1);
@@ -415,6 +415,12 @@ std::uint32_t StructureModel::LineNumberCount(std::uint32_t section) const {
 
 // ---- Symbols ------------------------------------------------------------------------------
 
+std::int32_t StructureModel::SectionNumberOf(std::uint32_t record) const {
+    // 16 bits, signed, in plain COFF; 32 in big-obj.
+    const std::uint64_t at = SymbolOffset(record) + 12;
+    return kind_ == ObjectKind::BigObj ? static_cast<std::int32_t>(U32(at)) : static_cast<std::int16_t>(U16(at));
+}
+
 std::uint32_t StructureModel::SymbolOwner(std::uint32_t record) const {
     if (record >= symbols_) return record;
     // Record 0 is always primary, and a run of auxiliary records is at most 255 long.
@@ -432,7 +438,7 @@ AuxKind StructureModel::AuxOf(std::uint32_t record) const {
     if (owner == record) return AuxKind::None;
     const std::uint64_t o = SymbolOffset(owner);
     const bool big = kind_ == ObjectKind::BigObj;
-    const std::int32_t number = big ? static_cast<std::int32_t>(U32(o + 12)) : static_cast<std::int16_t>(U16(o + 12));
+    const std::int32_t number = SectionNumberOf(owner);
     const std::uint32_t typeAt = big ? 16 : 14;
     const AuxKind kind = AuxRecordKind(static_cast<std::uint8_t>(U8(o + typeAt + 2)), static_cast<std::uint16_t>(U16(o + typeAt)),
                                        number, U32(o + 8));
@@ -843,11 +849,8 @@ std::string StructureModel::SymbolIndexValue(std::uint32_t index) const {
 }
 
 std::string StructureModel::RecordSummary(std::uint32_t record) const {
-    const std::uint64_t o = SymbolOffset(record);
-    const bool big = kind_ == ObjectKind::BigObj;
-    const std::int32_t number = big ? static_cast<std::int32_t>(U32(o + 12)) : static_cast<std::int16_t>(U16(o + 12));
-    return EscapeLabel(SymbolName(record)) + ", " + SectionNumberValue(number) + ", " +
-           StorageClassName(static_cast<std::uint8_t>(U8(o + symbolSize_ - 2)));
+    return EscapeLabel(SymbolName(record)) + ", " + SectionNumberValue(SectionNumberOf(record)) + ", " +
+           StorageClassName(static_cast<std::uint8_t>(U8(SymbolOffset(record) + symbolSize_ - 2)));
 }
 
 void StructureModel::AppendValue(Id node, std::string& out) const {
@@ -918,8 +921,7 @@ void StructureModel::AppendValue(Id node, std::string& out) const {
             return;
         }
         case 2: {
-            const std::int32_t number = big ? static_cast<std::int32_t>(U32(SymbolOffset(r) + 12))
-                                            : static_cast<std::int16_t>(U16(SymbolOffset(r) + 12));
+            const std::int32_t number = SectionNumberOf(r);
             out += SectionNumberValue(number);
             return;
         }
@@ -1192,7 +1194,7 @@ Id StructureModel::LinkTarget(Id node) const {
         if (KindOf(node) == NodeKind::SymbolField && F(node) == 0)
             return U32(o) == 0 ? StringNode(U32(o + 4)) : kRoot;
         if (KindOf(node) == NodeKind::Symbol || F(node) == 2)
-            return SectionNode(big ? static_cast<std::int32_t>(U32(o + 12)) : static_cast<std::int16_t>(U16(o + 12)));
+            return SectionNode(SectionNumberOf(r));
         return kRoot;
     }
     case NodeKind::AuxKind:

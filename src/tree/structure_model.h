@@ -86,6 +86,7 @@ private:
         std::uint32_t index : 28;  // the section's, where it is a section's
     };
 
+    std::int32_t SectionNumberOf(std::uint32_t record) const;
     std::uint32_t SymbolOwner(std::uint32_t record) const;
     std::uint32_t AuxCount(std::uint32_t primary) const;
     bool HasRawData(std::uint32_t section) const;
