@@ -9,7 +9,7 @@
 
 #include "model/coff_image.h"
 #include "model/loader.h"
-#include "tree/node_list_source.h"
+#include "node_list_source.h"
 #include "tree/structure_nodes.h"
 #include "../synthetic_tree.h"
 #include "../temp_dir.h"
