@@ -21,7 +21,11 @@
 // min(NumberOfSections, max(256, (file length - header) / 40)) records and the symbol table
 // min(NumberOfSymbols, max(256, (file length - PointerToSymbolTable) / record size)); bytes a
 // record does not have in the file read as zero. Then, each only when it has children: "Section
-// Data", "String Table", "Unclaimed Bytes" and "Problems".
+// Data", "String Table", "Unclaimed Bytes" and "Problems". Big-obj files have "Big-Obj Header"
+// first and 20-byte records; a short import object has "Import Header" and "Import Data"; any
+// other header with the anonymous signature has "Anonymous Object Header" and a problem.
+// "Section Data", "Unclaimed Bytes" and "Problems" claim no bytes themselves (their children lie
+// apart): each has length 0 at its first child's offset.
 class StructureModel final : public platform::TreeSource {
 public:
     explicit StructureModel(std::span<const unsigned char> file);

@@ -30,7 +30,8 @@ struct StructureNode {
 //   ("Section Data", "String Table", "Unclaimed Bytes", "Problems") each with its subtree.
 // Labels are the raw code page 936 bytes (names up to the first zero, at most 8). Offsets and
 // lengths are the true 32-bit values; one that does not fit 32 bits is held at 0xFFFFFFFF.
-// Files of the other kinds (big-obj, import objects) list their nodes each before its children.
+// Big-obj files keep that order; import objects and other anonymous headers list their nodes
+// each before its children.
 std::vector<StructureNode> BuildStructureNodes(const CoffImage& image);
 std::vector<StructureNode> BuildStructureNodes(const StructureModel& model);
 
