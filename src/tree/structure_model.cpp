@@ -137,16 +137,16 @@ std::string_view ShortView(const unsigned char* p, std::size_t n) {
     return {c, ::strnlen(c, n)};
 }
 
-// The text a claimed range is named by in an overlap's value.
+// The text a claimed range is named by in an overlap's value: the labels of its nodes.
 std::string ClaimText(std::uint8_t what, std::uint32_t index) {
     switch (what) {
-    case kClaimHeader: return "header";
+    case kClaimHeader: return "Header";
     case kClaimSectionTable: return "Section Table";
     case kClaimSymbolTable: return "Symbol Table";
     case kClaimStringTable: return "String Table";
-    case kClaimRawData: return "Raw Data of section " + Decimal(index + 1);
-    case kClaimRelocations: return "Relocations of section " + Decimal(index + 1);
-    case kClaimLineNumbers: return "Line Numbers of section " + Decimal(index + 1);
+    case kClaimRawData: return "节 " + Decimal(std::uint64_t{index} + 1) + " 的 Raw Data";
+    case kClaimRelocations: return "节 " + Decimal(std::uint64_t{index} + 1) + " 的 Relocations";
+    case kClaimLineNumbers: return "节 " + Decimal(std::uint64_t{index} + 1) + " 的 Line Numbers";
     case kClaimImportData: return "Import Data";
     }
     return {};
