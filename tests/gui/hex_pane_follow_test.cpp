@@ -174,6 +174,12 @@ TEST_F(HexPaneFollowGui, AssistiveToolsReadTheCaretAndTheSelectedBytes) {
     int end = 0;
     EXPECT_EQ(t->textAtOffset(3 * 0x41 + 1, QAccessible::WordBoundary, &start, &end).toStdString(), "41 ");
     EXPECT_EQ(start, 3 * 0x41);
+    EXPECT_EQ(t->textAfterOffset(3 * 0x41, QAccessible::WordBoundary, &start, &end).toStdString(), "42 ");
+    EXPECT_EQ(start, 3 * 0x42);
+    EXPECT_EQ(t->textBeforeOffset(3 * 0x41, QAccessible::WordBoundary, &start, &end).toStdString(), "40 ");
+    EXPECT_EQ(t->textBeforeOffset(1, QAccessible::WordBoundary, &start, &end).toStdString(), "");
+    EXPECT_EQ(start, -1);
+    EXPECT_EQ(t->textAtOffset(4, QAccessible::CharBoundary, &start, &end).toStdString(), "1");  // byte 1's low digit
     EXPECT_EQ(t->selectionCount(), 0);
     QTest::keyClick(Client(), Qt::Key_Right);
     EXPECT_EQ(t->cursorPosition(), 3 * 0x41 + 1);

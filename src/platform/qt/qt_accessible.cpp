@@ -102,14 +102,20 @@ public:
         return around.mid(a, b - a);
     }
     QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override {
-        int s = 0, e = 0;
+        int s = 0;
+        int e = 0;
         textAtOffset(offset, type, &s, &e);
-        return s > 0 ? textAtOffset(s - 1, type, start, end) : (*start = *end = -1, QString());
+        if (s > 0) return textAtOffset(s - 1, type, start, end);
+        *start = *end = -1;
+        return {};
     }
     QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* start, int* end) const override {
-        int s = 0, e = 0;
+        int s = 0;
+        int e = 0;
         textAtOffset(offset, type, &s, &e);
-        return e >= 0 && e < characterCount() ? textAtOffset(e, type, start, end) : (*start = *end = -1, QString());
+        if (e >= 0 && e < characterCount()) return textAtOffset(e, type, start, end);
+        *start = *end = -1;
+        return {};
     }
 
 private:
