@@ -127,8 +127,8 @@ public:
     void ShowSelectionStatus();
 
     // --- what others follow (hex_editor_follow.cpp) ------------------------------------------
-    // Called with the caret offset after every change of the caret (keys, clicks, typing, edits,
-    // new data); nothing else of the editor changes for it.
+    // Called with the caret offset after every move of the caret (keys, clicks, typing, edits);
+    // new data, which starts afresh at offset 0, is not one. Nothing of the editor changes for it.
     void SetCaretListener(std::function<void(int offset)> listener);
     // The tooltip text of a byte under the pointer ("" for none), UTF-8.
     void SetHoverText(std::function<std::string(int offset)> text);

@@ -17,6 +17,7 @@ bool CHexEditor::SetData(const unsigned char* pData, int nLength) {
 
     m_nDataSize = nLength;
     m_nCaretOffset = 0;
+    m_nNotedCaret = 0;  // new data starts afresh: its caret is not a move the window follows
     m_ptCaretPos = {0, 0};
     m_nCaretArea = hexedit::kAreaHigh;
     m_nTopOffset = 0;
@@ -39,6 +40,7 @@ void CHexEditor::ClearData() {
     m_nDataSize = 0;
     m_nMaxDataSize = 0;
     m_nCaretOffset = 0;
+    m_nNotedCaret = 0;
     m_ptCaretPos = {0, 0};
     m_nCaretArea = hexedit::kAreaHigh;
     m_nTopOffset = 0;

@@ -284,6 +284,21 @@ TEST_F(NavigationGui, FollowingTheCaretPicksNothingAndLeavesTheEditorAndStatusAs
     EXPECT_TRUE(frame->IsCommandChecked(res::ID_VIEW_FOLLOW_CARET));
 }
 
+TEST_F(NavigationGui, ANewFileStartsWithItsTreeCollapsedAndNothingMarked) {
+    FocusEditor();
+    script.answers = {{{{res::IDC_GOTO_OFFSET, "0x3F0"}}}};
+    Press(Qt::Key_G, Qt::ControlModifier);
+    ASSERT_NE(tree->MarkedId(), platform::TreeSource::kRoot);
+    // The caret goes back to offset 0 with the new bytes; that is no move to follow.
+    ASSERT_TRUE(frame->OpenPath(dir_.Fixture("tiny.obj"), "tiny.obj"));
+    QApplication::processEvents();
+    EXPECT_EQ(editor->m_nCaretOffset, 0);
+    EXPECT_EQ(tree->MarkedId(), platform::TreeSource::kRoot);
+    for (platform::TreeItem top = tree->GetRootItem(); top; top = tree->GetNextSiblingItem(top))
+        EXPECT_FALSE(tree->IsExpanded(top)) << tree->GetItemText(top);
+    EXPECT_EQ(tree->GetSelectedItem(), nullptr);
+}
+
 TEST_F(NavigationGui, TheHoverTextNamesThePathAndThePlaceInsideTheNode) {
     EXPECT_EQ(frame->m_navigation.Index().HoverText(0x2E),
               "Section Table › .text › DWORD PointerToRelocations\n值：0x1BF\n偏移 0x2E（结构内 +0x2）");

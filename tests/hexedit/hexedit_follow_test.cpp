@@ -1,6 +1,6 @@
 // The caret notices the hex editor gives the rest of the window, on the headless platform: one
 // notice per change of the caret's offset, whatever changed it, and none when only the view, the
-// selection or the bytes changed. Also the muted test of a byte, over ranges in any order.
+// selection or the bytes changed, or new data started afresh. Also the muted test of a byte, over ranges in any order.
 #include "interaction_fixture.h"
 
 #include <functional>
@@ -56,7 +56,7 @@ TEST_F(FollowTest, EachWayTheCaretMovesIsNoticedAndNothingElseIs) {
         {"selecting from outside", nullptr, [this] { editor.SetSelection(40, 50); editor.SetSelection(-1, -1); }, {}},
         {"Cut past the caret lowers it", [this] { Caret(100, 2); moves.clear(); },
          [this] { editor.SetSelection(10, 20); editor.OnEditCut(); }, {90}},
-        {"new data", nullptr, [this] { Open(40); }, {0}},
+        {"new data starts afresh", nullptr, [this] { Open(40); }, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
