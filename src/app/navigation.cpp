@@ -78,13 +78,26 @@ void CNavigation::FileClosed() {
 
 bool CNavigation::OnCommand(unsigned id) {
     switch (id) {
-    case res::ID_SEARCH_GOTO: GoToOffset(); return true;
-    case res::ID_SEARCH_FIND: Find(); return true;
-    case res::ID_SEARCH_FIND_NEXT: FindAgain(true); return true;
-    case res::ID_SEARCH_FIND_PREV: FindAgain(false); return true;
-    case res::ID_SEARCH_LOCATE: LocateStructure(); return true;
-    case res::ID_VIEW_FOLLOW_CARET: ToggleFollowCaret(); return true;
-    default: return false;
+    case res::ID_SEARCH_GOTO:
+        GoToOffset();
+        return true;
+    case res::ID_SEARCH_FIND:
+        Find();
+        return true;
+    case res::ID_SEARCH_FIND_NEXT:
+        FindAgain(true);
+        return true;
+    case res::ID_SEARCH_FIND_PREV:
+        FindAgain(false);
+        return true;
+    case res::ID_SEARCH_LOCATE:
+        LocateStructure();
+        return true;
+    case res::ID_VIEW_FOLLOW_CARET:
+        ToggleFollowCaret();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -150,14 +163,16 @@ void CNavigation::FindAgain(bool forward) {
 void CNavigation::Search(int from, bool forward) {
     CHexEditor* editor = Editor();
     if (!editor) return;
-    const hexedit::FindResult found = hexedit::FindBytes(editor->m_pBuffer, editor->m_nDataSize, pattern_, from, forward);
+    const hexedit::FindResult found =
+        hexedit::FindBytes(editor->m_pBuffer, editor->m_nDataSize, pattern_, from, forward);
     if (found.offset < 0) {
         Say("找不到 " + PatternText(pattern_, patternHex_));
         platform::MessageBeep(0);
         return;
     }
     editor->SelectFound(found.offset, static_cast<int>(pattern_.size()), patternHex_);
-    std::string text = "找到 " + PatternText(pattern_, patternHex_) + "，偏移 " + Hex(static_cast<unsigned>(found.offset));
+    std::string text =
+        "找到 " + PatternText(pattern_, patternHex_) + "，偏移 " + Hex(static_cast<unsigned>(found.offset));
     if (found.wrapped) text += forward ? "（已从开头继续查找）" : "（已从末尾继续查找）";
     Say(text);
 }

@@ -15,7 +15,7 @@ public:
     bool OnInitDialog() override;
     bool OnCommand(unsigned id) override;
 
-    std::string m_text;         // the field as typed (kept for the next time)
+    std::string m_text;          // the field as typed (kept for the next time)
     std::uint64_t m_offset = 0;  // after IDOK
 
 private:
@@ -28,7 +28,7 @@ public:
     bool OnInitDialog() override;
     bool OnCommand(unsigned id) override;
 
-    std::string m_hexText;   // the fields as typed, UTF-8 (kept for the next time)
+    std::string m_hexText;  // the fields as typed, UTF-8 (kept for the next time)
     std::string m_plainText;
     // After IDOK: the bytes to find and whether they were given as hexadecimal.
     std::vector<unsigned char> m_pattern;

@@ -17,9 +17,13 @@ StructureIndex::Id StructureIndex::NodeAt(std::uint32_t offset) const {
     return model_ ? model_->NodeAt(offset) : kNone;
 }
 
-std::string StructureIndex::Path(Id node) const { return model_ && node != kNone ? NodePath(*model_, node) : std::string(); }
+std::string StructureIndex::Path(Id node) const {
+    return model_ && node != kNone ? NodePath(*model_, node) : std::string();
+}
 
-std::string StructureIndex::Value(Id node) const { return model_ && node != kNone ? model_->Value(node) : std::string(); }
+std::string StructureIndex::Value(Id node) const {
+    return model_ && node != kNone ? model_->Value(node) : std::string();
+}
 
 platform::ByteRange StructureIndex::Range(Id node) const {
     return model_ && node != kNone ? model_->Range(node) : platform::ByteRange{};

@@ -37,7 +37,8 @@ std::optional<std::uint64_t> DigitsValue(std::string_view digits, unsigned base)
 
 std::optional<std::uint64_t> ParseOffsetText(std::string_view text) {
     text = Trimmed(text);
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) return DigitsValue(text.substr(2), 16);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        return DigitsValue(text.substr(2), 16);
     if (text.size() > 1 && (text.back() == 'h' || text.back() == 'H'))
         return DigitsValue(text.substr(0, text.size() - 1), 16);
     if (auto decimal = DigitsValue(text, 10)) return decimal;
@@ -69,8 +70,8 @@ std::optional<std::vector<unsigned char>> ParseHexBytes(std::string_view text) {
     return bytes;
 }
 
-FindResult FindBytes(const unsigned char* data, int size, const std::vector<unsigned char>& pattern, int from,
-                     bool forward) {
+FindResult FindBytes(const unsigned char* data, int size, const std::vector<unsigned char>& pattern,
+                     int from, bool forward) {
     const int n = static_cast<int>(pattern.size());
     if (!data || n == 0 || n > size) return {};
     const int lastStart = size - n;

@@ -31,7 +31,7 @@ struct FindResult {
 // is none, the search goes round once: forward from offset 0 up to from, backward from the last
 // possible start down past from (a backward from of -1 goes round at once). An empty pattern or
 // one longer than the data is found nowhere.
-FindResult FindBytes(const unsigned char* data, int size, const std::vector<unsigned char>& pattern, int from,
-                     bool forward);
+FindResult FindBytes(const unsigned char* data, int size, const std::vector<unsigned char>& pattern,
+                     int from, bool forward);
 
 }  // namespace hexedit

@@ -28,20 +28,27 @@ void CHexEditor::SetCaretListener(std::function<void(int offset)> listener) {
     m_nNotedCaret = m_nCaretOffset;
 }
 
-void CHexEditor::SetHoverText(std::function<std::string(int offset)> text) { m_fnHoverText = std::move(text); }
+void CHexEditor::SetHoverText(std::function<std::string(int offset)> text) {
+    m_fnHoverText = std::move(text);
+}
 
-void CHexEditor::SetPlaceText(std::function<std::string(int offset)> text) { m_fnPlaceText = std::move(text); }
+void CHexEditor::SetPlaceText(std::function<std::string(int offset)> text) {
+    m_fnPlaceText = std::move(text);
+}
 
 void CHexEditor::SetMutedRanges(std::vector<platform::ByteRange> ranges) {
     std::sort(ranges.begin(), ranges.end(),
-              [](const platform::ByteRange& a, const platform::ByteRange& b) { return a.first < b.first; });
+              [](const platform::ByteRange& a, const platform::ByteRange& b) {
+                  return a.first < b.first;
+              });
     m_mutedRanges = std::move(ranges);
     if (IsWindow()) Invalidate(false);
 }
 
 bool CHexEditor::IsMuted(std::int64_t offset) const {
-    auto it = std::upper_bound(m_mutedRanges.begin(), m_mutedRanges.end(), offset,
-                               [](std::int64_t v, const platform::ByteRange& r) { return v < r.first; });
+    auto it =
+        std::upper_bound(m_mutedRanges.begin(), m_mutedRanges.end(), offset,
+                         [](std::int64_t v, const platform::ByteRange& r) { return v < r.first; });
     // The ranges do not overlap: only the last one starting at or before the offset can hold it.
     return it != m_mutedRanges.begin() && offset < static_cast<std::int64_t>(std::prev(it)->End());
 }
@@ -84,7 +91,8 @@ std::string CHexEditor::OnToolTip(platform::Point point, platform::Rect* area) {
 
 bool CHexEditor::GoToOffset(std::int64_t offset) {
     if (!m_pBuffer || offset < 0 || offset > m_nDataSize) return false;
-    if (m_nCaretArea == hexedit::kAreaAddress || m_nCaretArea == hexedit::kAreaLow) m_nCaretArea = hexedit::kAreaHigh;
+    if (m_nCaretArea == hexedit::kAreaAddress || m_nCaretArea == hexedit::kAreaLow)
+        m_nCaretArea = hexedit::kAreaHigh;
     m_nCaretOffset = static_cast<int>(offset);
     if (m_nSelStart != -1) SetSelection(-1, -1);
     const int at = static_cast<int>(offset);
@@ -123,10 +131,11 @@ std::string CHexEditor::AccessibleName() const { return "十六进制编辑器";
 std::string CHexEditor::AccessibleDescription() const {
     char head[64];
     if (m_nCaretOffset >= 0 && m_nCaretOffset < m_nDataSize && m_pBuffer) {
-        std::snprintf(head, sizeof head, "偏移 0x%X，字节 %02X", static_cast<unsigned>(m_nCaretOffset),
-                      m_pBuffer[m_nCaretOffset]);
+        std::snprintf(head, sizeof head, "偏移 0x%X，字节 %02X",
+                      static_cast<unsigned>(m_nCaretOffset), m_pBuffer[m_nCaretOffset]);
     } else {
-        std::snprintf(head, sizeof head, "偏移 0x%X，数据末尾", static_cast<unsigned>(m_nCaretOffset));
+        std::snprintf(head, sizeof head, "偏移 0x%X，数据末尾",
+                      static_cast<unsigned>(m_nCaretOffset));
     }
     std::string text = head;
     if (m_fnPlaceText && m_nCaretOffset >= 0 && m_nCaretOffset < m_nDataSize) {
@@ -137,7 +146,9 @@ std::string CHexEditor::AccessibleDescription() const {
 }
 
 int CHexEditor::AccessibleTextLength() const {
-    return m_pBuffer ? static_cast<int>(std::min<std::int64_t>(std::int64_t{3} * m_nDataSize, INT_MAX)) : 0;
+    return m_pBuffer
+               ? static_cast<int>(std::min<std::int64_t>(std::int64_t{3} * m_nDataSize, INT_MAX))
+               : 0;
 }
 
 std::string CHexEditor::AccessibleText(int start, int end) const {
@@ -149,7 +160,9 @@ std::string CHexEditor::AccessibleText(int start, int end) const {
     for (int i = start; i < end; ++i) {
         const unsigned char b = m_pBuffer[i / 3];
         const int place = i % 3;
-        text += place == 0 ? hexedit::kHexDigits[b >> 4] : place == 1 ? hexedit::kHexDigits[b & 0x0F] : ' ';
+        text += place == 0   ? hexedit::kHexDigits[b >> 4]
+                : place == 1 ? hexedit::kHexDigits[b & 0x0F]
+                             : ' ';
     }
     return text;
 }

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/qt/qt_native.h"
 #include "editor_window.h"
+#include "platform/qt/qt_native.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -113,7 +113,8 @@ TEST_F(HexPaneFollowGui, MutedBytesAreDrawnInTheMutedColourOutsideTheSelection) 
         int best = 255;
         for (int x = 0; x < cells * editor.m_nCharWidth; ++x)
             for (int y = 0; y < editor.m_nRowHeight; ++y)
-                best = std::min(best, qGray(shot.pixel(QPoint((cellTopLeft.x() + x) * dpr, (cellTopLeft.y() + y) * dpr))));
+                best =
+                    std::min(best, qGray(shot.pixel(QPoint((cellTopLeft.x() + x) * dpr, (cellTopLeft.y() + y) * dpr))));
         return best;
     };
     auto hexCell = [&](int b) {

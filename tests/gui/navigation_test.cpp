@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../temp_dir.h"
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
 #include "hexedit/hex_editor.h"
@@ -26,7 +27,6 @@
 #include "platform/qt/qt_native.h"
 #include "res/resources.h"
 #include "tree/left_view.h"
-#include "../temp_dir.h"
 
 namespace {
 
@@ -46,7 +46,9 @@ public:
         return IDOK;
     }
     platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest&) override { return {}; }
-    unsigned TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) override { return 0; }
+    unsigned TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) override {
+        return 0;
+    }
     int RunModalDialog(platform::Dialog& dialog) override {
         if (!dialog.CreateIndirect()) return -1;
         shown.push_back(dialog.TemplateId());
@@ -157,9 +159,8 @@ TEST_F(NavigationGui, GoToTakesHexOrDecimalAndRefusesBadInputWithAMessage) {
     EXPECT_TRUE(script.boxes.empty());
 
     // Bad input: a message, the box stays open for the next try; the last text is offered again.
-    script.answers = {{{{res::IDC_GOTO_OFFSET, "12zz"}}},
-                      {{{res::IDC_GOTO_OFFSET, "99999"}}},
-                      {{{res::IDC_GOTO_OFFSET, "  100 "}}}};
+    script.answers = {
+        {{{res::IDC_GOTO_OFFSET, "12zz"}}}, {{{res::IDC_GOTO_OFFSET, "99999"}}}, {{{res::IDC_GOTO_OFFSET, "  100 "}}}};
     Press(Qt::Key_G, Qt::ControlModifier);
     ASSERT_EQ(script.boxes.size(), 2u);
     EXPECT_EQ(script.boxes[0], "“12zz”不是有效的偏移。请输入十进制数，或以 0x 开头的十六进制数。");
@@ -302,7 +303,8 @@ TEST_F(NavigationGui, ANewFileStartsWithItsTreeCollapsedAndNothingMarked) {
 TEST_F(NavigationGui, TheHoverTextNamesThePathAndThePlaceInsideTheNode) {
     EXPECT_EQ(frame->m_navigation.Index().HoverText(0x2E),
               "Section Table › .text › DWORD PointerToRelocations\n值：0x1BF\n偏移 0x2E（结构内 +0x2）");
-    EXPECT_EQ(frame->m_navigation.Index().PlaceText(0x2E), "Section Table › .text › DWORD PointerToRelocations，值 0x1BF");
+    EXPECT_EQ(frame->m_navigation.Index().PlaceText(0x2E),
+              "Section Table › .text › DWORD PointerToRelocations，值 0x1BF");
     // Section contents are structures too.
     EXPECT_EQ(frame->m_navigation.Index().HoverText(0x160),
               "Section Data › .text › Raw Data\n值：107 字节\n偏移 0x160（结构内 +0xC）");

@@ -21,11 +21,23 @@ TEST(ParseOffsetText, DecimalHexadecimalAndRefusals) {
         std::optional<std::uint64_t> offset;
     };
     const Row rows[] = {
-        {"500", 500},        {" 500 ", 500},        {"0x1F4", 0x1F4},   {"0X1f4", 0x1F4},
-        {"1F4h", 0x1F4},     {"1f4", 0x1F4},        {"0", 0},           {"010", 10},
-        {"0xFFFFFFFFFFFFFFFF", UINT64_MAX},         {"0x10000000000000000", std::nullopt},
-        {"", std::nullopt},  {"0x", std::nullopt},  {"h", std::nullopt}, {"-5", std::nullopt},
-        {"12zz", std::nullopt}, {"1 2", std::nullopt}, {"0x1G", std::nullopt},
+        {"500", 500},
+        {" 500 ", 500},
+        {"0x1F4", 0x1F4},
+        {"0X1f4", 0x1F4},
+        {"1F4h", 0x1F4},
+        {"1f4", 0x1F4},
+        {"0", 0},
+        {"010", 10},
+        {"0xFFFFFFFFFFFFFFFF", UINT64_MAX},
+        {"0x10000000000000000", std::nullopt},
+        {"", std::nullopt},
+        {"0x", std::nullopt},
+        {"h", std::nullopt},
+        {"-5", std::nullopt},
+        {"12zz", std::nullopt},
+        {"1 2", std::nullopt},
+        {"0x1G", std::nullopt},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -40,10 +52,12 @@ TEST(ParseHexBytes, PairsWithOrWithoutSeparators) {
         std::optional<Bytes> bytes;
     };
     const Row rows[] = {
-        {"4C 01", Bytes{0x4C, 0x01}},   {"4c010a", Bytes{0x4C, 0x01, 0x0A}}, {"4C,01", Bytes{0x4C, 0x01}},
-        {" 0x4C 0x01 ", Bytes{0x4C, 0x01}}, {"00", Bytes{0x00}},
-        {"", std::nullopt},  {"   ", std::nullopt}, {"4", std::nullopt}, {"4C 1", std::nullopt},
-        {"4 C", std::nullopt}, {"4G", std::nullopt}, {"\"ab\"", std::nullopt},
+        {"4C 01", Bytes{0x4C, 0x01}}, {"4c010a", Bytes{0x4C, 0x01, 0x0A}},
+        {"4C,01", Bytes{0x4C, 0x01}}, {" 0x4C 0x01 ", Bytes{0x4C, 0x01}},
+        {"00", Bytes{0x00}},          {"", std::nullopt},
+        {"   ", std::nullopt},        {"4", std::nullopt},
+        {"4C 1", std::nullopt},       {"4 C", std::nullopt},
+        {"4G", std::nullopt},         {"\"ab\"", std::nullopt},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.text);
@@ -63,9 +77,9 @@ TEST(FindBytes, ForwardAndBackwardWithOneWrap) {
         FindResult expected;
     };
     const Row rows[] = {
-        {0, true, {1, false}},   {1, true, {1, false}},    {2, true, {5, false}},   {9, true, {9, false}},
-        {10, true, {1, true}},   {12, true, {1, true}},    {99, true, {1, true}},   {-5, true, {1, false}},
-        {11, false, {9, false}}, {9, false, {9, false}},   {8, false, {5, false}},  {1, false, {1, false}},
+        {0, true, {1, false}},   {1, true, {1, false}},  {2, true, {5, false}},  {9, true, {9, false}},
+        {10, true, {1, true}},   {12, true, {1, true}},  {99, true, {1, true}},  {-5, true, {1, false}},
+        {11, false, {9, false}}, {9, false, {9, false}}, {8, false, {5, false}}, {1, false, {1, false}},
         {0, false, {9, true}},   {-1, false, {9, true}},
     };
     for (const Row& r : rows) {

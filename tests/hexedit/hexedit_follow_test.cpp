@@ -32,13 +32,38 @@ TEST_F(FollowTest, EachWayTheCaretMovesIsNoticedAndNothingElseIs) {
         std::vector<int> notices;
     };
     const Case cases[] = {
-        {"Right twice", nullptr, [this] { Key(VK_RIGHT); Key(VK_RIGHT); }, {11}},
-        {"Down, Shift+Down", nullptr, [this] { Key(VK_DOWN); Key(VK_DOWN, true); }, {26, 42}},
+        {"Right twice",
+         nullptr,
+         [this] {
+             Key(VK_RIGHT);
+             Key(VK_RIGHT);
+         },
+         {11}},
+        {"Down, Shift+Down",
+         nullptr,
+         [this] {
+             Key(VK_DOWN);
+             Key(VK_DOWN, true);
+         },
+         {26, 42}},
         {"Ctrl+End", nullptr, [this] { Key(VK_END, false, true); }, {100}},
-        {"Page Down (100 rows, 10 in view)", [this] { Open(1600); Caret(10, 2); moves.clear(); },
-         [this] { Key(VK_NEXT); }, {154}},  // nine rows on
-        {"a click", nullptr, [this] { hl::MouseDown(editor, Character(3, 2)); hl::MouseUp(editor, Character(3, 2)); }, {35}},
-        {"a drag", nullptr,
+        {"Page Down (100 rows, 10 in view)",
+         [this] {
+             Open(1600);
+             Caret(10, 2);
+             moves.clear();
+         },
+         [this] { Key(VK_NEXT); },
+         {154}},  // nine rows on
+        {"a click",
+         nullptr,
+         [this] {
+             hl::MouseDown(editor, Character(3, 2));
+             hl::MouseUp(editor, Character(3, 2));
+         },
+         {35}},
+        {"a drag",
+         nullptr,
          [this] {
              hl::AnswerDragDetect(true);
              hl::MouseDown(editor, HighDigit(2));
@@ -49,13 +74,44 @@ TEST_F(FollowTest, EachWayTheCaretMovesIsNoticedAndNothingElseIs) {
          },
          {2, 4}},
         {"typing two digits", nullptr, [this] { Type("4c"); }, {11}},
-        {"Backspace", nullptr, [this] { Key(VK_BACK); Type("\b"); }, {9}},
-        {"Delete and Insert keep the offset", nullptr, [this] { Key(VK_DELETE); Key(VK_INSERT); }, {}},
-        {"the wheel and the bar move the view only", nullptr,
-         [this] { hl::Wheel(editor, -120); hl::ScrollBarAction(editor, SB_VERT, SB_LINEDOWN); }, {}},
-        {"selecting from outside", nullptr, [this] { editor.SetSelection(40, 50); editor.SetSelection(-1, -1); }, {}},
-        {"Cut past the caret lowers it", [this] { Caret(100, 2); moves.clear(); },
-         [this] { editor.SetSelection(10, 20); editor.OnEditCut(); }, {90}},
+        {"Backspace",
+         nullptr,
+         [this] {
+             Key(VK_BACK);
+             Type("\b");
+         },
+         {9}},
+        {"Delete and Insert keep the offset",
+         nullptr,
+         [this] {
+             Key(VK_DELETE);
+             Key(VK_INSERT);
+         },
+         {}},
+        {"the wheel and the bar move the view only",
+         nullptr,
+         [this] {
+             hl::Wheel(editor, -120);
+             hl::ScrollBarAction(editor, SB_VERT, SB_LINEDOWN);
+         },
+         {}},
+        {"selecting from outside",
+         nullptr,
+         [this] {
+             editor.SetSelection(40, 50);
+             editor.SetSelection(-1, -1);
+         },
+         {}},
+        {"Cut past the caret lowers it",
+         [this] {
+             Caret(100, 2);
+             moves.clear();
+         },
+         [this] {
+             editor.SetSelection(10, 20);
+             editor.OnEditCut();
+         },
+         {90}},
         {"new data starts afresh", nullptr, [this] { Open(40); }, {}},
     };
     for (const Case& c : cases) {

@@ -139,7 +139,8 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
     if (!w) return nullptr;
     if (widget == n->Container() && widget != n->Outer() && w->AccessibleTextLength() >= 0)
         return new WindowTextAccessible(widget);
-    if (widget == n->Outer() && widget->isWindow() && w->Kind() == WindowKind::Frame) return new FrameAccessible(widget);
+    if (widget == n->Outer() && widget->isWindow() && w->Kind() == WindowKind::Frame)
+        return new FrameAccessible(widget);
     return nullptr;
 }
 
