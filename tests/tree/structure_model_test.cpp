@@ -240,7 +240,7 @@ TEST(StructureModelTest, NamesAuxKindsRelocationsAndLinks) {
     const Id symbols = Top(m, "Symbol Table");
     ASSERT_EQ(m.ChildCount(symbols), 3u);  // records 0, 1 (with its aux record 2), 3
     const Id sym0 = m.Child(symbols, 0), weak = m.Child(symbols, 1), target = m.Child(symbols, 2);
-    EXPECT_EQ(m.RawLabel(sym0), "");  // the label stays the name field's own bytes up to the first zero: none for a long name
+    EXPECT_EQ(m.RawLabel(sym0), "");  // a long name's field starts with zeros
     EXPECT_EQ(m.Value(m.Child(sym0, 0)), "a_long_symbol_name");
     EXPECT_EQ(m.Value(m.Child(sym0, 2)), "1 (.text$mn)");
     EXPECT_EQ(m.Value(sym0), "a_long_symbol_name, 1 (.text$mn), EXTERNAL");
