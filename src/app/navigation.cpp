@@ -96,6 +96,11 @@ bool CNavigation::OnCommand(unsigned id) {
     case res::ID_VIEW_FOLLOW_CARET:
         ToggleFollowCaret();
         return true;
+    case res::ID_SEARCH_BACK:
+    case res::ID_SEARCH_FORWARD:
+        // From either pane: the picks are the tree's, and so is the history.
+        if (CLeftView* tree = frame_.GetLeftView()) id == res::ID_SEARCH_BACK ? tree->GoBack() : tree->GoForward();
+        return true;
     default:
         return false;
     }
@@ -116,6 +121,12 @@ bool CNavigation::OnUpdateCommand(unsigned id, bool* enabled) {
     case res::ID_VIEW_FOLLOW_CARET:
         if (enabled) *enabled = true;
         return true;
+    case res::ID_SEARCH_BACK:
+    case res::ID_SEARCH_FORWARD: {
+        const CLeftView* tree = frame_.GetLeftView();
+        if (enabled) *enabled = tree && (id == res::ID_SEARCH_BACK ? tree->CanGoBack() : tree->CanGoForward());
+        return true;
+    }
     default:
         return false;
     }

@@ -25,13 +25,18 @@ MenuData MainMenu() {
     MenuData menu;
     menu.items.push_back(MenuPopup("文件(&F)", {MenuCommand("打开(&O)", platform::ID_FILE_OPEN),
                                               MenuCommand("退出(&X)", platform::ID_APP_EXIT)}));
-    menu.items.push_back(MenuPopup("查找(&S)", {MenuCommand("转到偏移(&G)...\tCtrl+G", ID_SEARCH_GOTO),
-                                              MenuSeparator(),
-                                              MenuCommand("查找(&F)...\tCtrl+F", ID_SEARCH_FIND),
-                                              MenuCommand("查找下一个(&N)\tF3", ID_SEARCH_FIND_NEXT),
-                                              MenuCommand("查找上一个(&P)\tShift+F3", ID_SEARCH_FIND_PREV),
-                                              MenuSeparator(),
-                                              MenuCommand("定位到结构(&L)\tCtrl+L", ID_SEARCH_LOCATE)}));
+    menu.items.push_back(MenuPopup("查找(&S)", {
+                                                   MenuCommand("转到偏移(&G)...\tCtrl+G", ID_SEARCH_GOTO),
+                                                   MenuSeparator(),
+                                                   MenuCommand("查找(&F)...\tCtrl+F", ID_SEARCH_FIND),
+                                                   MenuCommand("查找下一个(&N)\tF3", ID_SEARCH_FIND_NEXT),
+                                                   MenuCommand("查找上一个(&P)\tShift+F3", ID_SEARCH_FIND_PREV),
+                                                   MenuSeparator(),
+                                                   MenuCommand("定位到结构(&L)\tCtrl+L", ID_SEARCH_LOCATE),
+                                                   MenuSeparator(),
+                                                   MenuCommand("后退(&B)\tAlt+Left", ID_SEARCH_BACK),
+                                                   MenuCommand("前进(&R)\tAlt+Right", ID_SEARCH_FORWARD),
+                                               }));
     menu.items.push_back(MenuPopup("视图(&V)", {MenuCheck("跟随光标(&C)", ID_VIEW_FOLLOW_CARET)}));
     menu.items.push_back(MenuPopup("帮助(&H)", {MenuCommand("关于 Marrowscope(&A)...", platform::ID_APP_ABOUT)}));
     return menu;
@@ -78,6 +83,8 @@ std::vector<AccelData> MainAccelerators() {
         {FVIRTKEY, platform::VK_F3, ID_SEARCH_FIND_NEXT},
         {FVIRTKEY | FSHIFT, platform::VK_F3, ID_SEARCH_FIND_PREV},
         {FVIRTKEY | FCONTROL, 'L', ID_SEARCH_LOCATE},
+        {FVIRTKEY | FALT, platform::VK_LEFT, ID_SEARCH_BACK},
+        {FVIRTKEY | FALT, platform::VK_RIGHT, ID_SEARCH_FORWARD},
     };
 }
 
@@ -157,6 +164,8 @@ platform::ResourceTable Build() {
         {ID_SEARCH_FIND_PREV, "查找上一个匹配\n查找上一个"},
         {ID_SEARCH_LOCATE, "在结构树中选中光标所在的结构\n定位到结构"},
         {ID_VIEW_FOLLOW_CARET, "光标移动时在结构树中标出它所在的结构\n跟随光标"},
+        {ID_SEARCH_BACK, "回到上一个选中的结构\n后退"},
+        {ID_SEARCH_FORWARD, "前进到下一个选中的结构\n前进"},
     };
     t.menus[IDR_MAINFRAME] = MainMenu();
     t.menus[IDR_HEXEDIT_POPUP] = HexEditPopup();

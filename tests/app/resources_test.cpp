@@ -35,6 +35,8 @@ TEST(Resources, StringTable) {
         {32774, "查找上一个匹配\n查找上一个"},
         {32775, "在结构树中选中光标所在的结构\n定位到结构"},
         {32776, "光标移动时在结构树中标出它所在的结构\n跟随光标"},
+        {32777, "回到上一个选中的结构\n后退"},
+        {32778, "前进到下一个选中的结构\n前进"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
@@ -65,12 +67,15 @@ TEST(Resources, MenuBarAndContextMenu) {
     EXPECT_EQ(Items(bar.items[0]), (std::vector<Item>{{"打开(&O)", 0xE101}, {"退出(&X)", 0xE141}}));
     EXPECT_EQ(bar.items[1].text, "查找(&S)");
     EXPECT_EQ(Items(bar.items[1]), (std::vector<Item>{{"转到偏移(&G)...\tCtrl+G", 32771},
-                                                     {"", 0},
-                                                     {"查找(&F)...\tCtrl+F", 32772},
-                                                     {"查找下一个(&N)\tF3", 32773},
-                                                     {"查找上一个(&P)\tShift+F3", 32774},
-                                                     {"", 0},
-                                                     {"定位到结构(&L)\tCtrl+L", 32775}}));
+                                                      {"", 0},
+                                                      {"查找(&F)...\tCtrl+F", 32772},
+                                                      {"查找下一个(&N)\tF3", 32773},
+                                                      {"查找上一个(&P)\tShift+F3", 32774},
+                                                      {"", 0},
+                                                      {"定位到结构(&L)\tCtrl+L", 32775},
+                                                      {"", 0},
+                                                      {"后退(&B)\tAlt+Left", 32777},
+                                                      {"前进(&R)\tAlt+Right", 32778}}));
     EXPECT_EQ(bar.items[2].text, "视图(&V)");
     EXPECT_EQ(Items(bar.items[2]), (std::vector<Item>{{"跟随光标(&C)", 32776}}));
     EXPECT_TRUE(bar.items[2].items[0].checkable);
@@ -97,15 +102,24 @@ TEST(Resources, AcceleratorTableInOrder) {
         unsigned flags, vk, command;
     };
     const Row rows[] = {
-        {"Ctrl+C", V | C, 'C', 0xE122},        {"Ctrl+V", V | C, 'V', 0xE125},
-        {"Alt+Backspace", V | A, 0x08, 0xE12B}, {"Shift+Delete", V | S, 0x2E, 0xE123},
-        {"F6", V, 0x75, 0xE150},               {"Shift+F6", V | S, 0x75, 0xE151},
-        {"Ctrl+Insert", V | C, 0x2D, 0xE122},  {"Shift+Insert", V | S, 0x2D, 0xE125},
-        {"Ctrl+X", V | C, 'X', 0xE123},        {"Ctrl+Z", V | C, 'Z', 0xE12B},
+        {"Ctrl+C", V | C, 'C', 0xE122},
+        {"Ctrl+V", V | C, 'V', 0xE125},
+        {"Alt+Backspace", V | A, 0x08, 0xE12B},
+        {"Shift+Delete", V | S, 0x2E, 0xE123},
+        {"F6", V, 0x75, 0xE150},
+        {"Shift+F6", V | S, 0x75, 0xE151},
+        {"Ctrl+Insert", V | C, 0x2D, 0xE122},
+        {"Shift+Insert", V | S, 0x2D, 0xE125},
+        {"Ctrl+X", V | C, 'X', 0xE123},
+        {"Ctrl+Z", V | C, 'Z', 0xE12B},
         // The 查找 menu's keys follow.
-        {"Ctrl+G", V | C, 'G', 32771},         {"Ctrl+F", V | C, 'F', 32772},
-        {"F3", V, 0x72, 32773},                {"Shift+F3", V | S, 0x72, 32774},
+        {"Ctrl+G", V | C, 'G', 32771},
+        {"Ctrl+F", V | C, 'F', 32772},
+        {"F3", V, 0x72, 32773},
+        {"Shift+F3", V | S, 0x72, 32774},
         {"Ctrl+L", V | C, 'L', 32775},
+        {"Alt+Left", V | A, 0x25, 32777},
+        {"Alt+Right", V | A, 0x27, 32778},
     };
     const auto& table = Table().accelerators.at(128);
     ASSERT_EQ(table.size(), std::size(rows));

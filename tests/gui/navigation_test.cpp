@@ -131,6 +131,11 @@ protected:
         ASSERT_TRUE(editor->HasFocus());
     }
     std::string Pane(int i) const { return frame->m_statusBar.GetPaneText(i); }
+    bool Enabled(unsigned id) const {
+        bool enabled = true;
+        frame->OnCmdUpdate(id, &enabled);
+        return enabled;
+    }
     bool InView(int offset) const {
         return offset >= editor->m_nTopOffset && offset < editor->m_nTopOffset + editor->m_nRowsVisible * 16;
     }
@@ -255,6 +260,39 @@ TEST_F(NavigationGui, LocateSelectsTheCaretsStructureWhichPicksIt) {
     EXPECT_EQ(editor->m_nSelStart, 0x2C);
     EXPECT_EQ(editor->m_nSelEnd, 0x30);
     EXPECT_EQ(Pane(1), "0x2C－0x30 L:0x4");
+}
+
+TEST_F(NavigationGui, AltLeftAndAltRightGoThroughThePicksFromTheHexPaneToo) {
+    FocusEditor();
+    const int caret = editor->m_nCaretOffset;
+    // Nothing to go back to: the keys are taken and the caret stays.
+    Press(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(editor->m_nCaretOffset, caret);
+    EXPECT_FALSE(Enabled(res::ID_SEARCH_BACK));
+    // Two picks by Locate, the second in the hex pane again.
+    script.answers = {{{{res::IDC_GOTO_OFFSET, "0x2E"}}}, {{{res::IDC_GOTO_OFFSET, "0x0"}}}};
+    Press(Qt::Key_G, Qt::ControlModifier);
+    Press(Qt::Key_L, Qt::ControlModifier);
+    FocusEditor();
+    Press(Qt::Key_G, Qt::ControlModifier);
+    Press(Qt::Key_L, Qt::ControlModifier);
+    ASSERT_EQ(tree->GetItemText(tree->GetSelectedItem()), "WORD Machine");
+    FocusEditor();
+    Press(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "DWORD PointerToRelocations");
+    EXPECT_EQ(Pane(1), "0x2C－0x30 L:0x4");  // a pick, as any selection in the tree
+    EXPECT_TRUE(Enabled(res::ID_SEARCH_FORWARD));
+    FocusEditor();
+    Press(Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "WORD Machine");
+    EXPECT_EQ(Pane(1), "0x0－0x2 L:0x2");
+    EXPECT_FALSE(Enabled(res::ID_SEARCH_FORWARD));
+    // The same through the menu.
+    QAction* back = MenuAction("查找(&S)", "后退(&B)\tAlt+Left");
+    ASSERT_NE(back, nullptr);
+    back->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(tree->GetItemText(tree->GetSelectedItem()), "DWORD PointerToRelocations");
 }
 
 TEST_F(NavigationGui, FollowingTheCaretPicksNothingAndLeavesTheEditorAndStatusAsTheyAre) {
