@@ -42,7 +42,7 @@ inline Input Decode(const std::uint8_t* data, std::size_t size) {
     static const int kStatErrors[] = {ENOENT, ENOTDIR, EACCES, ELOOP, ENAMETOOLONG, EIO, EOVERFLOW, 0};
     const std::uint8_t f = data[0], e = data[1], r = data[2], l = data[3];
     testing_support::FileFaults& x = in.faults;
-    x.noSendFile = f & 1;
+    x.noMapping = f & 1;
     if (f & 2) x.readError = kReadErrors[e & 7], x.failAtRead = 1 + (e >> 3 & 3);
     if (f & 4) x.flockError = kLockErrors[e >> 5];
     if ((f & 0x38) == 0x38) x.statError = kStatErrors[r & 7];

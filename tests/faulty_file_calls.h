@@ -1,13 +1,17 @@
 // File calls that fail as a test tells them to, for the files whose path holds a given text:
 // a failed stat or lock, reads cut short or failing, a length that is no longer true when the
-// bytes are read (the file shrank or grew in between).
+// bytes are read (the file shrank or grew in between), no memory to map. Reads may come from
+// several threads at once.
 #pragma once
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <set>
 #include <string>
+
+#include <sys/mman.h>
 
 #include "platform/file.h"
 
@@ -20,7 +24,7 @@ struct FileFaults {
     int failAtRead = 1;
     std::size_t maxRead = 0;       // a read or copy delivers at most this many bytes; 0: no limit
     std::int64_t lengthDelta = 0;  // Fstat reports the length plus this
-    bool noSendFile = false;       // SendFile fails with EINVAL, as for a file system without it
+    bool noMapping = false;        // MapMemory fails with ENOMEM
 };
 
 class FaultyFileCalls : public platform::FileCalls {
@@ -47,22 +51,31 @@ public:
     }
     ssize_t Read(int fd, void* buffer, std::size_t count) override {
         if (!fds_.count(fd)) return FileCalls::Read(fd, buffer, count);
-        if (faults_.readError && ++transfers_ >= faults_.failAtRead) return Fail(faults_.readError);
+        if (FailsNow()) return Fail(faults_.readError);
         return Count(FileCalls::Read(fd, buffer, Limit(count)));
     }
-    ssize_t SendFile(int out, int in, off_t* offset, std::size_t count) override {
-        if (!fds_.count(in)) return FileCalls::SendFile(out, in, offset, count);
-        if (faults_.noSendFile) return Fail(EINVAL);
-        if (faults_.readError && ++transfers_ >= faults_.failAtRead) return Fail(faults_.readError);
-        return Count(FileCalls::SendFile(out, in, offset, Limit(count)));
+    ssize_t Pread(int fd, void* buffer, std::size_t count, off_t offset) override {
+        if (!fds_.count(fd)) return FileCalls::Pread(fd, buffer, count, offset);
+        if (FailsNow()) return Fail(faults_.readError);
+        return Count(FileCalls::Pread(fd, buffer, Limit(count), offset));
+    }
+    void* MapMemory(std::size_t length) override {
+        if (faults_.noMapping) {
+            errno = ENOMEM;
+            return MAP_FAILED;
+        }
+        return FileCalls::MapMemory(length);
     }
     int Close(int fd) override {
         fds_.erase(fd);
         return FileCalls::Close(fd);
     }
 
-    // How many bytes of matching files were read or copied.
-    std::uint64_t BytesTransferred() const { return bytes_; }
+    // How many bytes of matching files were read.
+    std::uint64_t BytesTransferred() const {
+        const std::lock_guard lock(mutex_);
+        return bytes_;
+    }
 
 private:
     bool Matches(const char* path) const { return std::string(path).find(match_) != std::string::npos; }
@@ -70,7 +83,12 @@ private:
         errno = error;
         return -1;
     }
+    bool FailsNow() {
+        const std::lock_guard lock(mutex_);
+        return faults_.readError && ++transfers_ >= faults_.failAtRead;
+    }
     ssize_t Count(ssize_t n) {
+        const std::lock_guard lock(mutex_);
         if (n > 0) bytes_ += static_cast<std::uint64_t>(n);
         return n;
     }
@@ -81,6 +99,7 @@ private:
     std::string match_;
     FileFaults faults_;
     std::set<int> fds_;
+    mutable std::mutex mutex_;
     int transfers_ = 0;
     std::uint64_t bytes_ = 0;
 };

@@ -35,11 +35,7 @@ unsigned char* AllocateBlockForCopy(std::size_t size) {
 void SetBlockAllocationFails(bool fails) { g_allocationFails = fails; }
 
 platform::EditBlock CopyIntoBlock(const unsigned char* data, std::size_t size) {
-    if (g_allocationFails) return {};
-    if (platform::EditBlock mapped = platform::EditBlock::PrivateCopyOf(data, size)) return mapped;
-    unsigned char* block = AllocateBlockForCopy(size);
-    if (block && size > 0) std::memcpy(block, data, size);
-    return platform::EditBlock::Adopt(block, size);
+    return platform::EditBlock::CopyOf(data, size, AllocateBlockForCopy(size));
 }
 
 int InsertRoom(int size, int maxSize, int count) {

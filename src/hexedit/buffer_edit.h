@@ -9,16 +9,16 @@
 
 namespace hexedit {
 
-// A block from the C allocator (released with std::free) that the caller fills at once: not
-// zeroed, and backed by huge pages when large, so copying a whole file into it costs little more
-// than the copy itself. nullptr when it cannot be had; a 0-byte request still gets a real block.
+// A block from the C allocator (released with std::free) for a copy: not zeroed, and backed by
+// huge pages when large, so copying a whole file into it costs little more than the copy itself.
+// nullptr when it cannot be had; a 0-byte request still gets a real block.
 unsigned char* AllocateBlockForCopy(std::size_t size);
 // Makes AllocateBlockForCopy and CopyIntoBlock fail, as an exhausted heap would (for tests).
 void SetBlockAllocationFails(bool fails);
 
-// A block of the editor's own holding the size bytes at data: a private mapping of a file
-// snapshot's pages when data is one (no copy made until a page is written), else a copy in a
-// block from AllocateBlockForCopy. Empty when it cannot be had.
+// A block of the editor's own, from AllocateBlockForCopy, holding the size bytes at data: when
+// data is a file snapshot's, the copy waits for the first write (EditBlock::Writable). Empty
+// when it cannot be had.
 platform::EditBlock CopyIntoBlock(const unsigned char* data, std::size_t size);
 
 // How many of count bytes fit under maxSize when size bytes are held (the sum compared as

@@ -182,7 +182,9 @@ public:
     int m_nAddressBase = 0;
     platform::Point m_ptCaretPos;  // where the caret was last put, in client pixels
     platform::EditBlock m_block;   // owns the bytes m_pBuffer points to
-    unsigned char* m_pBuffer = nullptr;  // null until the first SetData; holds m_nMaxDataSize bytes, edited in place
+    // null until the first SetData; holds m_nMaxDataSize bytes, edited in place. Read-only while
+    // the block still shares the file's snapshot: every write goes through WritableBytes().
+    unsigned char* m_pBuffer = nullptr;
     int m_nCaretArea = 0;         // 0 address, 1 character, 2 high digit, 3 low digit
     bool m_bShowCaret = true;
     platform::Size m_sizeCaret;
@@ -221,6 +223,8 @@ private:
     void FinishPress();
     // Pointer messages that arrive while the press waits for that answer belong to the press.
     bool m_bDragPending = false;
+    // m_pBuffer made the editor's own before a write (the file's bytes copied in on the first).
+    unsigned char* WritableBytes();
     // Puts the selection on the clipboard (hex_editor_edit.cpp); false when nothing was put
     // there, the clipboard then left as it was.
     bool CopySelectionToClipboard();

@@ -46,6 +46,11 @@ bool ClipboardHasPasteData(platform::Window* owner) {
 
 }  // namespace
 
+unsigned char* CHexEditor::WritableBytes() {
+    m_pBuffer = m_block.Writable();
+    return m_pBuffer;
+}
+
 void CHexEditor::NormalizeSelection() {
     const hexedit::SelectionEnds ends = hexedit::NormalizeEnds({m_nSelStart, m_nSelEnd}, m_nDataSize);
     m_nSelStart = ends.start;
@@ -54,7 +59,7 @@ void CHexEditor::NormalizeSelection() {
 
 void CHexEditor::DeleteBytes(int start, int end) {
     if (!m_bAllowDelete || start >= m_nDataSize) return;
-    const int n = hexedit::RemoveRange(m_pBuffer, m_nDataSize, start, end);
+    const int n = hexedit::RemoveRange(WritableBytes(), m_nDataSize, start, end);
     m_nDataSize = n;
     SetSelection(-1, -1);
     if (m_nCaretOffset > n) {
@@ -71,7 +76,7 @@ void CHexEditor::InsertBytes(int count, int at) {
         return;
     }
     // The block holds m_nMaxDataSize bytes from SetData on, so the gap opens where the data is.
-    hexedit::OpenGap(m_pBuffer, m_nDataSize, at, count);
+    hexedit::OpenGap(WritableBytes(), m_nDataSize, at, count);
     m_nDataSize += count;
     SetSelection(-1, -1);
     m_bLayoutDirty = true;
@@ -162,7 +167,8 @@ void CHexEditor::OnEditPaste() {
     }
     // What the gap cannot hold overwrites the bytes after it, never past the bytes held.
     count = hexedit::PasteWriteCount(at, count, m_nDataSize);
-    if (count > 0) std::memcpy(m_pBuffer + at, source->Bytes().data(), static_cast<std::size_t>(count));
+    if (count > 0)
+        std::memcpy(WritableBytes() + at, source->Bytes().data(), static_cast<std::size_t>(count));
     // Back to the offset from before, unless the data now ends in front of it.
     m_nCaretOffset = saved > m_nDataSize ? m_nDataSize : saved;
     RepaintNow();

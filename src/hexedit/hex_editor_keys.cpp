@@ -227,6 +227,7 @@ void CHexEditor::OnChar(unsigned code, unsigned, unsigned) {
     const bool stored =
         m_nCaretArea == hexedit::kAreaText || (hexedit::IsHexArea(m_nCaretArea) && digit >= 0);
     if (stored && m_nCaretOffset > m_nDataSize) m_nCaretOffset = m_nDataSize;
+    if (stored) WritableBytes();
     if (stored && m_nCaretOffset == m_nDataSize) {
         // Typing at the end position appends one zero byte, in the room the block has up to
         // m_nMaxDataSize, and then types into it.

@@ -2,12 +2,14 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 namespace platform {
 
-// A block the hex editor owns: a private (copy-on-write) mapping of a file snapshot's pages, so
-// that taking a copy of a whole file costs no copy until a page is written, or a block from the
-// C allocator. Writable, capacity() bytes. Move-only; releases what it holds.
+// A block the hex editor owns, from the C allocator: capacity() bytes, writable through
+// Writable(). A copy of a whole file's bytes waits for the first write: until then the block
+// reads the file's snapshot itself (read-only, kept alive by the block), so opening a file costs
+// no second copy. Move-only; releases what it holds.
 class EditBlock {
 public:
     EditBlock() = default;
@@ -17,22 +19,27 @@ public:
     EditBlock(const EditBlock&) = delete;
     EditBlock& operator=(const EditBlock&) = delete;
 
-    // A private mapping of count bytes of the memory file behind bytes (FileBytes' own, from its
-    // start); empty when bytes are no such file's, count is 0, or the mapping cannot be had.
-    static EditBlock PrivateCopyOf(const unsigned char* bytes, std::size_t count);
-    // Takes a block from the C allocator (std::free releases it).
+    // Takes heap (a block from the C allocator of count bytes or more, not yet touched; empty
+    // when it is nullptr) to hold count bytes equal to source's. When source is the start of a
+    // live FileBytes the copy is made by the first Writable(); otherwise it is made now.
+    static EditBlock CopyOf(const unsigned char* source, std::size_t count, unsigned char* heap);
+    // Takes a block from the C allocator as it is (std::free releases it).
     static EditBlock Adopt(unsigned char* heap, std::size_t capacity);
 
-    unsigned char* data() const { return data_; }
+    // The bytes, for reading only while SharesFileBytes().
+    unsigned char* data() const { return shared_ ? const_cast<unsigned char*>(shared_.get()) : heap_; }
+    // The block's own bytes, for writing: the file's bytes are copied in on the first call.
+    unsigned char* Writable();
     std::size_t capacity() const { return capacity_; }
-    bool IsMapping() const { return mapped_; }
-    explicit operator bool() const { return data_ != nullptr; }
+    // Whether the block still reads a file's snapshot (no write has been asked for yet).
+    bool SharesFileBytes() const { return shared_ != nullptr; }
+    explicit operator bool() const { return heap_ != nullptr; }
     void reset();
 
 private:
-    unsigned char* data_ = nullptr;
+    unsigned char* heap_ = nullptr;
     std::size_t capacity_ = 0;
-    bool mapped_ = false;
+    std::shared_ptr<const unsigned char> shared_;
 };
 
 }  // namespace platform

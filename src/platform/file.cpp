@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <utility>
@@ -14,10 +15,10 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/sendfile.h>
 #include <unistd.h>
 
 #include "errors.h"
+#include "runs.h"
 
 namespace platform {
 namespace {
@@ -28,25 +29,41 @@ constexpr std::size_t kMaxChunk = 0x7FFFF000;
 FileCalls g_realCalls;
 FileCalls* g_calls = &g_realCalls;
 
-// The memory files behind the live FileBytes, by the start of their bytes.
-struct MemoryFileEntry {
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+// The live FileBytes, by the start of their bytes.
+struct LiveBytes {
     const unsigned char* bytes;
     std::size_t size;
-    int memfd;
+    std::weak_ptr<const unsigned char> block;
 };
-std::vector<MemoryFileEntry>& MemoryFiles() {
-    static std::vector<MemoryFileEntry> entries;
+std::mutex g_liveMutex;
+std::vector<LiveBytes>& Live() {
+    static std::vector<LiveBytes> entries;
     return entries;
 }
 
-// Closes a memory file unless it is handed on.
-struct MemoryFileGuard {
-    int fd;
-    ~MemoryFileGuard() {
-        if (fd >= 0) ::close(fd);
-    }
-    int Release() { return std::exchange(fd, -1); }
-};
+std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
+
+// Fresh private memory for size bytes, untouched: a mapping of its own (aligned to huge pages and
+// advised to use them when large, since the first touch of small pages costs more than filling
+// them), else nullptr. length receives the length mapped.
+unsigned char* MapFresh(std::size_t size, std::size_t& length) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const bool huge = size >= kHugePage;
+    length = RoundUp(size, huge ? kHugePage : static_cast<std::size_t>(page > 0 ? page : 4096));
+    const std::size_t slack = huge ? kHugePage : 0;
+    void* p = CurrentFileCalls().MapMemory(length + slack);
+    if (p == MAP_FAILED) return nullptr;
+    auto* start = static_cast<unsigned char*>(p);
+    if (!huge) return start;
+    auto* aligned = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
+    if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
+    if (aligned < start + slack) ::munmap(aligned + length, static_cast<std::size_t>(start + slack - aligned));
+    // Without transparent huge pages this fails and small pages serve.
+    ::madvise(aligned, length, MADV_HUGEPAGE);
+    return aligned;
+}
 
 [[noreturn]] void ThrowErrno(const char* what, int error) {
     throw FileException(std::string(what) + "：" + ErrorText(error));
@@ -126,8 +143,11 @@ int FileCalls::Fstat(int fd, struct stat& st) { return ::fstat(fd, &st); }
 int FileCalls::Flock(int fd, int operation) { return ::flock(fd, operation); }
 off_t FileCalls::Lseek(int fd, off_t offset, int whence) { return ::lseek(fd, offset, whence); }
 ssize_t FileCalls::Read(int fd, void* buffer, std::size_t count) { return ::read(fd, buffer, count); }
-ssize_t FileCalls::SendFile(int out, int in, off_t* offset, std::size_t count) {
-    return ::sendfile(out, in, offset, count);
+ssize_t FileCalls::Pread(int fd, void* buffer, std::size_t count, off_t offset) {
+    return ::pread(fd, buffer, count, offset);
+}
+void* FileCalls::MapMemory(std::size_t length) {
+    return ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 }
 int FileCalls::Close(int fd) { return ::close(fd); }
 
@@ -177,37 +197,36 @@ bool PathFileExists(const std::string& path) {
 FileBytes::~FileBytes() { reset(); }
 
 FileBytes::FileBytes(FileBytes&& other) noexcept
-    : data_(std::exchange(other.data_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      memfd_(std::exchange(other.memfd_, -1)) {}
+    : block_(std::move(other.block_)), data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)),
+      mapped_(std::exchange(other.mapped_, false)) {}
 
 FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
     if (this != &other) {
         reset();
+        block_ = std::move(other.block_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
-        memfd_ = std::exchange(other.memfd_, -1);
+        mapped_ = std::exchange(other.mapped_, false);
     }
     return *this;
 }
 
 void FileBytes::reset() {
-    if (memfd_ >= 0) {
-        std::erase_if(MemoryFiles(), [&](const MemoryFileEntry& e) { return e.bytes == data_; });
-        ::munmap(data_, size_ + 1);
-        ::close(memfd_);
-    } else {
-        std::free(data_);
+    if (data_) {
+        const std::lock_guard lock(g_liveMutex);
+        std::erase_if(Live(), [&](const LiveBytes& e) { return e.bytes == data_; });
     }
+    block_.reset();
     data_ = nullptr;
     size_ = 0;
-    memfd_ = -1;
+    mapped_ = false;
 }
 
-int MemoryFileOf(const unsigned char* bytes, std::size_t count) {
-    for (const MemoryFileEntry& e : MemoryFiles())
-        if (e.bytes == bytes && count <= e.size + 1) return e.memfd;
-    return -1;
+std::shared_ptr<const unsigned char> SharedFileBytes(const unsigned char* bytes, std::size_t count) {
+    const std::lock_guard lock(g_liveMutex);
+    for (const LiveBytes& e : Live())
+        if (e.bytes == bytes && count <= e.size) return e.block.lock();
+    return nullptr;
 }
 
 File::~File() { Close(); }
@@ -300,70 +319,68 @@ FileBytes File::ReadAll(std::uint64_t length) {
     if (fd_ < 0) ThrowErrno("读取文件时出错", EBADF);
     if (length >= std::numeric_limits<std::size_t>::max()) throw std::bad_alloc();
     const auto n = static_cast<std::size_t>(length);
+    std::size_t mapped = 0;
+    unsigned char* data = MapFresh(n + 1, mapped);
+    std::shared_ptr<unsigned char> block;
+    if (data) {
+        block.reset(data, [mapped](unsigned char* p) { ::munmap(p, mapped); });
+    } else {
+        data = static_cast<unsigned char*>(std::malloc(n + 1));
+        if (!data) throw std::bad_alloc();
+        block.reset(data, [](unsigned char* p) { std::free(p); });
+    }
+    const std::size_t done = ReadInto(data, n);
+    data[done] = 0;
+    // Nothing in this process writes the snapshot either: the editor makes its own copy.
+    const bool readOnly = mapped > 0 && ::mprotect(data, mapped, PROT_READ) == 0;
     FileBytes bytes;
-    if (CopyToMemoryFile(n, bytes)) return bytes;
-    // No memory file here: a heap block.
-    bytes.data_ = static_cast<unsigned char*>(std::malloc(n + 1));
-    if (!bytes.data_) throw std::bad_alloc();
-    Seek(0);
-    bytes.size_ = Read(bytes.data_, n);
-    bytes.data_[bytes.size_] = 0;
+    {
+        const std::lock_guard lock(g_liveMutex);
+        Live().push_back({data, done, block});
+    }
+    bytes.block_ = std::move(block);
+    bytes.data_ = data;
+    bytes.size_ = done;
+    bytes.mapped_ = readOnly;
     return bytes;
 }
 
-// The file's bytes copied once into a fresh memory file, inside the kernel where the file system
-// allows (no page of ours is touched, none zeroed), else read straight into a mapping of it; then
-// sealed, so that nobody can change it, and mapped read-only. False (nothing read) when the
-// system offers no memory file.
-bool File::CopyToMemoryFile(std::size_t n, FileBytes& bytes) {
-    MemoryFileGuard memfd{::memfd_create("marrowscope-file", MFD_CLOEXEC | MFD_ALLOW_SEALING)};
-    if (memfd.fd < 0) return false;
-    if (::ftruncate(memfd.fd, static_cast<off_t>(n + 1)) != 0) return false;
-    off_t offset = 0;
-    std::size_t done = 0;
-    bool inKernel = true;
-    while (done < n) {
-        const ssize_t got = CurrentFileCalls().SendFile(memfd.fd, fd_, &offset, std::min(n - done, kMaxChunk));
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            // A file system that cannot splice says so on the first call.
-            if (done == 0 && (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)) {
-                inKernel = false;
+// Reads [0, n) of the file into out, in runs on a few threads when it is large; each byte is
+// read once. Returns how many bytes there were up to the first end of the file, as one read
+// from the start would, and throws the failure such a read would have met first.
+std::size_t File::ReadInto(unsigned char* out, std::size_t n) {
+    struct Run {
+        std::size_t begin, end, got;
+        int error;
+    };
+    std::vector<Run> runs;
+    runs.reserve(8);
+    std::mutex runsMutex;
+    FileCalls& calls = CurrentFileCalls();
+    const int fd = fd_;
+    ForEachRun(n, [&](std::size_t begin, std::size_t end) {
+        Run run{begin, end, 0, 0};
+        // A short read is not the end of the file; only a read of 0 is.
+        while (begin + run.got < end) {
+            const std::size_t at = begin + run.got;
+            const ssize_t got = calls.Pread(fd, out + at, std::min(end - at, kMaxChunk), static_cast<off_t>(at));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                run.error = errno;
                 break;
             }
-            ThrowErrno("读取文件时出错", errno);
+            if (got == 0) break;
+            run.got += static_cast<std::size_t>(got);
         }
-        if (got == 0) break;  // the file has shrunk
-        done += static_cast<std::size_t>(got);
+        const std::lock_guard lock(runsMutex);
+        runs.push_back(run);
+    });
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.begin < b.begin; });
+    for (const Run& run : runs) {
+        if (run.error != 0) ThrowErrno("读取文件时出错", run.error);
+        if (run.got < run.end - run.begin) return run.begin + run.got;
     }
-    if (!inKernel) {
-        void* target = ::mmap(nullptr, n + 1, PROT_READ | PROT_WRITE, MAP_SHARED, memfd.fd, 0);
-        if (target == MAP_FAILED) return false;
-        try {
-            Seek(0);
-            done = Read(target, n);
-        } catch (...) {
-            ::munmap(target, n + 1);
-            throw;
-        }
-        ::munmap(target, n + 1);
-    }
-    // The byte past the end stays 0, as a hole of the memory file reads.
-    if (done < n && ::ftruncate(memfd.fd, static_cast<off_t>(done + 1)) != 0) ThrowErrno("读取文件时出错", errno);
-    // No write, no change of size, from now on. The future-write seal is the cheap one: the
-    // write seal first waits for every page of the file to be released by whoever may still
-    // hold it, which on a large file costs tens of milliseconds; no writable mapping exists here.
-    // Sealing may be missing on an old kernel; the memory file is ours alone either way.
-    constexpr int kSizeSeals = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-    if (::fcntl(memfd.fd, F_ADD_SEALS, kSizeSeals | F_SEAL_FUTURE_WRITE) != 0)
-        ::fcntl(memfd.fd, F_ADD_SEALS, kSizeSeals | F_SEAL_WRITE);
-    void* view = ::mmap(nullptr, done + 1, PROT_READ, MAP_SHARED, memfd.fd, 0);
-    if (view == MAP_FAILED) throw std::bad_alloc();
-    bytes.data_ = static_cast<unsigned char*>(view);
-    bytes.size_ = done;
-    bytes.memfd_ = memfd.Release();
-    MemoryFiles().push_back({bytes.data_, bytes.size_, bytes.memfd_});
-    return true;
+    return n;
 }
 
 void File::Close() {

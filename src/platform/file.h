@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,8 +15,9 @@
 namespace platform {
 
 // The system calls the file layer makes, as one replaceable set: tests and fuzz targets put in
-// one that fails (short reads, EIO, a file that changes size, lock errors). Each returns what
-// the system call returns and sets errno the same way.
+// one that fails (short reads, EIO, a file that changes size, lock errors, no memory to map).
+// Each returns what the system call returns and sets errno the same way. Pread may be called on
+// several threads at once.
 class FileCalls {
 public:
     virtual ~FileCalls() = default;
@@ -25,8 +27,9 @@ public:
     virtual int Flock(int fd, int operation);
     virtual off_t Lseek(int fd, off_t offset, int whence);
     virtual ssize_t Read(int fd, void* buffer, std::size_t count);
-    // Copies up to count bytes from in (at *offset, advanced) to out, inside the kernel.
-    virtual ssize_t SendFile(int out, int in, off_t* offset, std::size_t count);
+    virtual ssize_t Pread(int fd, void* buffer, std::size_t count, off_t offset);
+    // A fresh private, anonymous, readable and writable mapping of length bytes (mmap).
+    virtual void* MapMemory(std::size_t length);
     virtual int Close(int fd);
 };
 
@@ -58,9 +61,9 @@ std::string EscapeForTerminal(std::string_view text);
 // proof of absence: true, and the open that follows reports it.
 bool PathFileExists(const std::string& path);
 
-// Every byte of a file as it was when read, in memory that nothing outside can change: a sealed
-// memory file (copied into inside the kernel) mapped read-only, or a heap block where the system
-// offers no memory file. One byte past the end is readable and 0. Move-only.
+// Every byte of a file as it was when read, in private memory of this process that nothing
+// outside can change and nothing inside may write: a mapping of its own made read-only, or a
+// heap block where no mapping can be had. One byte past the end is readable and 0. Move-only.
 class FileBytes {
 public:
     FileBytes() = default;
@@ -76,19 +79,21 @@ public:
     std::span<const unsigned char> span() const { return {data_, size_}; }
     void reset();
 
-    // The sealed memory file behind the bytes, or -1 (a heap block, or nothing).
-    int MemoryFile() const { return memfd_; }
+    // Whether the bytes are a read-only mapping (false: a heap block, or nothing).
+    bool IsReadOnlyMapping() const { return mapped_; }
 
 private:
     friend class File;
-    unsigned char* data_ = nullptr;
+    // Owns the memory; shared with whoever holds SharedFileBytes of it.
+    std::shared_ptr<const unsigned char> block_;
+    const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
-    int memfd_ = -1;
+    bool mapped_ = false;
 };
 
-// The sealed memory file behind bytes that a live FileBytes holds from their start on, with at
-// least count bytes; -1 when there is none.
-int MemoryFileOf(const unsigned char* bytes, std::size_t count);
+// The bytes that a live FileBytes holds, when bytes is their start and count at most their
+// size: kept alive for as long as the result is held, even past the FileBytes. Null otherwise.
+std::shared_ptr<const unsigned char> SharedFileBytes(const unsigned char* bytes, std::size_t count);
 
 // An open file, held without sharing: while it is open, another process that asks for the
 // same lock (any File::Open of ours included) cannot open the file.
@@ -117,13 +122,14 @@ public:
     // Length in bytes. Throws FileException on failure.
     std::uint64_t GetLength() const;
     // Every byte from offset 0 up to length (fewer when the file has shrunk since; never more,
-    // when it has grown), each read once. Throws FileException on a read failure and
-    // std::bad_alloc when the memory cannot be had.
+    // when it has grown), each read once, a large file by a few threads at once. The file
+    // position is left alone. Throws FileException on a read failure and std::bad_alloc when
+    // the memory cannot be had.
     FileBytes ReadAll(std::uint64_t length);
     void Close();
 
 private:
-    bool CopyToMemoryFile(std::size_t n, FileBytes& bytes);
+    std::size_t ReadInto(unsigned char* out, std::size_t n);
 
     int fd_ = -1;
     int lastError_ = 0;

@@ -53,10 +53,9 @@ TEST_F(AppTest, OpenShowsTheFileInTitleTreeAndHexEditor) {
     EXPECT_EQ(static_cast<std::uintmax_t>(editor.m_nDataSize), std::filesystem::file_size(path));
     EXPECT_EQ(editor.m_pBuffer[0], 0x64);
     EXPECT_EQ(editor.m_pBuffer[1], 0x86);
-    // The editor's copy shares the snapshot's pages until it writes one; its writes are its own.
-    EXPECT_TRUE(editor.m_block.IsMapping());
-    editor.m_pBuffer[0] = 0;
-    EXPECT_EQ(frame.m_image.Bytes()[0], 0x64);
+    // The editor reads the snapshot until its first change, which makes the bytes its own.
+    EXPECT_TRUE(editor.m_block.SharesFileBytes());
+    EXPECT_EQ(editor.m_pBuffer, frame.m_image.Bytes().data());
     // The first Open already reports the (empty) selection.
     EXPECT_EQ(frame.m_statusBar.GetPaneText(1), "0xFFFFFFFF－0xFFFFFFFF L:0x0");
 }

@@ -8,6 +8,7 @@
 #include "hexedit/hex_editor.h"
 #include "platform/clipboard.h"
 #include "platform/controls.h"
+#include "platform/file.h"
 #include "platform/headless.h"
 #include "platform/resources.h"
 
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "../temp_dir.h"
 
 namespace hexedit_test {
 
@@ -59,13 +62,19 @@ protected:
     }
 
     // Opens bytes the way the frame does after Open: 16 per row, then the data; rows visible rows.
+    // The bytes come from a file's read-only snapshot, as the viewer's do, so every edit a test
+    // makes also shows that the editor makes them its own before it writes.
     void Open(const std::vector<unsigned char>& bytes, int rows = 10) {
         platform::headless::SetClientSize(editor, kWidth, rows * 14);
         editor.m_nBytesPerRow = 16;
         editor.m_bLayoutDirty = true;
         editor.SetFocus();
         editor.PlaceCaret(editor.m_nCaretOffset);
-        ASSERT_TRUE(editor.SetData(bytes.data(), static_cast<int>(bytes.size())));
+        platform::File file;
+        ASSERT_TRUE(file.Open(dir.Write("bytes.obj", {reinterpret_cast<const char*>(bytes.data()), bytes.size()})));
+        snapshot = file.ReadAll(file.GetLength());
+        ASSERT_EQ(snapshot.size(), bytes.size());
+        ASSERT_TRUE(editor.SetData(snapshot.get(), static_cast<int>(bytes.size())));
         platform::headless::RunPosted();
         original = bytes;
     }
@@ -113,8 +122,10 @@ protected:
         return block != nullptr;
     }
 
+    testing_support::TempDir dir;
     TestFrame frame;
     CHexEditor editor;
+    platform::FileBytes snapshot;
     std::vector<unsigned char> original;
 };
 

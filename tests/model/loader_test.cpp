@@ -395,46 +395,46 @@ TEST(LoadObjectFileTest, ReadFaultsEitherFailWholeOrLoadWhatWasRead) {
         {"shrank after its length was taken", FileFaults{.lengthDelta = 4096}, nullptr, bytes.size()},
         {"grew after its length was taken", FileFaults{.lengthDelta = -1000}, nullptr, bytes.size() - 1000},
     };
-    for (const bool inKernel : {true, false})
-    for (FaultRow row : rows) {
-        SCOPED_TRACE(std::string(row.name) + (inKernel ? ", copied in the kernel" : ", read"));
-        row.faults.noSendFile = !inKernel;
-        RecordingSeam seam;
-        CoffImage image;
-        ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj")));
-        const Records before = Snapshot(image);
-        const unsigned char* block = image.m_pWholeFile.get();
+    for (const bool mapped : {true, false})
+        for (FaultRow row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (mapped ? ", into a mapping" : ", into a heap block"));
+            row.faults.noMapping = !mapped;
+            RecordingSeam seam;
+            CoffImage image;
+            ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj")));
+            const Records before = Snapshot(image);
+            const unsigned char* block = image.m_pWholeFile.get();
 
-        testing_support::FaultyFileCalls calls("faulty.obj", row.faults);
-        platform::ScopedFileCalls scoped(calls);
-        if (row.thrown) {
-            std::string text;
-            try {
-                LoadObjectFile(image, path);
-                ADD_FAILURE() << "no failure raised";
-            } catch (const platform::FileException& e) {
-                text = e.what();
+            testing_support::FaultyFileCalls calls("faulty.obj", row.faults);
+            platform::ScopedFileCalls scoped(calls);
+            if (row.thrown) {
+                std::string text;
+                try {
+                    LoadObjectFile(image, path);
+                    ADD_FAILURE() << "no failure raised";
+                } catch (const platform::FileException& e) {
+                    text = e.what();
+                }
+                EXPECT_EQ(text, row.thrown);
+                EXPECT_FALSE(image.m_file.IsOpen());
+                ExpectRecords(image, before, row.name);
+                EXPECT_EQ(image.m_pWholeFile.get(), block);
+                // The command dispatch shows it and goes on.
+                EXPECT_FALSE(platform::RunCommand([&] { LoadObjectFile(image, path); }));
+                ASSERT_EQ(seam.boxes.size(), 1u);
+                EXPECT_EQ(seam.boxes[0].text, row.thrown);
+                continue;
             }
-            EXPECT_EQ(text, row.thrown);
-            EXPECT_FALSE(image.m_file.IsOpen());
-            ExpectRecords(image, before, row.name);
-            EXPECT_EQ(image.m_pWholeFile.get(), block);
-            // The command dispatch shows it and goes on.
-            EXPECT_FALSE(platform::RunCommand([&] { LoadObjectFile(image, path); }));
-            ASSERT_EQ(seam.boxes.size(), 1u);
-            EXPECT_EQ(seam.boxes[0].text, row.thrown);
-            continue;
+            ASSERT_TRUE(LoadObjectFile(image, path));
+            const std::string delivered = bytes.substr(0, row.delivered);
+            ASSERT_EQ(image.Bytes().size(), delivered.size());
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Bytes().data()), delivered.size()), delivered);
+            EXPECT_EQ(image.Bytes().data()[delivered.size()], 0);
+            ExpectRecords(image, Expected(Zeroed(), delivered), row.name);
+            // Each byte is read from the file once.
+            EXPECT_EQ(calls.BytesTransferred(), delivered.size());
+            EXPECT_TRUE(seam.boxes.empty());
         }
-        ASSERT_TRUE(LoadObjectFile(image, path));
-        const std::string delivered = bytes.substr(0, row.delivered);
-        ASSERT_EQ(image.Bytes().size(), delivered.size());
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Bytes().data()), delivered.size()), delivered);
-        EXPECT_EQ(image.Bytes().data()[delivered.size()], 0);
-        ExpectRecords(image, Expected(Zeroed(), delivered), row.name);
-        // Each byte is read from the file once.
-        EXPECT_EQ(calls.BytesTransferred(), delivered.size());
-        EXPECT_TRUE(seam.boxes.empty());
-    }
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -83,18 +84,38 @@ TEST(FileTest, LockErrorsOtherThanAnotherHolderOpenUnlocked) {
     }
 }
 
-// The whole file becomes a sealed memory file of ours, mapped read-only; the object file itself
-// is never mapped (another program could cut it under us). The editor's copy is a private
-// mapping of the same pages: its writes stay its own, and it outlives the snapshot.
-TEST(FileBytesTest, ASealedSnapshotAndPrivateCopiesOfIt) {
+// The permissions of the mapping that holds address p, as /proc/self/maps gives them ("r--p").
+std::string MappingPermissions(const void* p) {
+    std::ifstream maps("/proc/self/maps");
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t from = 0, to = 0;
+        char perms[5] = {};
+        if (std::sscanf(line.c_str(), "%lx-%lx %4s", &from, &to, perms) == 3 && from <= at && at < to) return perms;
+    }
+    return "";
+}
+
+bool FileIsMapped(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(path) != std::string::npos) return true;
+    return false;
+}
+
+// The whole file is read into memory of ours, which is then made read-only; the object file
+// itself is never mapped (another program could cut it under us). Where no mapping can be had,
+// a heap block serves. The editor's copy reads the snapshot until its first write, which copies
+// it: its writes stay its own, and it outlives the snapshot.
+TEST(FileBytesTest, ASnapshotOfOurOwnAndEditCopiesMadeOnTheirFirstWrite) {
     TempDir dir;
     std::string content;
     for (int i = 0; i < 3000; ++i) content += std::to_string(i % 10);
     const std::string path = dir.Path("a.obj");
-    for (const bool inKernel : {true, false}) {
-        SCOPED_TRACE(inKernel ? "copied in the kernel" : "read");
+    for (const bool mapped : {true, false}) {
+        SCOPED_TRACE(mapped ? "mapped" : "heap");
         dir.Write("a.obj", content);
-        testing_support::FaultyFileCalls calls("a.obj", {.noSendFile = !inKernel});
+        testing_support::FaultyFileCalls calls("a.obj", {.noMapping = !mapped});
         platform::ScopedFileCalls scoped(calls);
         platform::File f;
         ASSERT_TRUE(f.Open(path));
@@ -102,39 +123,122 @@ TEST(FileBytesTest, ASealedSnapshotAndPrivateCopiesOfIt) {
         ASSERT_EQ(bytes.size(), content.size());
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.get()), bytes.size()), content);
         EXPECT_EQ(bytes.get()[bytes.size()], 0);
-        ASSERT_GE(bytes.MemoryFile(), 0);
-        const int seals = ::fcntl(bytes.MemoryFile(), F_GET_SEALS);
-        const int size = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-        EXPECT_EQ(seals & size, size);
-        EXPECT_NE(seals & (F_SEAL_WRITE | F_SEAL_FUTURE_WRITE), 0);
-        EXPECT_LT(::pwrite(bytes.MemoryFile(), "x", 1, 0), 0);
-
-        std::ifstream maps("/proc/self/maps");
-        for (std::string line; std::getline(maps, line);) EXPECT_EQ(line.find(path), std::string::npos) << line;
+        EXPECT_EQ(bytes.IsReadOnlyMapping(), mapped);
+        if (mapped) {
+            EXPECT_EQ(MappingPermissions(bytes.get()), "r--p");
+        }
+        EXPECT_FALSE(FileIsMapped(path));
 
         // What another program does to the file later changes nothing.
         f.Close();
         dir.Write("a.obj", "changed");
         EXPECT_EQ(bytes.get()[0], '0');
 
-        platform::EditBlock copy = platform::EditBlock::PrivateCopyOf(bytes.get(), bytes.size());
+        platform::EditBlock copy = platform::EditBlock::CopyOf(bytes.get(), bytes.size(),
+                                                               static_cast<unsigned char*>(std::malloc(bytes.size())));
         ASSERT_TRUE(copy);
-        EXPECT_TRUE(copy.IsMapping());
+        EXPECT_TRUE(copy.SharesFileBytes());
+        EXPECT_EQ(copy.data(), bytes.get());
         EXPECT_EQ(copy.capacity(), content.size());
-        copy.data()[0] = 'X';
-        EXPECT_EQ(bytes.get()[0], '0');
-        bytes.reset();
+        copy.Writable()[0] = 'X';
+        EXPECT_FALSE(copy.SharesFileBytes());
         EXPECT_EQ(copy.data()[0], 'X');
         EXPECT_EQ(copy.data()[2999], '9');
+        EXPECT_EQ(bytes.get()[0], '0');
+
+        platform::EditBlock later =
+            platform::EditBlock::CopyOf(bytes.get(), 100, static_cast<unsigned char*>(std::malloc(100)));
+        bytes.reset();
+        ASSERT_TRUE(later.SharesFileBytes());
+        EXPECT_EQ(later.data()[99], '9');
+        EXPECT_EQ(later.Writable()[42], '2');
+        EXPECT_EQ(copy.data()[0], 'X');
     }
-    // Bytes that are no snapshot's, or none at all, get no mapping.
-    const std::string heap = "abc";
-    EXPECT_FALSE(platform::EditBlock::PrivateCopyOf(reinterpret_cast<const unsigned char*>(heap.data()), 3));
+    // Bytes that are no live snapshot's start, or none at all, are copied at once.
     platform::File f;
     ASSERT_TRUE(f.Open(path));
     platform::FileBytes bytes = f.ReadAll(f.GetLength());
-    EXPECT_FALSE(platform::EditBlock::PrivateCopyOf(bytes.get(), 0));
-    EXPECT_FALSE(platform::EditBlock::PrivateCopyOf(bytes.get() + 1, 2));
+    const std::string heap = "abc";
+    const struct {
+        const unsigned char* source;
+        std::size_t count;
+    } rows[] = {{reinterpret_cast<const unsigned char*>(heap.data()), 3},
+                {bytes.get() + 1, 2},
+                {bytes.get(), bytes.size() + 1},
+                {bytes.get(), 0}};
+    for (const auto& row : rows) {
+        platform::EditBlock copy =
+            platform::EditBlock::CopyOf(row.source, row.count, static_cast<unsigned char*>(std::malloc(row.count + 1)));
+        EXPECT_FALSE(copy.SharesFileBytes()) << row.count;
+        EXPECT_EQ(std::memcmp(copy.data(), row.source, row.count), 0) << row.count;
+    }
+    EXPECT_FALSE(platform::EditBlock::CopyOf(bytes.get(), 3, nullptr));
+}
+
+// A large file is read by several threads at once, each byte once; faults come out as one read
+// from the start would meet them: the first failure before the end of the file is thrown, and
+// the bytes end where the file first ended.
+TEST(FileBytesTest, ALargeFileReadInRunsEndsAndFailsAsOneReadWould) {
+    TempDir dir;
+    constexpr std::size_t kSize = std::size_t{48} << 20;
+    const std::string path = dir.Write("big.obj", "");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kSize)), 0);
+    // Marks across the runs, so a misplaced run shows.
+    std::vector<std::size_t> marks;
+    for (std::size_t at = 0; at < kSize; at += (std::size_t{3} << 20) + 4097) marks.push_back(at);
+    marks.push_back(kSize - 1);
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        for (std::size_t at : marks) {
+            const unsigned char b = static_cast<unsigned char>(1 + at % 251);
+            ASSERT_EQ(::pwrite(fd, &b, 1, static_cast<off_t>(at)), 1);
+        }
+        ::close(fd);
+    }
+    using testing_support::FileFaults;
+    const struct {
+        const char* name;
+        FileFaults faults;
+        bool thrown;
+        std::size_t delivered;
+    } rows[] = {
+        {"whole", {}, false, kSize},
+        {"short reads", {.maxRead = (std::size_t{1} << 20) + 3}, false, kSize},
+        {"EIO on the third read", {.readError = EIO, .failAtRead = 3}, true, 0},
+        {"shrank after its length was taken, by more than a run",
+         {.lengthDelta = std::int64_t{30} << 20},
+         false,
+         kSize},
+        {"grew after its length was taken",
+         {.lengthDelta = -((std::int64_t{20} << 20) + 7)},
+         false,
+         kSize - (std::size_t{20} << 20) - 7},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing_support::FaultyFileCalls calls("big.obj", row.faults);
+        platform::ScopedFileCalls scoped(calls);
+        platform::File f;
+        ASSERT_TRUE(f.Open(path));
+        if (row.thrown) {
+            EXPECT_THROW(f.ReadAll(f.GetLength()), platform::FileException);
+            continue;
+        }
+        const platform::FileBytes bytes = f.ReadAll(f.GetLength());
+        ASSERT_EQ(bytes.size(), row.delivered);
+        EXPECT_EQ(bytes.get()[bytes.size()], 0);
+        EXPECT_EQ(calls.BytesTransferred(), row.delivered);
+        std::size_t marked = 0;
+        for (std::size_t at : marks)
+            if (at < row.delivered) marked += bytes.get()[at] == static_cast<unsigned char>(1 + at % 251);
+        EXPECT_EQ(marked, static_cast<std::size_t>(std::count_if(marks.begin(), marks.end(),
+                                                                 [&](std::size_t at) { return at < row.delivered; })));
+        const std::size_t nonzero = static_cast<std::size_t>(
+            std::count_if(bytes.get(), bytes.get() + bytes.size(), [](unsigned char b) { return b != 0; }));
+        EXPECT_EQ(nonzero, marked);
+        EXPECT_FALSE(FileIsMapped(path));
+    }
 }
 
 TEST(FileTextTest, ErrorCausesAreChinese) {

@@ -1,0 +1,47 @@
+#include "runs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this a run is not worth a thread of its own.
+constexpr std::size_t kLeastRun = std::size_t{16} << 20;
+// Fresh memory is filled fastest by a few threads; more contend in the kernel's page allocator.
+constexpr std::size_t kMostThreads = 4;
+
+}  // namespace
+
+void ForEachRun(std::size_t size, const std::function<void(std::size_t, std::size_t)>& work) {
+    std::size_t threads = std::min(kMostThreads, size / kLeastRun);
+    if (const unsigned cpus = std::thread::hardware_concurrency(); cpus > 0)
+        threads = std::min<std::size_t>(threads, cpus);
+    if (threads <= 1) {
+        if (size > 0) work(0, size);
+        return;
+    }
+    const std::size_t run = (size / threads + kHugePage - 1) & ~(kHugePage - 1);
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads);
+    for (std::size_t begin = run; begin < size; begin += run) {
+        const std::size_t end = std::min(size, begin + run);
+        try {
+            helpers.emplace_back(work, begin, end);
+        } catch (const std::system_error&) {
+            work(begin, end);  // no thread to be had: this one does the run
+        }
+    }
+    work(0, run);
+    for (std::thread& t : helpers) t.join();
+}
+
+void CopyInRuns(unsigned char* to, const unsigned char* from, std::size_t size) {
+    ForEachRun(size, [=](std::size_t begin, std::size_t end) { std::memcpy(to + begin, from + begin, end - begin); });
+}
+
+}  // namespace platform
