@@ -1,7 +1,8 @@
 // The structure model on big objects made by llvm-mc: the whole `marrowscope --dump` process
 // beside `llvm-readobj --file-headers --sections --symbols --relocations` of the same object in
 // the same iterations (time ratio and the dump's peak memory against file size + 32 MiB), and, in
-// process, building the model and finding the node under a byte.
+// process, building the model, finding the node under a byte, and filtering it.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #include "big_objects.h"
+#include "tree/structure_matcher.h"
 #include "tree/structure_model.h"
+#include "tree/tree_query.h"
 
 namespace {
 
@@ -80,6 +83,47 @@ void BM_NodeAt(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(model.NodeAt(offset(random)));
 }
 BENCHMARK(BM_NodeAt)->Arg(kManySections)->Arg(kManySymbols);
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The filtered source for a text few nodes hold, made over the whole model as the tree pane makes
+// it, beside a plain walk over every node (its label and value left unmade) and the filter that
+// makes every node's texts, in the same run. Goal: well under 100 ms.
+void BM_FilterModel(benchmark::State& state) {
+    const auto which = static_cast<Object>(state.range(0));
+    const std::vector<unsigned char> bytes = ReadAll(ObjectPath(which));
+    const auto model = std::make_shared<const StructureModel>(bytes);
+    const char* text = which == kManySymbols ? "symbol_99999" : "$s5999";
+    double walk = 0, texts = 0;
+    std::size_t matches = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const FilteredSource filtered(model, std::make_unique<StructureMatcher>(*model, text));
+        state.SetIterationTime(Seconds(start));
+        matches = filtered.MatchCount();
+        start = std::chrono::steady_clock::now();
+        std::size_t nodes = 0;
+        model->Walk([&](platform::TreeSource::Id, int) { ++nodes; });
+        benchmark::DoNotOptimize(nodes);
+        walk += Seconds(start);
+        start = std::chrono::steady_clock::now();
+        const FilteredSource byTexts(model, text);
+        texts += Seconds(start);
+        if (byTexts.MatchCount() != matches) state.SkipWithError("the two filters differ");
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["matches"] = static_cast<double>(matches);
+    state.counters["walk_ms"] = 1000 * walk / n;
+    state.counters["texts_ms"] = 1000 * texts / n;
+}
+BENCHMARK(BM_FilterModel)
+    ->Arg(kManySections)
+    ->Arg(kManySymbols)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

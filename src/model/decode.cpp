@@ -388,22 +388,37 @@ void RunOnBigStack(DemangleJob& job, std::size_t length) {
     ::pthread_attr_destroy(&attr);
 }
 
-}  // namespace
-
-std::string Demangle(std::string_view name) {
-    std::string_view core = name;
-    std::string_view prefix;
-    if (core.substr(0, 6) == "__imp_") {
-        prefix = "__imp_";
-        core.remove_prefix(6);
+// The part of a name that the demanglers read, and its import prefix; core is empty when the
+// name is not decorated.
+struct DecoratedName {
+    std::string_view prefix, core;
+    bool microsoft = false;
+};
+DecoratedName SplitDecorated(std::string_view name) {
+    DecoratedName d{{}, name};
+    if (d.core.substr(0, 6) == "__imp_") {
+        d.prefix = "__imp_";
+        d.core.remove_prefix(6);
     }
     // Itanium names may carry the 32-bit x86 C prefix, one more underscore.
-    const bool microsoft = core.substr(0, 1) == "?";
-    if (!microsoft) {
-        if (core.substr(0, 3) == "__Z") core.remove_prefix(1);
-        else if (core.substr(0, 2) != "_Z") return {};
+    d.microsoft = d.core.substr(0, 1) == "?";
+    if (!d.microsoft) {
+        if (d.core.substr(0, 3) == "__Z") d.core.remove_prefix(1);
+        else if (d.core.substr(0, 2) != "_Z")
+            d.core = {};
     }
-    if (core.size() > kLongestName) return {};
+    if (d.core.size() > kLongestName) d.core = {};
+    return d;
+}
+}  // namespace
+
+bool MayDemangle(std::string_view name) { return !SplitDecorated(name).core.empty(); }
+
+std::string Demangle(std::string_view name) {
+    const DecoratedName d = SplitDecorated(name);
+    const std::string_view prefix = d.prefix, core = d.core;
+    const bool microsoft = d.microsoft;
+    if (core.empty()) return {};
     const std::string zname(core);  // the demanglers want a terminated string
     DemangleJob job{zname.c_str(), microsoft};
     if (zname.size() <= kInlineName) job.Run();

@@ -89,6 +89,8 @@ std::string_view FamilyPrefix(NameFamily family);
 // also behind an "__imp_" prefix), as UTF-8 (the name's bytes read as code page 936, like the
 // tree's labels); "" when the name is not decorated or does not demangle.
 std::string Demangle(std::string_view name);
+// Whether a name is decorated as Demangle reads it: false means Demangle gives "".
+bool MayDemangle(std::string_view name);
 
 // Where an 8-byte section Name field finds the name: in the field itself, or "/1234" (decimal)
 // and "//AAAAAA" (base-64) offsets into the string table. valid is false for a "/" name whose

@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/types.h"
 #include "tree/dump.h"
+#include "tree/structure_matcher.h"
 #include "tree/structure_model.h"
 #include "tree/tree_query.h"
 
@@ -141,19 +142,9 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
     }
     std::shared_ptr<FilteredSource> view;
     if (const StructureModel* model = Model()) {
-        // The model's texts appended into reused buffers; labels decoded only when not ASCII.
-        view = std::make_shared<FilteredSource>(
-            Source(), utf8,
-            [model, raw = std::string()](Id id, std::string& label, std::string& value) mutable {
-                raw.clear();
-                model->AppendRawLabel(id, raw);
-                const bool ascii =
-                    std::all_of(raw.begin(), raw.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-                label = ascii ? raw : platform::Cp936ToUtf8(raw);
-                value.clear();
-                model->AppendValue(id, value);
-            },
-            FilteredSource::kMaxMatches, kFilterSlice);
+        // The model tells its matches from the bytes, without making every node's texts.
+        view = std::make_shared<FilteredSource>(Source(), std::make_unique<StructureMatcher>(*model, utf8),
+                                                FilteredSource::kMaxMatches, kFilterSlice);
     } else {
         view = std::make_shared<FilteredSource>(Source(), utf8, FilteredSource::Texts{}, FilteredSource::kMaxMatches,
                                                 kFilterSlice);

@@ -9,21 +9,12 @@
 #include "model/field_tables.h"
 #include "platform/text.h"
 #include "tree/dump.h"
+#include "tree/structure_layout.h"
 
 namespace {
 
-using Id = platform::TreeSource::Id;
-using NodeKind = StructureModel::NodeKind;
+using namespace structure_layout;
 
-// An id: the node kind in bits 58-63, a section index in bits 32-57, a record, relocation,
-// string or entry index in bits 4-31 and a field index in bits 0-3. Every index fits: a file
-// below 2 GiB holds fewer than 2^26 section headers and 2^28 records of any kind.
-constexpr Id MakeId(NodeKind kind, std::uint64_t a, std::uint64_t b = 0, std::uint64_t f = 0) {
-    return (Id(kind) << 58) | ((a & 0x3FFFFFF) << 32) | ((b & 0xFFFFFFF) << 4) | (f & 0xF);
-}
-constexpr std::uint32_t A(Id id) { return static_cast<std::uint32_t>((id >> 32) & 0x3FFFFFF); }
-constexpr std::uint32_t B(Id id) { return static_cast<std::uint32_t>((id >> 4) & 0xFFFFFFF); }
-constexpr std::uint32_t F(Id id) { return static_cast<std::uint32_t>(id & 0xF); }
 constexpr std::uint32_t kMaxIndex = 0xFFFFFFF;
 constexpr std::size_t kMaxProblems = 100000;
 
@@ -152,13 +143,6 @@ std::string ClaimText(std::uint8_t what, std::uint32_t index) {
     return {};
 }
 
-// A record's bytes, zero where the file ends before the record does.
-struct RecordBytes {
-    std::array<unsigned char, 64> bytes{};
-    std::size_t size = 0;
-    std::span<const unsigned char> span() const { return {bytes.data(), size}; }
-};
-
 }  // namespace
 
 // ---- Reading the file ------------------------------------------------------------------
@@ -175,18 +159,6 @@ std::uint32_t StructureModel::U32(std::uint64_t offset) const {
     }
     return U16(offset) | U16(offset + 2) << 16;
 }
-
-namespace {
-RecordBytes ReadRecord(std::span<const unsigned char> file, std::uint64_t offset, std::size_t size) {
-    RecordBytes r;
-    r.size = std::min(size, r.bytes.size());
-    if (offset < file.size()) {
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(r.size, file.size() - offset));
-        std::memcpy(r.bytes.data(), file.data() + offset, n);
-    }
-    return r;
-}
-}  // namespace
 
 std::uint64_t StructureModel::SectionOffset(std::uint32_t section) const {
     return headerSize_ + std::uint64_t{section} * kSectionHeaderSize;
@@ -447,34 +419,39 @@ AuxKind StructureModel::AuxOf(std::uint32_t record) const {
     return AuxKind::None;
 }
 
-std::string StructureModel::StringAt(std::uint64_t offset, bool& valid) const {
+std::string_view StructureModel::StringAt(std::uint64_t offset, bool& valid) const {
     valid = stringTableLength_ && offset >= 4 && offset < stringTableLength_;
     if (!valid) return {};
     const std::uint64_t at = stringTable_ + offset, end = stringTable_ + stringTableLength_;
     const auto* p = reinterpret_cast<const char*>(file_.data() + at);
-    return std::string(p, ::strnlen(p, static_cast<std::size_t>(end - at)));
+    return {p, ::strnlen(p, static_cast<std::size_t>(end - at))};
 }
 
-std::string StructureModel::SymbolName(std::uint32_t record) const {
-    const RecordBytes r = ReadRecord(file_, SymbolOffset(record), 8);
+std::string_view StructureModel::ShortNameAt(std::uint64_t offset) const {
+    // Bytes past the end of the file read as zero, which ends the name there.
+    if (offset >= file_.size()) return {};
+    return ShortView(file_.data() + offset,
+                     static_cast<std::size_t>(std::min<std::uint64_t>(8, file_.size() - offset)));
+}
+
+std::string_view StructureModel::SymbolNameView(std::uint32_t record) const {
     if (U32(SymbolOffset(record)) == 0 && record < symbols_) {
         bool valid;
-        std::string name = StringAt(U32(SymbolOffset(record) + 4), valid);
-        if (valid) return name;
-        return {};
+        const std::string_view name = StringAt(U32(SymbolOffset(record) + 4), valid);
+        return valid ? name : std::string_view();
     }
-    return std::string(ShortView(r.bytes.data(), 8));
+    return ShortNameAt(SymbolOffset(record));
 }
 
-std::string StructureModel::SectionName(std::uint32_t section) const {
+std::string_view StructureModel::SectionNameView(std::uint32_t section) const {
     const RecordBytes r = ReadRecord(file_, SectionOffset(section), 8);
     const SectionNameRef ref = ParseSectionName(r.span().first<8>());
     if (ref.inStringTable && ref.valid) {
         bool valid;
-        std::string name = StringAt(ref.offset, valid);
+        const std::string_view name = StringAt(ref.offset, valid);
         if (valid) return name;
     }
-    return std::string(ShortView(r.bytes.data(), 8));
+    return ShortNameAt(SectionOffset(section));
 }
 
 // ---- The tree -----------------------------------------------------------------------------
@@ -499,11 +476,14 @@ std::span<const RecordField> HeaderLayout(ObjectKind kind) {
     }
     return {};
 }
-std::span<const RecordField> SymbolFields(ObjectKind kind) {
+}  // namespace
+
+std::span<const RecordField> structure_layout::SectionFields() { return SectionLayout(); }
+std::span<const RecordField> structure_layout::SymbolFields(ObjectKind kind) {
     if (kind == ObjectKind::BigObj) return BigObjSymbolLayout();
     return SymbolLayout();
 }
-}  // namespace
+std::span<const RecordField> structure_layout::RelocationFields() { return kRelocationFields; }
 
 std::uint32_t StructureModel::ChildCount(Id node) const {
     switch (KindOf(node)) {
@@ -775,17 +755,14 @@ void StructureModel::AppendRawLabel(Id node, std::string& out) const {
         }
         return;
     case NodeKind::HeaderField: out += HeaderLayout(kind_)[F(node)].label; return;
-    case NodeKind::Section: {
-        const RecordBytes r = ReadRecord(file_, SectionOffset(A(node)), 8);
-        out += ShortView(r.bytes.data(), 8);
+    case NodeKind::Section:
+        out += ShortNameAt(SectionOffset(A(node)));
         return;
-    }
     case NodeKind::SectionField: out += SectionLayout()[F(node)].label; return;
     case NodeKind::Symbol: {
         const std::uint32_t r = B(node);
         if (SymbolOwner(r) != r) out += "(*)";  // shown by its own first bytes, whatever they mean
-        const RecordBytes bytes = ReadRecord(file_, SymbolOffset(r), 8);
-        out += ShortView(bytes.bytes.data(), 8);
+        out += ShortNameAt(SymbolOffset(r));
         return;
     }
     case NodeKind::SymbolField: out += SymbolFields(kind_)[F(node)].label; return;

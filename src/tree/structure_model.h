@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/decode.h"
@@ -73,6 +74,7 @@ public:
     void AppendValue(Id node, std::string& out) const;
 
 private:
+    friend class StructureMatcher;
     enum class Top : std::uint8_t { Header, SectionTable, SymbolTable, SectionData, StringTable, Unclaimed, Problems, ImportData };
     // One thing wrong with the file: its code (the message), the bytes concerned and up to two
     // numbers for the detail in its value.
@@ -97,9 +99,14 @@ private:
     std::uint32_t RelocationCount(std::uint32_t section) const;
     std::uint32_t LineNumberCount(std::uint32_t section) const;
     AuxKind AuxOf(std::uint32_t record) const;  // None for a primary record
-    std::string SectionName(std::uint32_t section) const;
-    std::string SymbolName(std::uint32_t record) const;
-    std::string StringAt(std::uint64_t offset, bool& valid) const;
+    std::string SectionName(std::uint32_t section) const { return std::string(SectionNameView(section)); }
+    std::string SymbolName(std::uint32_t record) const { return std::string(SymbolNameView(record)); }
+    // The same names as views of the file's bytes.
+    std::string_view SectionNameView(std::uint32_t section) const;
+    std::string_view SymbolNameView(std::uint32_t record) const;
+    std::string_view StringAt(std::uint64_t offset, bool& valid) const;
+    // The bytes of an 8-byte name field up to its first zero, as far as the file holds them.
+    std::string_view ShortNameAt(std::uint64_t offset) const;
     std::uint64_t SectionOffset(std::uint32_t section) const;
     std::uint64_t SymbolOffset(std::uint32_t record) const;
     std::uint32_t U8(std::uint64_t offset) const;

@@ -88,18 +88,36 @@ bool ContainsFolded(std::string_view text, std::string_view needle) {
     return false;
 }
 
+std::string FoldAscii(std::string_view text) {
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), Fold);
+    return out;
+}
+
+bool TextMatcher::Matches(Id node) {
+    texts_(node, label_, value_);
+    return ContainsFolded(label_, needle_) || ContainsFolded(value_, needle_);
+}
+
+namespace {
+TextMatcher::Texts SourceTexts(const TreeSource& source) {
+    return [&source](TreeSource::Id id, std::string& label, std::string& value) {
+        label = source.Label(id);
+        value = source.Value(id);
+    };
+}
+}  // namespace
+
 FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::string_view text, Texts texts,
                                std::size_t maxMatches, std::size_t nodesNow)
-    : base_(std::move(base)), texts_(std::move(texts)), needle_(text), maxMatches_(maxMatches) {
-    if (!texts_) {
-        texts_ = [this](Id id, std::string& label, std::string& value) {
-            label = base_->Label(id);
-            value = base_->Value(id);
-        };
-    }
-    std::transform(needle_.begin(), needle_.end(), needle_.begin(), Fold);
+    : FilteredSource(base, std::make_unique<TextMatcher>(texts ? std::move(texts) : SourceTexts(*base), text),
+                     maxMatches, nodesNow) {}
+
+FilteredSource::FilteredSource(std::shared_ptr<const TreeSource> base, std::unique_ptr<NodeMatcher> matcher,
+                               std::size_t maxMatches, std::size_t nodesNow)
+    : base_(std::move(base)), matcher_(std::move(matcher)), maxMatches_(maxMatches) {
     entries_.push_back({kRoot, 0, 0, 0, 0});
-    stack_.push_back({kRoot, 0, base_->ChildCount(kRoot), false, 0});
+    stack_.push_back({kRoot, 0, base_->ChildCount(kRoot), false, false, 0});
     Resume(nodesNow);
 }
 
@@ -118,7 +136,6 @@ bool FilteredSource::Resume(std::size_t nodes) {
     if (stack_.empty()) return true;
     // A walk in display order; a node is kept, once its children are done, when it matches or a
     // child was kept. Kept children wait in pending_, those of one parent together.
-    std::string label, value;
     for (std::size_t looked = 0; stack_.size() > 1 || stack_.back().next < stack_.back().count;) {
         Frame& top = stack_.back();
         if (top.next == top.count) {
@@ -138,12 +155,25 @@ bool FilteredSource::Resume(std::size_t nodes) {
             top.next = top.count;
             continue;
         }
-        if (looked++ == nodes) return false;
+        if (looked == nodes) return false;
+        if (top.skip) {
+            top.next = top.count;
+            continue;
+        }
+        // Rows the matcher passes over count as looked at, so that a slice stays a slice.
+        const std::size_t room = nodes - looked;
+        const std::uint32_t end =
+            room >= top.count - top.next ? top.count : top.next + static_cast<std::uint32_t>(room);
+        const std::uint32_t row = matcher_->NextCandidate(top.id, top.next, end);
+        looked += row - top.next;
+        top.next = row;
+        if (row == end) continue;
+        ++looked;
         const Id child = base_->Child(top.id, top.next++);
-        texts_(child, label, value);
-        const bool matched = ContainsFolded(label, needle_) || ContainsFolded(value, needle_);
+        const bool matched = matcher_->Matches(child);
         if (matched) ++matches_;
-        stack_.push_back({child, 0, base_->ChildCount(child), matched, pending_.size()});
+        const std::uint32_t count = base_->ChildCount(child);
+        stack_.push_back({child, 0, count, matched, count && !matcher_->AnyBelow(child), pending_.size()});
     }
     Adopt(0, 0);
     stack_.clear();

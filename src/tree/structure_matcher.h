@@ -1,0 +1,72 @@
+// Which nodes of a structure model hold a text, told from the file's bytes and the decoders.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "model/decode.h"
+#include "tree/structure_model.h"
+#include "tree/tree_query.h"
+
+// Answers as looking at the model's Label and Value would, without making the texts of every
+// node: fixed labels and the texts of small value sets are looked at once per text, numbers
+// only when the text could be one, names where the file holds them; whole records are passed
+// over when nothing in them holds the text. One matcher serves one text on one model (which
+// must outlive it).
+class StructureMatcher final : public NodeMatcher {
+public:
+    StructureMatcher(const StructureModel& model, std::string_view text);
+
+    bool Matches(Id node) override;
+    bool AnyBelow(Id node) override;
+    std::uint32_t NextCandidate(Id parent, std::uint32_t row, std::uint32_t end) override;
+
+private:
+    using NodeKind = StructureModel::NodeKind;
+    // A memo of whether the text of a value holds the needle: 1 yes, 0 no, kUnseen not known yet.
+    static constexpr std::int8_t kUnseen = -1;
+
+    bool Has(std::string_view text) const { return ContainsFolded(text, needle_); }
+    bool LabelHas(std::string_view raw) const;    // raw label bytes, as Label decodes them
+    bool EscapedHas(std::string_view raw) const;  // file text, as values escape it
+    bool DecimalHas(std::uint64_t v) const;
+    bool SignedHas(std::int64_t v) const;
+    bool HexHas(std::uint64_t v, int width = 0) const;  // "0x" and at least width digits
+    // The value text of a field as FieldValueText makes it from the record's bytes.
+    bool FieldHas(const RecordField& field, std::span<const unsigned char> record);
+    bool SectionValueHas(std::int32_t number);  // the model's SectionNumberValue
+    bool SymbolIndexHas(std::uint32_t index);   // the model's SymbolIndexValue
+    bool RelocationTypeHas(std::uint16_t type);
+    bool TextsHave(Id node);  // the model's own texts, for nodes without a quicker way
+    bool ValueHas(Id node);   // the model's value text
+
+    bool SymbolHas(std::uint32_t record);
+    bool SymbolFieldHas(std::uint32_t record, std::uint32_t field);
+    bool AuxFieldHas(std::uint32_t record, std::uint32_t field);
+    bool SectionHas(std::uint32_t section);
+    bool SectionFieldHas(std::uint32_t section, std::uint32_t field);
+    bool StringHas(std::uint32_t index);
+    bool RelocationHas(Id node);
+    bool RelocationFieldHas(Id node);
+    bool ChildrenHave(Id node);
+
+    const StructureModel& model_;
+    std::string needle_;
+    // Which kinds of text the needle can be part of at all.
+    bool decimal_ = false, signed_ = false, hex_ = false, bytes_ = false, stringOffset_ = false;
+    // Texts joined by ", ", " (" and ")" hold the needle only where one of them does.
+    bool pieces_ = false;
+    bool spaced_ = false;  // the needle has a blank
+    std::array<bool, 16> sectionFieldLabel_{}, symbolFieldLabel_{}, relocationFieldLabel_{};
+    std::array<bool, 8> auxKindLabel_{};
+    std::array<std::array<bool, 16>, 8> auxFieldLabel_{};
+    std::array<std::int8_t, 256> storageClass_, comdat_;
+    std::vector<std::int8_t> symbolType_, relocationType_, sectionValue_;  // made when first needed
+    std::unordered_map<std::uint64_t, bool> seen_;                         // other values, by kind
+    std::string text_;                                                     // a reused buffer for the model's texts
+};
