@@ -18,7 +18,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
@@ -41,7 +41,7 @@ struct Viewer {
     std::unique_ptr<CZIVavadadeApp> app;
     CMainFrame* frame = nullptr;
     QWidget* top = nullptr;
-    QTreeView* tree = nullptr;
+    QTableView* tree = nullptr;
     int shown = -1;
 
     static Viewer& Get() {
@@ -52,7 +52,7 @@ struct Viewer {
             v.app->InitInstance();
             v.frame = v.app->GetMainFrame();
             v.top = platform::qt::NativeOf(v.frame)->Outer();
-            v.tree = platform::qt::NativeOf(v.frame->GetLeftView())->Outer()->findChild<QTreeView*>();
+            v.tree = platform::qt::NativeOf(v.frame->GetLeftView())->Outer()->findChild<QTableView*>();
             QTest::qWaitForWindowExposed(v.top);
         }
         return v;
@@ -72,7 +72,9 @@ struct Viewer {
         top->repaint();
     }
     CLeftView& View() { return *frame->GetLeftView(); }
+    // The rows of the tree with nothing open above Symbol Table: it and its records.
     QModelIndex SymbolTable() const { return tree->model()->index(2, 0); }
+    QModelIndex Record(int n) const { return tree->model()->index(3 + n, 0); }
 };
 
 void BM_OpenToFirstPaint(benchmark::State& state) {
@@ -144,18 +146,18 @@ void BM_TreeStep(benchmark::State& state) {
         state.SkipWithError("llvm-mc is missing or the object did not open");
         return;
     }
-    QTreeView* tree = v.tree;
+    QTableView* tree = v.tree;
     tree->setFocus();
     const QModelIndex symbols = v.SymbolTable();
     int pick = 0;
     for (auto _ : state) {
         // Before: Symbol Table current, collapsed for opening it, open for the others.
         tree->setCurrentIndex(symbols);
-        tree->setExpanded(symbols, step != kExpand);
-        if (step == kPageDown) tree->setCurrentIndex(tree->model()->index(0, 0, symbols));
+        QTest::keyClick(tree, step == kExpand ? Qt::Key_Minus : Qt::Key_Plus);
+        if (step == kPageDown) tree->setCurrentIndex(v.Record(0));
         tree->scrollTo(tree->currentIndex());
         v.Paint();
-        const QRect row = tree->visualRect(tree->model()->index(1 + pick % 8, 0, symbols));
+        const QRect row = tree->visualRect(v.Record(1 + pick % 8));
         ++pick;
 
         const auto start = Clock::now();

@@ -17,7 +17,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
-#include <QTreeView>
 #include <QUrl>
 #include <QWidget>
 #include <QWindow>
@@ -46,6 +45,7 @@
 #include "tree/left_view.h"
 #include "tree/structure_nodes.h"
 #include "../temp_dir.h"
+#include "shown_tree.h"
 
 namespace {
 
@@ -111,9 +111,8 @@ protected:
         top_ = platform::qt::NativeOf(frame_)->Outer();
         ASSERT_NE(top_, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(top_));
-        tree_ = qobject_cast<QTreeView*>(WidgetOf(frame_->GetLeftView()));
-        if (!tree_) tree_ = WidgetOf(frame_->GetLeftView())->findChild<QTreeView*>();
-        ASSERT_NE(tree_, nullptr);
+        tree_ = testing_support::ShownTree(WidgetOf(frame_->GetLeftView()), frame_->GetLeftView());
+        ASSERT_NE(tree_.Widget(), nullptr);
         editor_ = WidgetOf(frame_->GetHexEditor());
         ASSERT_NE(editor_, nullptr);
     }
@@ -188,25 +187,8 @@ protected:
         return index < labels.size() ? labels[index]->text() : QStringLiteral("(no pane)");
     }
 
-    // The model index reached by following labels from the top level.
-    QModelIndex Find(const std::vector<std::string>& path) const {
-        QAbstractItemModel* model = tree_->model();
-        QModelIndex parent;
-        QModelIndex found;
-        for (const std::string& label : path) {
-            found = QModelIndex();
-            for (int r = 0; r < model->rowCount(parent); ++r) {
-                QModelIndex i = model->index(r, 0, parent);
-                if (i.data().toString() == QString::fromUtf8(label.c_str())) {
-                    found = i;
-                    break;
-                }
-            }
-            if (!found.isValid()) return found;
-            parent = found;
-        }
-        return found;
-    }
+    // The row reached by following labels from the top level, through open nodes.
+    QModelIndex Find(const std::vector<std::string>& path) const { return tree_.Find(path); }
 
     // Expands the parents of index with the mouse and clicks the node, as a user picks it.
     void Pick(const std::vector<std::string>& path) {
@@ -217,11 +199,9 @@ protected:
             QRect rect = tree_->visualRect(index);
             if (n < path.size()) {
                 // The +/- button left of the label.
-                if (!tree_->isExpanded(index))
-                    QTest::mouseClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                      QPoint(rect.left() - tree_->indentation() / 2, rect.center().y()));
+                if (!tree_.IsExpanded(index)) tree_.ClickBox(index);
                 QApplication::processEvents();
-                ASSERT_TRUE(tree_->isExpanded(index)) << path[n - 1];
+                ASSERT_TRUE(tree_.IsExpanded(index)) << path[n - 1];
             } else {
                 QTest::mouseClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
                 QApplication::processEvents();
@@ -237,7 +217,7 @@ protected:
     std::unique_ptr<CZIVavadadeApp> app_;
     CMainFrame* frame_ = nullptr;
     QWidget* top_ = nullptr;
-    QTreeView* tree_ = nullptr;
+    testing_support::ShownTree tree_;
     QWidget* editor_ = nullptr;
     testing_support::TempDir dir_;  // fixture copies: an open object is locked
 };
@@ -318,7 +298,7 @@ TEST_F(AppShellTest, OpenShowsTheFileAndItsTree) {
     const std::vector<StructureNode> nodes = BuildStructureNodes(frame_->m_image);
     const int tops = static_cast<int>(std::count_if(nodes.begin(), nodes.end(), [](const StructureNode& n) { return n.parent < 0; }));
     ASSERT_EQ(tree_->model()->rowCount(), tops);
-    for (int r = 0; r < tops; ++r) EXPECT_FALSE(tree_->isExpanded(tree_->model()->index(r, 0)));
+    for (int r = 0; r < tops; ++r) EXPECT_FALSE(tree_.IsExpanded(tree_.Row(r)));
     EXPECT_EQ(tree_->model()->index(0, 0).data().toString(), "COFF Header");
     EXPECT_EQ(tree_->model()->index(1, 0).data().toString(), "Section Table");
     EXPECT_EQ(tree_->model()->index(2, 0).data().toString(), "Symbol Table");
@@ -395,15 +375,17 @@ TEST_F(AppShellTest, SecondOpenCancelAndMissingFile) {
     Open(dir_.Fixture("tiny.obj"));
     Open(dir_.Fixture("sample.obj"));
     EXPECT_EQ(Title(), kTitle + " - sample.obj");
-    const int rows = tree_->model()->rowCount(tree_->model()->index(1, 0));
-    EXPECT_EQ(rows, 8);
+    // The section table's records, as the tree shows them once opened.
+    const auto sections = [&] { return tree_.Source().ChildCount(tree_.IdOf(tree_.Find({"Section Table"}))); };
+    const std::uint32_t rows = sections();
+    EXPECT_EQ(rows, 8u);
     const int size = frame_->GetHexEditor()->m_nDataSize;
 
     Open("");  // cancel
     Open(dir_.Path("missing.obj"));
     EXPECT_TRUE(seam_->boxes.empty());
     EXPECT_EQ(Title(), kTitle + " - sample.obj");
-    EXPECT_EQ(tree_->model()->rowCount(tree_->model()->index(1, 0)), rows);
+    EXPECT_EQ(sections(), rows);
     EXPECT_EQ(frame_->GetHexEditor()->m_nDataSize, size);
 }
 

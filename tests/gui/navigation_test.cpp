@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <QTreeView>
 
 #include <fstream>
 #include <iterator>

@@ -1,11 +1,13 @@
 // The framework windows on Qt: frame with menu bar and accelerators, status bar panes, the
 // static splitter and its bar, the tree control, a modal dialog, message boxes, screenshots.
 #include "probe_window.h"
+#include "shown_tree.h"
 
 #include "platform/controls.h"
 #include "platform/modal.h"
 #include "platform/qt/qt_backend.h"
 #include "platform/qt/qt_modal.h"
+#include "platform/qt/qt_native.h"
 #include "platform/resources.h"
 
 #include <cstdio>
@@ -27,7 +29,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 namespace {
 
@@ -211,7 +213,7 @@ TEST_F(ShellTest, AcceleratorsRunFromEveryPaneAndMakeNoCharacter) {
     // F6 from the view moves the focus to the tree; there the tree's own widget has the keys.
     QTest::keyClick(view->Client(), Qt::Key_F6);
     EXPECT_TRUE(frame.Tree()->HasFocus());
-    auto* treeWidget = Find<QTreeView>();
+    auto* treeWidget = Find<QTableView>();
     EXPECT_EQ(QApplication::focusWidget(), treeWidget);
     frame.commands.clear();
     QTest::keyClick(treeWidget, Qt::Key_O, Qt::ControlModifier);
@@ -252,16 +254,14 @@ TEST_F(ShellTest, SplitterBarDragsTheColumnWidth) {
 
 TEST_F(ShellTest, TreeItemsStartCollapsedAndPicksReachTheView) {
     ProbeTree* tree = frame.Tree();
+    tree->ModifyStyle(0, TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);  // boxes from the top level on
     TreeItem header = tree->InsertItem(nullptr, "COFF Header", {0, 20});
     TreeItem field = tree->InsertItem(header, "DWORD NumberOfSymbols", {12, 4});
     tree->InsertItem(nullptr, "Section Table", {20, 80});
-    auto* widget = Find<QTreeView>();
-    QAbstractItemModel* model = widget->model();
-    ASSERT_EQ(model->rowCount(), 2);
+    const testing_support::ShownTree widget(qt::NativeOf(tree)->Outer(), tree);
+    QAbstractItemModel* model = widget.Model();
+    EXPECT_EQ(widget.Outline(), QStringList({"COFF Header", "Section Table"}));  // both closed
     const QModelIndex top = model->index(0, 0);
-    EXPECT_EQ(top.data().toString(), QStringLiteral("COFF Header"));
-    EXPECT_FALSE(widget->isExpanded(top));
-    EXPECT_EQ(model->index(0, 0, top).data().toString(), QStringLiteral("DWORD NumberOfSymbols"));
 
     // A user pick: the view hears of it once.
     widget->setCurrentIndex(model->index(1, 0));
@@ -270,11 +270,12 @@ TEST_F(ShellTest, TreeItemsStartCollapsedAndPicksReachTheView) {
     // A pick by the code shows on the control (and the view hears of it from the code).
     tree->picked.clear();
     tree->SelectItem(field);
-    EXPECT_EQ(widget->currentIndex(), model->index(0, 0, top));
-    EXPECT_TRUE(widget->isExpanded(top));
+    EXPECT_EQ(widget.Outline(), QStringList({"COFF Header", "  DWORD NumberOfSymbols", "Section Table"}));
+    EXPECT_EQ(widget->currentIndex(), widget.Index(tree->IdOf(field)));
     EXPECT_EQ(tree->picked, (std::vector<TreeItem>{field}));
-    widget->collapse(top);
+    widget.ClickBox(top);
     EXPECT_FALSE(tree->IsExpanded(header));
+    EXPECT_EQ(widget.Outline(), QStringList({"COFF Header", "Section Table"}));
     tree->DeleteAllItems();
     EXPECT_EQ(model->rowCount(), 0);
 }

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
-#include <QTreeView>
 
 #include <memory>
 #include <string>
@@ -26,6 +25,7 @@
 #include "tree/left_view.h"
 #include "tree/structure_model.h"
 #include "../synthetic_tree.h"
+#include "shown_tree.h"
 #include "../temp_dir.h"
 
 #include <nlohmann/json.hpp>
@@ -66,9 +66,9 @@ protected:
         QWidget* top = platform::qt::NativeOf(frame_)->Outer();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
         QWidget* pane = platform::qt::NativeOf(frame_->GetLeftView())->Outer();
-        tree_ = pane->findChild<QTreeView*>();
+        tree_ = testing_support::ShownTree(pane, frame_->GetLeftView());
         filter_ = pane->findChild<QLineEdit*>();
-        ASSERT_TRUE(tree_ && filter_);
+        ASSERT_TRUE(tree_.Widget() && filter_);
         frame_->m_splitter.SetColumnWidth(0, 420);
         frame_->m_splitter.RecalcLayout();
     }
@@ -81,31 +81,24 @@ protected:
     CLeftView& view() { return *frame_->GetLeftView(); }
     void Show(std::shared_ptr<SyntheticTree> source) {
         source_ = std::move(source);
+        // Shown as a file's tree is: lines and boxes from the top level on.
+        view().ModifyStyle(0, platform::TVS_HASBUTTONS | platform::TVS_HASLINES | platform::TVS_LINESATROOT);
         view().SetSource(source_);
         view().SourceReplaced();
         const std::vector<unsigned char> bytes(4096, 0);
         frame_->GetHexEditor()->SetData(bytes.data(), static_cast<int>(bytes.size()));
         QApplication::processEvents();
     }
-    QModelIndex Index(platform::TreeSource::Id id, int column = 0) const {
-        // Found by its labels from the top, as a user sees it.
-        std::vector<platform::TreeSource::Id> path;
-        for (auto n = id; n != platform::TreeSource::kRoot; n = source_->Parent(n)) path.insert(path.begin(), n);
-        QModelIndex index;
-        for (auto n : path) index = tree_->model()->index(static_cast<int>(source_->Row(n)), 0, index);
-        return index.siblingAtColumn(column);
-    }
-    void Click(const QModelIndex& index) {
-        tree_->scrollTo(index);
-        QTest::mouseClick(tree_->viewport(), Qt::LeftButton, Qt::NoModifier, tree_->visualRect(index).center());
-    }
+    // The row showing id.
+    QModelIndex Index(platform::TreeSource::Id id, int column = 0) const { return tree_.Index(id, column); }
+    void Click(const QModelIndex& index) { tree_.Click(index); }
     std::string PaneText(int pane) const { return frame_->m_statusBar.GetPaneText(pane); }
 
     std::unique_ptr<MenuSeam> seam_;
     platform::ModalSeam* previous_ = nullptr;
     std::unique_ptr<CZIVavadadeApp> app_;
     CMainFrame* frame_ = nullptr;
-    QTreeView* tree_ = nullptr;
+    testing_support::ShownTree tree_;
     QLineEdit* filter_ = nullptr;
     std::shared_ptr<SyntheticTree> source_;
 };
@@ -118,16 +111,11 @@ protected:
         model_ = dynamic_cast<const StructureModel*>(view().Source().get());
         ASSERT_NE(model_, nullptr);
     }
+    // The row showing id, its ancestors opened by their boxes.
     QModelIndex IndexOf(platform::TreeSource::Id id, int column = 0) const {
-        std::vector<platform::TreeSource::Id> path;
-        for (auto n = id; n != platform::TreeSource::kRoot; n = model_->Parent(n)) path.insert(path.begin(), n);
-        QModelIndex index;
-        for (auto n : path) {
-            if (index.isValid()) tree_->expand(index);
-            index = tree_->model()->index(static_cast<int>(model_->Row(n)), 0, index);
-        }
+        const QModelIndex index = tree_.Reveal(id, column);
         QApplication::processEvents();
-        return index.siblingAtColumn(column);
+        return index;
     }
     // The first node in walk order whose value names another structure.
     platform::TreeSource::Id FirstLink() const {
@@ -151,7 +139,7 @@ TEST_F(TreePaneFileTest, ValueColumnShowsTheModelsValues) {
     EXPECT_EQ(IndexOf(model_->Child(header, 1), 1).data().toString(), QStringLiteral("4"));  // NumberOfSections
     // After a build nothing is open or selected, as before.
     view().SetSource(view().Source());
-    EXPECT_FALSE(tree_->isExpanded(IndexOf(header)));
+    EXPECT_FALSE(tree_.IsExpanded(IndexOf(header)));
 }
 
 TEST_F(TreePaneFileTest, EnterAndDoubleClickFollowALinkAndAltLeftComesBack) {
@@ -223,13 +211,14 @@ TEST_F(TreePaneTest, AMillionRecordsAskOnlyForTheRowsShown) {
     const QModelIndex symbols = Index(SyntheticTree::kSymbols);
     tree_->setCurrentIndex(symbols);
     QTest::keyClick(tree_, Qt::Key_Plus);
-    ASSERT_TRUE(tree_->isExpanded(symbols));
+    ASSERT_TRUE(tree_.IsExpanded(symbols));
     EXPECT_TRUE(view().IsExpanded(view().ItemOf(SyntheticTree::kSymbols)));
     QTest::keyClick(tree_, Qt::Key_End);
     QTest::keyClick(tree_, Qt::Key_PageUp);
     tree_->viewport()->repaint();
-    EXPECT_GT(tree_->currentIndex().row(), 999000);
-    EXPECT_EQ(tree_->currentIndex().parent(), symbols);
+    const platform::TreeSource::Id current = tree_.IdOf(tree_->currentIndex());
+    EXPECT_EQ(source_->Parent(current), SyntheticTree::kSymbols);
+    EXPECT_GT(source_->Row(current), 999000u);
     EXPECT_LT(source_->labels, 2000u);
     EXPECT_LT(source_->values, 2000u);
     // Typing a label's first letters looks at the next rows shown, not at all of them.
@@ -244,20 +233,20 @@ TEST_F(TreePaneTest, AMillionRecordsAskOnlyForTheRowsShown) {
 
 TEST_F(TreePaneTest, ValueColumnShowsValuesAndTheWholeOfAnElidedOne) {
     Show(std::make_shared<SyntheticTree>(3));
-    EXPECT_FALSE(tree_->isHeaderHidden());
+    EXPECT_FALSE(tree_->horizontalHeader()->isHidden());
     EXPECT_EQ(tree_->model()->headerData(0, Qt::Horizontal).toString(), QString::fromUtf8("结构"));
     EXPECT_EQ(tree_->model()->headerData(1, Qt::Horizontal).toString(), QString::fromUtf8("值"));
-    EXPECT_TRUE(tree_->header()->stretchLastSection());  // the values take what the labels leave
-    EXPECT_EQ(tree_->header()->sectionResizeMode(0), QHeaderView::Interactive);
-    tree_->expand(Index(SyntheticTree::kHeader));
-    tree_->expand(Index(SyntheticTree::kSections));
+    EXPECT_TRUE(tree_->horizontalHeader()->stretchLastSection());  // the values take what the labels leave
+    EXPECT_EQ(tree_->horizontalHeader()->sectionResizeMode(0), QHeaderView::Interactive);
+    tree_.Expand(Index(SyntheticTree::kHeader));
+    tree_.Expand(Index(SyntheticTree::kSections));
     QApplication::processEvents();
     const QModelIndex machine = Index(SyntheticTree::kMachine, 1), text = Index(SyntheticTree::kText, 1);
     EXPECT_EQ(machine.data().toString(), QStringLiteral("AMD64"));
     EXPECT_EQ(text.data().toString(), QString::fromStdString(source_->Value(SyntheticTree::kText)));
 
     // The labels' column made wide: the long value no longer fits and its tip holds all of it.
-    tree_->header()->resizeSection(0, tree_->viewport()->width() - 60);
+    tree_->horizontalHeader()->resizeSection(0, tree_->viewport()->width() - 60);
     QApplication::processEvents();
     struct Case {
         QModelIndex index;
@@ -279,12 +268,8 @@ TEST_F(TreePaneTest, FilterBoxShowsMatchesAndEscClearsIt) {
     EXPECT_TRUE(filter_->isVisible());
     QTest::keyClicks(filter_, "SYM_42");
     QAbstractItemModel* model = tree_->model();
-    ASSERT_EQ(model->rowCount(), 1);
-    const QModelIndex symbols = model->index(0, 0);
-    EXPECT_EQ(symbols.data().toString(), QStringLiteral("Symbol Table"));
-    EXPECT_TRUE(tree_->isExpanded(symbols));
-    ASSERT_EQ(model->rowCount(symbols), 1);
-    EXPECT_EQ(model->index(0, 0, symbols).data().toString(), QStringLiteral("sym_42"));
+    // The matches (a label, and a value of the record's name) with their ancestors, open.
+    EXPECT_EQ(tree_.Outline(), QStringList({"Symbol Table", "  sym_42", "    BYTE[] ShortName"}));
     EXPECT_EQ(PaneText(1), picked);  // filtering picks nothing
 
     QTest::keyClicks(filter_, "x");  // "sym_42x" is nowhere: pane 0 says so
@@ -293,7 +278,7 @@ TEST_F(TreePaneTest, FilterBoxShowsMatchesAndEscClearsIt) {
 
     QTest::keyClick(filter_, Qt::Key_Escape);
     EXPECT_EQ(filter_->text(), QString());
-    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(tree_.Tops().size(), 3u);
     EXPECT_EQ(tree_->selectionModel()->selectedRows(), QModelIndexList{Index(SyntheticTree::kHeader)});
 }
 
@@ -305,7 +290,7 @@ TEST_F(TreePaneTest, CaretMarksTheNodeBoldWithoutSelectingIt) {
     const QModelIndex marked = Index(SyntheticTree::Field(400, 1));
     EXPECT_TRUE(marked.data(Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(Index(SyntheticTree::Field(400, 0)).data(Qt::FontRole).value<QFont>().bold());
-    EXPECT_TRUE(tree_->isExpanded(marked.parent()));
+    EXPECT_TRUE(tree_.IsExpanded(Index(SyntheticTree::Symbol(400))));
     EXPECT_TRUE(tree_->viewport()->rect().intersects(tree_->visualRect(marked)));  // scrolled into view
     EXPECT_TRUE(tree_->selectionModel()->selectedRows().isEmpty());
     EXPECT_EQ(PaneText(1), before);
@@ -314,14 +299,14 @@ TEST_F(TreePaneTest, CaretMarksTheNodeBoldWithoutSelectingIt) {
 
 TEST_F(TreePaneTest, AltLeftAndAltRightGoBackAndForwardInTheTree) {
     Show(std::make_shared<SyntheticTree>(10));
-    tree_->expand(Index(SyntheticTree::kSections));
+    tree_.Expand(Index(SyntheticTree::kSections));
     QApplication::processEvents();
     Click(Index(SyntheticTree::kText));
     Click(Index(SyntheticTree::kData));
     QTest::keyClick(tree_, Qt::Key_Left, Qt::AltModifier);
     EXPECT_EQ(tree_->currentIndex(), Index(SyntheticTree::kText));
     EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, 20);
-    EXPECT_TRUE(tree_->isExpanded(Index(SyntheticTree::kSections)));  // Alt+Left is not the control's Left
+    EXPECT_TRUE(tree_.IsExpanded(Index(SyntheticTree::kSections)));  // Alt+Left is not the control's Left
     QTest::keyClick(tree_, Qt::Key_Right, Qt::AltModifier);
     EXPECT_EQ(tree_->currentIndex(), Index(SyntheticTree::kData));
     EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, 60);
@@ -329,7 +314,7 @@ TEST_F(TreePaneTest, AltLeftAndAltRightGoBackAndForwardInTheTree) {
 
 TEST_F(TreePaneTest, ContextMenuCopiesTheNodeUnderThePointer) {
     Show(std::make_shared<SyntheticTree>(5));
-    tree_->expand(Index(SyntheticTree::kSymbols));
+    tree_.Expand(Index(SyntheticTree::kSymbols));
     QApplication::processEvents();
     seam_->answer = ID_TREE_COPY;
     const QPoint at = tree_->visualRect(Index(SyntheticTree::Symbol(4))).center();

@@ -1,10 +1,17 @@
-// The tree control's native: a QTreeView over an item model that asks the tree's source only for
-// the rows it shows, with an optional filter box above it.
+// The tree control's native: a table of the rows the tree shows (a flat item model over the
+// tree's source, asked only for the rows in sight) drawn and driven as a tree control, with an
+// optional filter box above it.
 #include "platform/controls.h"
 #include "platform/qt/qt_draw.h"
 #include "platform/qt/qt_native.h"
+#include "platform/tree_rows.h"
 
-#include <QAbstractItemModel>
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <vector>
+
+#include <QAbstractTableModel>
 #include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -14,10 +21,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QToolTip>
-#include <QTreeView>
+#include <QTableView>
 #include <QVBoxLayout>
 
 namespace platform::qt {
@@ -38,67 +46,124 @@ public:
     ByteRange Range(Id) const override { return {}; }
 };
 
-// The nodes of a tree view's Shown() source as Qt asks for them; an index's internal id is the node's id.
-class SourceModel : public QAbstractItemModel {
+// The rows of a tree view's Shown() source as a flat list, as Qt asks for them: a view of a
+// million rows lays out nothing per row, and opening or closing a node adds or removes one block
+// of rows. An index's internal id is its row's node.
+class RowsModel : public QAbstractTableModel {
 public:
-    explicit SourceModel(TreeView& view) : view_(&view) {}
+    explicit RowsModel(TreeView& view) : view_(&view) { rows_.Reset(&view.Shown(), view.ExpandedIds()); }
     // The view is going away: the model holds nothing from here on (its widgets go later).
     void Detach() {
         beginResetModel();
         view_ = nullptr;
-        Forget();
+        rows_.Reset(nullptr);
         endResetModel();
     }
 
+    static Id IdOf(const QModelIndex& index) { return index.isValid() ? index.internalId() : TreeSource::kRoot; }
     QModelIndex IndexOf(Id id, int column = 0) const {
-        if (id == TreeSource::kRoot || !SourceHolds(Src(), id)) return {};
-        return createIndex(static_cast<int>(Src().Row(id)), column, quintptr{id});
+        const std::int64_t row = rows_.RowOf(id);
+        if (row < 0 || row >= INT_MAX) return {};
+        return createIndex(static_cast<int>(row), column, quintptr{id});
+    }
+    const TreeRows& Rows() const { return rows_; }
+    const TreeSource& Src() const {
+        static const NoNodes none;
+        return view_ ? view_->Shown() : none;
     }
     void SetFont(const QFont& font) {
         bold_ = font;
         bold_.setBold(true);
     }
-    static Id IdOf(const QModelIndex& index) { return index.isValid() ? index.internalId() : TreeSource::kRoot; }
     void Refresh(Id id) {
         const QModelIndex first = IndexOf(id, 0);
         if (first.isValid()) emit dataChanged(first, first.siblingAtColumn(columnCount({}) - 1));
     }
-    // The column count follows the view's headers; a change is a reset.
+
+    // A new source, or another view of it: the rows are made again, with the view's open nodes
+    // open, in one go. The old source may be gone by the end, so nothing of it is kept.
     void BeginReset() {
-        Forget();
         beginResetModel();
+        rows_.Reset(nullptr);
     }
-    void EndReset() { endResetModel(); }
-    void BeginInsert(Id parent, std::uint32_t row) {
-        Forget();
-        beginInsertRows(IndexOf(parent), static_cast<int>(row), static_cast<int>(row));
+    void EndReset() {
+        if (view_) rows_.Reset(&Src(), view_->ExpandedIds());
+        endResetModel();
     }
-    void EndInsert() {
-        Forget();
-        endInsertRows();
+    // The columns follow the view's headers; the rows stay.
+    void ColumnsChanged() {
+        beginResetModel();
+        endResetModel();
+    }
+    // The source is about to gain a last child of parent, and has gained it.
+    void BeginInsert(Id parent) {
+        inserting_ = false;
+        if (parent != TreeSource::kRoot && !rows_.IsOpen(parent)) return;
+        const TreeRows::Block below = rows_.Below(parent);
+        if (parent != TreeSource::kRoot && below.first == 0) return;  // hidden
+        const int row = static_cast<int>(below.first + below.count);
+        beginInsertRows({}, row, row);
+        inserting_ = true;
+    }
+    void EndInsert(Id parent) {
+        rows_.ChildAdded(parent);
+        if (inserting_) endInsertRows();
+        inserting_ = false;
+    }
+    // Opens or closes a node; false when it was so already or the source lacks it.
+    bool SetOpen(Id id, bool open) {
+        if (id == TreeSource::kRoot || rows_.IsOpen(id) == open || !SourceHolds(Src(), id)) return false;
+        const TreeRows::Block block = rows_.Below(id);
+        const int first = static_cast<int>(block.first), last = static_cast<int>(block.first + block.count) - 1;
+        if (block.count == 0) {
+            open ? rows_.Open(id) : rows_.Close(id);
+        } else if (open) {
+            beginInsertRows({}, first, last);
+            rows_.Open(id);
+            endInsertRows();
+        } else {
+            beginRemoveRows({}, first, last);
+            rows_.Close(id);
+            endRemoveRows();
+        }
+        return true;
+    }
+    // Opens id and the nodes under it, nearest first, up to a bound: a table of a million records
+    // would otherwise open every record. Reports each node opened.
+    void OpenAll(Id id, int bound, const std::function<void(Id)>& opened) {
+        const TreeSource& source = Src();
+        if (!SourceHolds(source, id) || !source.ChildCount(id)) return;
+        // The rows below id go and come back as one block, with the nodes under it opened while hidden.
+        const bool wasOpen = rows_.IsOpen(id);
+        SetOpen(id, false);
+        std::vector<Id> level{id};
+        int looked = 0;
+        for (std::size_t at = 0; at < level.size() && looked < bound; ++at) {
+            const Id node = level[at];
+            if (node != id && !rows_.IsOpen(node)) {
+                rows_.Open(node);
+                opened(node);
+            }
+            const std::uint32_t n = source.ChildCount(node);
+            for (std::uint32_t row = 0; row < n && looked < bound; ++row, ++looked) {
+                const Id kid = source.Child(node, row);
+                if (source.ChildCount(kid)) level.push_back(kid);
+            }
+        }
+        SetOpen(id, true);
+        if (!wasOpen) opened(id);
     }
 
-    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
-        const TreeSource& source = Src();
-        const Id p = IdOf(parent);
-        // Laying out an opened node asks for each of its rows in turn: its count is asked once.
-        if (p != countOf_ || &source != countIn_) {
-            countOf_ = p;
-            countIn_ = &source;
-            count_ = source.ChildCount(p);
-        }
-        if (row < 0 || column < 0 || column >= columnCount(parent) || static_cast<std::uint32_t>(row) >= count_) return {};
-        return createIndex(row, column, quintptr{source.Child(p, static_cast<std::uint32_t>(row))});
-    }
-    QModelIndex parent(const QModelIndex& child) const override {
-        return child.isValid() ? IndexOf(Src().Parent(IdOf(child))) : QModelIndex();
-    }
     int rowCount(const QModelIndex& parent) const override {
-        if (parent.column() > 0) return 0;
-        return static_cast<int>(std::min<std::uint32_t>(Src().ChildCount(IdOf(parent)), INT_MAX));
+        return parent.isValid() ? 0 : static_cast<int>(std::min<std::uint64_t>(rows_.Count(), INT_MAX));
     }
-    int columnCount(const QModelIndex&) const override { return view_ && view_->HasColumns() ? 2 : 1; }
-    bool hasChildren(const QModelIndex& parent) const override { return rowCount(parent) > 0; }
+    int columnCount(const QModelIndex& parent) const override {
+        return !parent.isValid() && view_ && view_->HasColumns() ? 2 : 1;
+    }
+    QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+        if (parent.isValid() || row < 0 || column < 0 || column >= columnCount({}) || row >= rowCount({})) return {};
+        return createIndex(row, column, quintptr{rows_.IdAt(static_cast<std::uint64_t>(row))});
+    }
     QVariant data(const QModelIndex& index, int role) const override {
         if (!index.isValid()) return {};
         const Id id = IdOf(index);
@@ -116,61 +181,116 @@ public:
         return QString::fromStdString(view_->ColumnHeader(section));
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override {
-        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+        return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
     }
 
 private:
-    void Forget() { countIn_ = nullptr; }
-    const TreeSource& Src() const {
-        static const NoNodes none;
-        return view_ ? view_->Shown() : none;
-    }
-
     TreeView* view_;
+    TreeRows rows_;
     QFont bold_;
-    // The child count index() asked for last, of node countOf_ in source countIn_.
-    mutable const TreeSource* countIn_ = nullptr;
-    mutable Id countOf_ = TreeSource::kRoot;
-    mutable std::uint32_t count_ = 0;
-};
-
-// Draws a light frame around the marked node's row, apart from the selection's colour.
-class MarkDelegate : public QStyledItemDelegate {
-public:
-    MarkDelegate(TreeView& view, QObject* parent) : QStyledItemDelegate(parent), view_(&view) {}
-    void Detach() { view_ = nullptr; }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!view_ || SourceModel::IdOf(index) != view_->MarkedId()) return;
-        painter->save();
-        painter->setPen(QColor(0x66, 0x99, 0xCC));
-        const QRect r = option.rect.adjusted(0, 0, -1, -1);
-        painter->drawLine(r.topLeft(), r.topRight());
-        painter->drawLine(r.bottomLeft(), r.bottomRight());
-        if (index.column() == 0) painter->drawLine(r.topLeft(), r.bottomLeft());
-        if (index.column() == index.model()->columnCount(index.parent()) - 1) painter->drawLine(r.topRight(), r.bottomRight());
-        painter->restore();
-    }
-
-private:
-    TreeView* view_;
+    bool inserting_ = false;
 };
 
 TreeView* ViewOf(const QWidget* w) { return dynamic_cast<TreeView*>(WindowOfWidget(w)); }
 
-// The tree widget: keys the view takes first, the context menu and tooltips for elided texts.
-class TreeWidget : public Reporting<QTreeView> {
+// The tree widget: a table of the rows shown that draws and acts as a tree control (lines and
+// boxes, keys that open and close, a click on a box), with the context menu and tooltips for
+// elided texts.
+class TreeWidget : public Reporting<QTableView> {
 public:
-    using Reporting<QTreeView>::Reporting;
+    TreeWidget(QWidget* parent, RowsModel& model) : Reporting<QTableView>(parent), model_(model) {
+        setModel(&model);
+        setShowGrid(false);
+        setWordWrap(false);
+        setCornerButtonEnabled(false);
+        setTabKeyNavigation(false);
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+        setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+        setTextElideMode(Qt::ElideRight);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        QHeaderView* rows = verticalHeader();
+        rows->hide();
+        rows->setSectionResizeMode(QHeaderView::Fixed);
+        rows->setMinimumSectionSize(1);
+        // Fitting a column to its contents looks at the rows in sight only.
+        rows->setResizeContentsPrecision(0);
+        horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        horizontalHeader()->setHighlightSections(false);
+        horizontalHeader()->setSectionsClickable(false);
+    }
+
+    void SetRootDecorated(bool on) {
+        if (rootDecorated_ == on) return;
+        rootDecorated_ = on;
+        viewport()->update();
+    }
+    int Indent() const { return style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, this); }
+    // Where a row's label starts in column 0: a step per level, and one for the top level's
+    // boxes when the root is decorated.
+    int Indentation(Id id) const {
+        const int levels = model_.Rows().Depth(id) + (rootDecorated_ ? 1 : 0);
+        return Indent() * levels;
+    }
+    bool IsOpen(const QModelIndex& index) const { return model_.Rows().IsOpen(RowsModel::IdOf(index)); }
+    bool HasChildren(const QModelIndex& index) const { return index.isValid() && model_.Src().ChildCount(RowsModel::IdOf(index)); }
     int LabelsWidth() const { return sizeHintForColumn(0); }  // of the rows in sight
     TreeItem ItemAt(const QModelIndex& index) const {
         TreeView* view = ViewOf(this);
-        return view ? view->ItemOf(SourceModel::IdOf(index)) : nullptr;
+        return view ? view->ItemOf(RowsModel::IdOf(index)) : nullptr;
+    }
+    // Rows added or removed are laid out first, or the scroll range would still be the old one.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override {
+        executeDelayedItemsLayout();
+        QTableView::scrollTo(index, hint);
+    }
+    // The label's part of a cell of column 0, right of the lines and box, as a tree's item is.
+    QRect visualRect(const QModelIndex& index) const override {
+        QRect rect = QTableView::visualRect(index);
+        if (index.isValid() && index.column() == 0) rect.setLeft(rect.left() + Indentation(RowsModel::IdOf(index)));
+        return rect;
+    }
+    // The lines and the box of the row of index, in rect: its own level innermost, then a
+    // line for each ancestor that has siblings below it.
+    void DrawBranches(QPainter* painter, const QRect& rect, const QModelIndex& index) const {
+        const TreeSource& source = model_.Src();
+        const Id id = RowsModel::IdOf(index);
+        QStyleOptionViewItem opt;
+        initViewItemOption(&opt);
+        QStyle::State extra = QStyle::State_None;
+        if (isEnabled()) extra |= QStyle::State_Enabled;
+        if (hasFocus()) extra |= QStyle::State_Active;
+        if (selectionModel()->isRowSelected(index.row(), {})) extra |= QStyle::State_Selected;
+        // The table filled the whole row for a selected one; a tree's lines stand on the base colour.
+        painter->fillRect(rect, opt.palette.brush(QPalette::Base));
+        const int indent = Indent();
+        const int outer = rootDecorated_ ? 0 : 1;
+        int level = model_.Rows().Depth(id);
+        QRect primitive(rect.right() + 1, rect.top(), indent, rect.height());
+        const auto hasMoreSiblings = [&](Id node) { return source.Row(node) + 1 < source.ChildCount(source.Parent(node)); };
+        if (level >= outer) {
+            primitive.moveLeft(primitive.left() - indent);
+            opt.rect = primitive;
+            opt.state = QStyle::State_Item | extra;
+            if (hasMoreSiblings(id)) opt.state |= QStyle::State_Sibling;
+            if (source.ChildCount(id)) opt.state |= QStyle::State_Children;
+            if (model_.Rows().IsOpen(id)) opt.state |= QStyle::State_Open;
+            style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, painter, this);
+        }
+        Id at = id;
+        for (--level; level >= outer; --level) {
+            at = source.Parent(at);
+            primitive.moveLeft(primitive.left() - indent);
+            opt.rect = primitive;
+            opt.state = extra;
+            if (hasMoreSiblings(at)) opt.state |= QStyle::State_Sibling;
+            style()->drawPrimitive(QStyle::PE_IndicatorBranch, &opt, painter, this);
+        }
     }
 
-    // Typing a label's first letters goes to the next row shown whose label starts with them.
-    // Qt's own search reads every row shown, a million with the symbol table open: this one
-    // looks at the next rows only.
+    // Typing a label's first letters goes to the next row shown whose label starts with them;
+    // it looks at the next rows only, not at a million of them.
     void keyboardSearch(const QString& search) override {
         // +, - and * open and close nodes; they are not typed into a search.
         if (search.isEmpty() || search == QLatin1String("+") || search == QLatin1String("-") || search == QLatin1String("*"))
@@ -178,10 +298,12 @@ public:
         const bool goOn = typed_.isValid() && typed_.elapsed() < QApplication::keyboardInputInterval();
         typed_.start();
         prefix_ = goOn ? prefix_ + search : search;
-        QModelIndex at = currentIndex();
         // Another letter of the same word may stay on the current row; a new word starts below it.
-        if (!goOn || !at.isValid()) at = at.isValid() ? indexBelow(at) : model()->index(0, 0);
-        for (int n = 0; at.isValid() && n < kSearchableRows; ++n, at = indexBelow(at)) {
+        const QModelIndex current = currentIndex();
+        int row = current.isValid() ? current.row() + (goOn ? 0 : 1) : 0;
+        const int rows = model()->rowCount();
+        for (int n = 0; row < rows && n < kSearchableRows; ++n, ++row) {
+            const QModelIndex at = model()->index(row, 0);
             if (at.data().toString().startsWith(prefix_, Qt::CaseInsensitive)) {
                 setCurrentIndex(at);
                 return;
@@ -189,19 +311,80 @@ public:
         }
     }
 
+    // Opens or closes the row's node as the user does: the view hears of it.
+    std::function<void(Id, bool)> userToggled;
+    std::function<void(Id)> userOpenedAll;
+
 protected:
     static constexpr int kSearchableRows = 1000;
-    // Qt repaints the rows of the old and the new current and selected items; finding the row of
-    // an item far from the last one found walks the rows shown (a million with the symbol table
-    // open, after End or Home). The viewport, a few dozen rows, is repainted whole instead. With
-    // an assistive tool listening, Qt's own way tells it of the change.
+
+    void Toggle(const QModelIndex& index, bool open) {
+        const Id id = RowsModel::IdOf(index);
+        if (id != TreeSource::kRoot && userToggled) userToggled(id, open);
+    }
+    // The row whose +/- box is at pos, if any.
+    QModelIndex BoxAt(const QPoint& pos) const {
+        const QModelIndex index = indexAt(pos);
+        if (!index.isValid() || index.column() != 0 || !HasChildren(index)) return {};
+        const Id id = RowsModel::IdOf(index);
+        if (!rootDecorated_ && model_.Rows().Depth(id) == 0) return {};
+        const QRect label = visualRect(index);
+        return pos.x() >= label.left() - Indent() && pos.x() < label.left() ? index : QModelIndex();
+    }
+
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+        const int rows = model()->rowCount();
+        if (rows == 0) return {};
+        const QModelIndex current = currentIndex();
+        if (!current.isValid()) return model()->index(0, 0);
+        const int row = current.row();
+        const int page = std::max(1, viewport()->height() / std::max(1, rowHeight(row)));
+        const auto at = [&](int r) { return model()->index(std::clamp(r, 0, rows - 1), 0); };
+        QScrollBar* bar = horizontalScrollBar();
+        switch (action) {
+        case MoveUp:
+        case MovePrevious: return at(row - 1);
+        case MoveDown:
+        case MoveNext: return at(row + 1);
+        case MoveHome: return at(0);
+        case MoveEnd: return at(rows - 1);
+        case MovePageUp: return at(row - page);
+        case MovePageDown: return at(row + page);
+        case MoveLeft: {
+            // An open node closes; a closed one or a leaf goes to its parent; at the top the
+            // view scrolls left.
+            if (IsOpen(current) && bar->value() == bar->minimum()) {
+                Toggle(current, false);
+                return current;
+            }
+            const Id parent = model_.Src().Parent(RowsModel::IdOf(current));
+            if (parent != TreeSource::kRoot) return model_.IndexOf(parent);
+            bar->setValue(bar->value() - bar->singleStep());
+            return current;
+        }
+        case MoveRight:
+            // A closed node opens, an open one goes to its first child; a leaf scrolls right.
+            if (HasChildren(current)) {
+                if (!IsOpen(current)) Toggle(current, true);
+                else return at(row + 1);
+                return current;
+            }
+            bar->setValue(bar->value() + bar->singleStep());
+            return current;
+        }
+        return current;
+    }
+
+    // Qt repaints the rows of the old and the new current and selected items; the viewport, a
+    // few dozen rows, is repainted whole instead. With an assistive tool listening, Qt's own way
+    // tells it of the change.
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
-        if (QAccessible::isActive()) QTreeView::selectionChanged(selected, deselected);
+        if (QAccessible::isActive()) QTableView::selectionChanged(selected, deselected);
         else viewport()->update();
     }
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
         if (QAccessible::isActive()) {
-            QTreeView::currentChanged(current, previous);
+            QTableView::currentChanged(current, previous);
             return;
         }
         viewport()->update();
@@ -216,7 +399,57 @@ protected:
             e->accept();
             return;
         }
-        QTreeView::keyPressEvent(e);
+        // + and - open and close the current node, * opens it and what lies under it.
+        const QModelIndex current = currentIndex();
+        const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+        if (current.isValid() && plain && HasChildren(current)) {
+            switch (e->key()) {
+            case Qt::Key_Plus: Toggle(current, true); e->accept(); return;
+            case Qt::Key_Minus: Toggle(current, false); e->accept(); return;
+            case Qt::Key_Asterisk:
+                if (userOpenedAll) userOpenedAll(RowsModel::IdOf(current));
+                e->accept();
+                return;
+            default: break;
+            }
+        }
+        QTableView::keyPressEvent(e);
+    }
+    // A press on a +/- box opens or closes its node and selects nothing; its release is its own.
+    void mousePressEvent(QMouseEvent* e) override {
+        const QModelIndex box = e->button() == Qt::LeftButton ? BoxAt(e->position().toPoint()) : QModelIndex();
+        if (box.isValid()) {
+            boxPressed_ = true;
+            Toggle(box, !IsOpen(box));
+            e->accept();
+            return;
+        }
+        boxPressed_ = false;
+        pressed_ = RowsModel::IdOf(indexAt(e->position().toPoint()));
+        QTableView::mousePressEvent(e);
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (boxPressed_) {
+            boxPressed_ = false;
+            e->accept();
+            return;
+        }
+        QTableView::mouseReleaseEvent(e);
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        if (boxPressed_) return;
+        QTableView::mouseMoveEvent(e);
+    }
+    // A double-click activates the row (Qt's activated) and then opens or closes its node.
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        const QPoint pos = e->position().toPoint();
+        if (BoxAt(pos).isValid()) return;
+        const Id id = RowsModel::IdOf(indexAt(pos));
+        const bool same = id != TreeSource::kRoot && id == pressed_;
+        QTableView::mouseDoubleClickEvent(e);
+        if (!same || e->button() != Qt::LeftButton) return;
+        const QModelIndex index = model_.IndexOf(id);
+        if (HasChildren(index)) Toggle(index, !IsOpen(index));
     }
     void contextMenuEvent(QContextMenuEvent* e) override {
         TreeView* view = ViewOf(this);
@@ -229,7 +462,7 @@ protected:
         e->accept();
     }
     bool viewportEvent(QEvent* e) override {
-        if (e->type() != QEvent::ToolTip) return QTreeView::viewportEvent(e);
+        if (e->type() != QEvent::ToolTip) return QTableView::viewportEvent(e);
         // A text shown in full needs no tip; an elided one shows its whole text.
         auto* help = static_cast<QHelpEvent*>(e);
         const QModelIndex index = indexAt(help->pos());
@@ -244,11 +477,72 @@ protected:
         QToolTip::showText(help->globalPos(), text, viewport(), rect);
         return true;
     }
+    // The rows are as high as a tree's rows of this font and style.
+    void changeEvent(QEvent* e) override {
+        QTableView::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) FitRowHeight();
+    }
+    void showEvent(QShowEvent* e) override {
+        FitRowHeight();
+        QTableView::showEvent(e);
+    }
 
 private:
+    void FitRowHeight() {
+        QStyleOptionViewItem opt;
+        initViewItemOption(&opt);
+        opt.features |= QStyleOptionViewItem::HasDisplay;
+        opt.text = QStringLiteral("Xg");
+        const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this).height();
+        if (height > 0 && verticalHeader()->defaultSectionSize() != height) verticalHeader()->setDefaultSectionSize(height);
+    }
+
+    RowsModel& model_;
+    bool rootDecorated_ = true;
+    bool boxPressed_ = false;
+    Id pressed_ = TreeSource::kRoot;
     QString prefix_;
     QElapsedTimer typed_;
 };
+
+// Column 0 of a row: the tree's lines and +/- box left of the label; the marked node's row in a
+// light frame, apart from the selection's colour.
+class TreeDelegate : public QStyledItemDelegate {
+public:
+    TreeDelegate(TreeView& view, TreeWidget& tree) : QStyledItemDelegate(&tree), view_(&view), tree_(tree) {}
+    void Detach() { view_ = nullptr; }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TreeView* view_;
+    TreeWidget& tree_;
+};
+
+void TreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QStyleOptionViewItem opt = option;
+    if (index.column() == 0) {
+        const int indent = tree_.Indentation(RowsModel::IdOf(index));
+        tree_.DrawBranches(painter, QRect(opt.rect.left(), opt.rect.top(), indent, opt.rect.height()), index);
+        opt.rect.setLeft(opt.rect.left() + indent);
+    }
+    QStyledItemDelegate::paint(painter, opt, index);
+    if (!view_ || RowsModel::IdOf(index) != view_->MarkedId()) return;
+    painter->save();
+    painter->setPen(QColor(0x66, 0x99, 0xCC));
+    const QRect r = opt.rect.adjusted(0, 0, -1, -1);
+    painter->drawLine(r.topLeft(), r.topRight());
+    painter->drawLine(r.bottomLeft(), r.bottomRight());
+    if (index.column() == 0) painter->drawLine(r.topLeft(), r.bottomLeft());
+    if (index.column() == index.model()->columnCount({}) - 1) painter->drawLine(r.topRight(), r.bottomRight());
+    painter->restore();
+}
+
+QSize TreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (index.column() == 0) size.rwidth() += tree_.Indentation(RowsModel::IdOf(index));
+    return size;
+}
 
 // The filter box: its edits go to the view; Esc clears it.
 class FilterBox : public Reporting<QLineEdit> {
@@ -279,29 +573,29 @@ public:
         filter_->setClearButtonEnabled(true);
         filter_->hide();
         layout->addWidget(filter_);
-        tree_ = new TreeWidget(outer);
-        layout->addWidget(tree_);
-        model_ = new SourceModel(owner);
+        model_ = new RowsModel(owner);
+        tree_ = new TreeWidget(outer, *model_);
         model_->setParent(tree_);
-        tree_->setModel(model_);
+        layout->addWidget(tree_);
         model_->SetFont(tree_->font());
-        delegate_ = new MarkDelegate(owner, tree_);
+        delegate_ = new TreeDelegate(owner, *tree_);
         tree_->setItemDelegate(delegate_);
-        tree_->setHeaderHidden(true);
-        tree_->setSelectionMode(QAbstractItemView::SingleSelection);
-        tree_->setUniformRowHeights(true);
-        tree_->setItemsExpandable(true);
-        tree_->setExpandsOnDoubleClick(true);
-        tree_->setAllColumnsShowFocus(true);
-        tree_->setTextElideMode(Qt::ElideRight);
-        tree_->header()->setStretchLastSection(false);
-        tree_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        QHeaderView* header = tree_->horizontalHeader();
+        header->hide();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
         // The classic style draws the dotted lines and the +/- buttons of the tree control.
         if (QStyle* classic = QStyleFactory::create(QStringLiteral("Windows"))) {
             classic->setParent(tree_);
             tree_->setStyle(classic);
         }
         ApplyStyle();
+        tree_->userToggled = [this](Id id, bool open) { SetOpen(id, open, true); };
+        tree_->userOpenedAll = [this](Id id) {
+            model_->OpenAll(id, kOpenAllBound, [this](Id opened) { view_.NativeExpanded(view_.ItemOf(opened), true); });
+            Reselect();
+            FitLabels();
+        };
         QObject::connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, &guard_,
                          [this](const QItemSelection&, const QItemSelection&) {
                              // A pick is a change of the selection (a click, a key, an accessibility
@@ -312,19 +606,11 @@ public:
                              const QModelIndexList picked = tree_->selectionModel()->selectedRows();
                              if (picked.size() == 1) view_.NativeSelected(tree_->ItemAt(picked.front()));
                          });
-        QObject::connect(tree_, &QTreeView::expanded, &guard_, [this](const QModelIndex& index) {
-            if (quiet_) return;
-            view_.NativeExpanded(tree_->ItemAt(index), true);
-            FitLabels();
-        });
         // Once the user sets the labels' width, it stays.
-        QObject::connect(tree_->header(), &QHeaderView::sectionResized, &guard_, [this](int section, int, int) {
+        QObject::connect(header, &QHeaderView::sectionResized, &guard_, [this](int section, int, int) {
             if (section == 0 && !fitting_) labelsSized_ = true;
         });
-        QObject::connect(tree_, &QTreeView::collapsed, &guard_, [this](const QModelIndex& index) {
-            if (!quiet_) view_.NativeExpanded(tree_->ItemAt(index), false);
-        });
-        QObject::connect(tree_, &QTreeView::activated, &guard_, [this](const QModelIndex& index) {
+        QObject::connect(tree_, &QAbstractItemView::activated, &guard_, [this](const QModelIndex& index) {
             view_.NativeActivated(tree_->ItemAt(index));
         });
         QObject::connect(filter_, &QLineEdit::textEdited, &guard_,
@@ -335,6 +621,8 @@ public:
     // show nothing and report nothing.
     ~TreeNative() override {
         const QuietScope quiet(this);
+        tree_->userToggled = nullptr;
+        tree_->userOpenedAll = nullptr;
         model_->Detach();
         delegate_->Detach();
     }
@@ -353,28 +641,25 @@ public:
     }
     void TreeReset() override {
         const QuietScope quiet(this);
-        model_->EndReset();
         // A new view of the same nodes shows them as they were: open, selected and marked.
-        for (Id id : view_.ExpandedIds()) tree_->setExpanded(model_->IndexOf(id), true);
+        model_->EndReset();
         Select(view_.SelectedId());
-        if (view_.MarkedId() != TreeSource::kRoot) tree_->scrollTo(model_->IndexOf(view_.MarkedId()));
+        if (view_.MarkedId() != TreeSource::kRoot) TreeEnsureVisible(view_.MarkedId());
     }
-    void TreeAboutToInsert(std::uint64_t parent, std::uint32_t row) override {
+    void TreeAboutToInsert(std::uint64_t parent, std::uint32_t) override {
         const QuietScope quiet(this);
-        model_->BeginInsert(parent, row);
+        inserting_ = parent;
+        model_->BeginInsert(parent);
     }
     void TreeInserted() override {
         const QuietScope quiet(this);
-        model_->EndInsert();
+        model_->EndInsert(inserting_);
     }
     void TreeSelect(std::uint64_t id) override {
         const QuietScope quiet(this);
         Select(id);
     }
-    void TreeExpand(std::uint64_t id, bool expand) override {
-        const QuietScope quiet(this);
-        tree_->setExpanded(model_->IndexOf(id), expand);
-    }
+    void TreeExpand(std::uint64_t id, bool expand) override { SetOpen(id, expand, false); }
     void TreeMark(std::uint64_t previous, std::uint64_t id) override {
         model_->Refresh(previous);
         model_->Refresh(id);
@@ -387,14 +672,14 @@ public:
     void TreeOptionsChanged() override {
         const QuietScope quiet(this);
         const bool columns = view_.HasColumns();
-        if (model_->columnCount({}) != tree_->header()->count()) {
-            model_->BeginReset();
-            model_->EndReset();
+        QHeaderView* header = tree_->horizontalHeader();
+        if (model_->columnCount({}) != header->count()) {
+            model_->ColumnsChanged();
+            Select(view_.SelectedId());
         }
-        tree_->setHeaderHidden(!columns);
+        header->setHidden(!columns);
         if (columns) {
             // The labels keep a width the user may change; the values take the rest.
-            QHeaderView* header = tree_->header();
             header->setSectionResizeMode(QHeaderView::Interactive);
             header->setStretchLastSection(true);
             header->setMinimumSectionSize(40);
@@ -413,6 +698,9 @@ public:
     }
 
 private:
+    // * opens at most this many nodes below the current one, nearest first.
+    static constexpr int kOpenAllBound = 10000;
+
     // Changes made for the code are not reported back to it.
     struct QuietScope {
         explicit QuietScope(TreeNative* n) : n_(n), was_(n->quiet_) { n->quiet_ = true; }
@@ -429,6 +717,24 @@ private:
             tree_->selectionModel()->clearSelection();
         }
     }
+    // The selected node shows selected again when the rows under a closed ancestor come back.
+    void Reselect() {
+        if (view_.SelectedId() == TreeSource::kRoot || tree_->selectionModel()->hasSelection()) return;
+        const QModelIndex index = model_->IndexOf(view_.SelectedId());
+        if (!index.isValid()) return;
+        const QuietScope quiet(this);
+        tree_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    void SetOpen(Id id, bool open, bool byUser) {
+        {
+            const QuietScope quiet(this);
+            if (!model_->SetOpen(id, open)) return;
+        }
+        if (open) Reselect();
+        if (!byUser || quiet_) return;
+        view_.NativeExpanded(view_.ItemOf(id), open);
+        if (open) FitLabels();
+    }
     // The labels' column as wide as the labels in sight need, leaving the values a third of the
     // pane; only until the user sizes it.
     void FitLabels() {
@@ -436,12 +742,12 @@ private:
         const int room = tree_->viewport()->width() * 2 / 3;
         const int wanted = std::max(tree_->LabelsWidth(), 120);
         fitting_ = true;
-        tree_->header()->resizeSection(0, std::min(wanted, std::max(room, 120)));
+        tree_->horizontalHeader()->resizeSection(0, std::min(wanted, std::max(room, 120)));
         fitting_ = false;
     }
     void ApplyStyle() {
         const std::uint32_t style = owner_->GetStyle();
-        tree_->setRootIsDecorated(style & TVS_LINESATROOT);
+        tree_->SetRootDecorated(style & TVS_LINESATROOT);
         tree_->setFrameShape((owner_->GetExStyle() & WS_EX_CLIENTEDGE) || (style & WS_BORDER) ? QFrame::StyledPanel
                                                                                                : QFrame::NoFrame);
     }
@@ -450,8 +756,9 @@ private:
     TreeView& view_;
     FilterBox* filter_;
     TreeWidget* tree_;
-    SourceModel* model_;
-    MarkDelegate* delegate_;
+    RowsModel* model_;
+    TreeDelegate* delegate_;
+    Id inserting_ = TreeSource::kRoot;
     bool quiet_ = false;
     bool columnsShown_ = false;
     bool labelsSized_ = false;  // by the user
