@@ -17,8 +17,8 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTest>
 #include <QTableView>
+#include <QTest>
 
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"

@@ -11,7 +11,8 @@ namespace {
 // The first kid at or after row.
 template <class Kids>
 auto KidAt(Kids& kids, std::uint32_t row) {
-    return std::lower_bound(kids.begin(), kids.end(), row, [](const auto& kid, std::uint32_t r) { return kid.row < r; });
+    return std::lower_bound(kids.begin(), kids.end(), row,
+                            [](const auto& kid, std::uint32_t r) { return kid.row < r; });
 }
 
 }  // namespace
@@ -83,7 +84,8 @@ TreeRows::Id TreeRows::IdAt(std::uint64_t row) const {
         while (lo < hi) {
             const std::size_t mid = (lo + hi) / 2;
             if (node.kids[mid].row + node.before[mid] <= row) lo = mid + 1;
-            else hi = mid;
+            else
+                hi = mid;
         }
         if (lo == 0) return source_->Child(at, static_cast<std::uint32_t>(row));
         const Kid& kid = node.kids[lo - 1];
@@ -112,8 +114,8 @@ std::int64_t TreeRows::RowOf(Id id) const {
         const std::size_t i = static_cast<std::size_t>(kid - node->kids.begin());
         // What the open kids ahead of this one show below themselves.
         const std::uint64_t ahead = i < node->kids.size() ? node->before[i]
-                                  : i == 0               ? 0
-                                                         : node->before[i - 1] + Rows(node->kids[i - 1].id);
+                                    : i == 0              ? 0
+                                                          : node->before[i - 1] + Rows(node->kids[i - 1].id);
         row += r + ahead + (parent != TreeSource::kRoot ? 1 : 0);
         at = parent;
     }

@@ -6,11 +6,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -32,20 +32,20 @@
 #include <tuple>
 #include <vector>
 
+#include "../temp_dir.h"
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
 #include "hexedit/hex_editor.h"
 #include "platform/file.h"
 #include "platform/modal.h"
-#include "platform/text.h"
-#include "platform/types.h"
 #include "platform/qt/qt_lock_state.h"
 #include "platform/qt/qt_native.h"
+#include "platform/text.h"
+#include "platform/types.h"
 #include "res/resources.h"
+#include "shown_tree.h"
 #include "tree/left_view.h"
 #include "tree/structure_nodes.h"
-#include "../temp_dir.h"
-#include "shown_tree.h"
 
 namespace {
 

@@ -31,7 +31,9 @@ public:
     const platform::TreeSource& Source() const { return view_->Shown(); }
     int Rows() const { return Model()->rowCount(); }
 
-    static Id IdOf(const QModelIndex& index) { return index.isValid() ? index.internalId() : platform::TreeSource::kRoot; }
+    static Id IdOf(const QModelIndex& index) {
+        return index.isValid() ? index.internalId() : platform::TreeSource::kRoot;
+    }
     // The row showing id, in column; invalid when id is not shown.
     QModelIndex Index(Id id, int column = 0) const {
         for (int row = 0; row < Rows(); ++row) {
@@ -61,8 +63,7 @@ public:
     // The rows shown, each its label after two spaces a level.
     QStringList Outline() const {
         QStringList lines;
-        for (int row = 0; row < Rows(); ++row)
-            lines << QString(2 * Depth(Row(row)), ' ') + Row(row).data().toString();
+        for (int row = 0; row < Rows(); ++row) lines << QString(2 * Depth(Row(row)), ' ') + Row(row).data().toString();
         return lines;
     }
     // The row reached by labels from the top level down, through open nodes; invalid when not shown.
@@ -74,7 +75,8 @@ public:
             for (; row < Rows(); ++row) {
                 const int depth = Depth(Row(row));
                 if (depth < static_cast<int>(level)) return {};
-                if (depth == static_cast<int>(level) && Row(row).data().toString() == QString::fromStdString(labels[level])) {
+                if (depth == static_cast<int>(level) &&
+                    Row(row).data().toString() == QString::fromStdString(labels[level])) {
                     found = Row(row);
                     break;
                 }
@@ -89,7 +91,8 @@ public:
         widget_->scrollTo(index);
         const QRect rect = widget_->visualRect(index);
         const int indent = widget_->style()->pixelMetric(QStyle::PM_TreeViewIndentation, nullptr, widget_);
-        QTest::mouseClick(widget_->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(rect.left() - indent / 2, rect.center().y()));
+        QTest::mouseClick(widget_->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(rect.left() - indent / 2, rect.center().y()));
     }
     void Expand(const QModelIndex& index) const {
         if (!IsExpanded(index)) ClickBox(index);
@@ -100,7 +103,8 @@ public:
     // Opens the ancestors of id by their boxes, top down; the row of id.
     QModelIndex Reveal(Id id, int column = 0) const {
         std::vector<Id> path;
-        for (Id at = Source().Parent(id); at != platform::TreeSource::kRoot; at = Source().Parent(at)) path.insert(path.begin(), at);
+        for (Id at = Source().Parent(id); at != platform::TreeSource::kRoot; at = Source().Parent(at))
+            path.insert(path.begin(), at);
         for (Id at : path) Expand(Index(at));
         return Index(id, column);
     }

@@ -15,18 +15,18 @@
 #include <memory>
 #include <string>
 
+#include "../synthetic_tree.h"
+#include "../temp_dir.h"
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
 #include "hexedit/hex_editor.h"
 #include "platform/modal.h"
 #include "platform/qt/qt_native.h"
 #include "res/resources.h"
+#include "shown_tree.h"
 #include "tree/dump.h"
 #include "tree/left_view.h"
 #include "tree/structure_model.h"
-#include "../synthetic_tree.h"
-#include "shown_tree.h"
-#include "../temp_dir.h"
 
 #include <nlohmann/json.hpp>
 #include <sstream>

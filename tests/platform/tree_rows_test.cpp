@@ -32,7 +32,9 @@ public:
     }
     Id Size() const { return parent_.size() - 1; }
     // Ids it does not hold have no children and stand past the last top-level node.
-    std::uint32_t ChildCount(Id node) const override { return node < kids_.size() ? static_cast<std::uint32_t>(kids_[node].size()) : 0; }
+    std::uint32_t ChildCount(Id node) const override {
+        return node < kids_.size() ? static_cast<std::uint32_t>(kids_[node].size()) : 0;
+    }
     Id Child(Id parent, std::uint32_t row) const override { return kids_[parent][row]; }
     Id Parent(Id node) const override { return node < parent_.size() ? parent_[node] : kRoot; }
     std::uint32_t Row(Id node) const override {
@@ -138,7 +140,8 @@ TEST(TreeRowsTest, ResetOpensAllGivenNodesAtOnce) {
     for (const auto& ids : cases) {
         rows.Reset(&tree, ids);
         std::set<Id> open;
-        std::copy_if(ids.begin(), ids.end(), std::inserter(open, open.end()), [&](Id id) { return id >= 1 && id <= tree.Size(); });
+        std::copy_if(ids.begin(), ids.end(), std::inserter(open, open.end()),
+                     [&](Id id) { return id >= 1 && id <= tree.Size(); });
         ExpectSame(rows, tree, open, "reset " + std::to_string(ids.size()));
         EXPECT_EQ(rows.Depth(8), 2);
         EXPECT_EQ(rows.Depth(1), 0);
@@ -165,7 +168,8 @@ TEST(TreeRowsTest, RandomStepsMatchAWalkOfTheTree) {
     std::mt19937 random(11);
     for (int round = 0; round < 20; ++round) {
         std::vector<Id> parents;
-        for (Id id = 1; id <= 120; ++id) parents.push_back(std::uniform_int_distribution<Id>(0, id / 3)(random) * (id % 7 != 0));
+        for (Id id = 1; id <= 120; ++id)
+            parents.push_back(std::uniform_int_distribution<Id>(0, id / 3)(random) * (id % 7 != 0));
         const ListedTree tree(parents);
         TreeRows rows(&tree);
         std::set<Id> open;

@@ -24,8 +24,8 @@
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
-#include <QToolTip>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace platform::qt {
@@ -234,7 +234,9 @@ public:
         return Indent() * levels;
     }
     bool IsOpen(const QModelIndex& index) const { return model_.Rows().IsOpen(RowsModel::IdOf(index)); }
-    bool HasChildren(const QModelIndex& index) const { return index.isValid() && model_.Src().ChildCount(RowsModel::IdOf(index)); }
+    bool HasChildren(const QModelIndex& index) const {
+        return index.isValid() && model_.Src().ChildCount(RowsModel::IdOf(index));
+    }
     int LabelsWidth() const { return sizeHintForColumn(0); }  // of the rows in sight
     TreeItem ItemAt(const QModelIndex& index) const {
         TreeView* view = ViewOf(this);
@@ -268,7 +270,9 @@ public:
         const int outer = rootDecorated_ ? 0 : 1;
         int level = model_.Rows().Depth(id);
         QRect primitive(rect.right() + 1, rect.top(), indent, rect.height());
-        const auto hasMoreSiblings = [&](Id node) { return source.Row(node) + 1 < source.ChildCount(source.Parent(node)); };
+        const auto hasMoreSiblings = [&](Id node) {
+            return source.Row(node) + 1 < source.ChildCount(source.Parent(node));
+        };
         if (level >= outer) {
             primitive.moveLeft(primitive.left() - indent);
             opt.rect = primitive;
@@ -343,13 +347,19 @@ protected:
         QScrollBar* bar = horizontalScrollBar();
         switch (action) {
         case MoveUp:
-        case MovePrevious: return at(row - 1);
+        case MovePrevious:
+            return at(row - 1);
         case MoveDown:
-        case MoveNext: return at(row + 1);
-        case MoveHome: return at(0);
-        case MoveEnd: return at(rows - 1);
-        case MovePageUp: return at(row - page);
-        case MovePageDown: return at(row + page);
+        case MoveNext:
+            return at(row + 1);
+        case MoveHome:
+            return at(0);
+        case MoveEnd:
+            return at(rows - 1);
+        case MovePageUp:
+            return at(row - page);
+        case MovePageDown:
+            return at(row + page);
         case MoveLeft: {
             // An open node closes; a closed one or a leaf goes to its parent; at the top the
             // view scrolls left.
@@ -364,9 +374,9 @@ protected:
         }
         case MoveRight:
             // A closed node opens, an open one goes to its first child; a leaf scrolls right.
+            if (HasChildren(current) && IsOpen(current)) return at(row + 1);
             if (HasChildren(current)) {
-                if (!IsOpen(current)) Toggle(current, true);
-                else return at(row + 1);
+                Toggle(current, true);
                 return current;
             }
             bar->setValue(bar->value() + bar->singleStep());
@@ -404,13 +414,20 @@ protected:
         const bool plain = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
         if (current.isValid() && plain && HasChildren(current)) {
             switch (e->key()) {
-            case Qt::Key_Plus: Toggle(current, true); e->accept(); return;
-            case Qt::Key_Minus: Toggle(current, false); e->accept(); return;
+            case Qt::Key_Plus:
+                Toggle(current, true);
+                e->accept();
+                return;
+            case Qt::Key_Minus:
+                Toggle(current, false);
+                e->accept();
+                return;
             case Qt::Key_Asterisk:
                 if (userOpenedAll) userOpenedAll(RowsModel::IdOf(current));
                 e->accept();
                 return;
-            default: break;
+            default:
+                break;
             }
         }
         QTableView::keyPressEvent(e);
@@ -494,7 +511,8 @@ private:
         opt.features |= QStyleOptionViewItem::HasDisplay;
         opt.text = QStringLiteral("Xg");
         const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this).height();
-        if (height > 0 && verticalHeader()->defaultSectionSize() != height) verticalHeader()->setDefaultSectionSize(height);
+        if (height > 0 && verticalHeader()->defaultSectionSize() != height)
+            verticalHeader()->setDefaultSectionSize(height);
     }
 
     RowsModel& model_;
@@ -610,9 +628,8 @@ public:
         QObject::connect(header, &QHeaderView::sectionResized, &guard_, [this](int section, int, int) {
             if (section == 0 && !fitting_) labelsSized_ = true;
         });
-        QObject::connect(tree_, &QAbstractItemView::activated, &guard_, [this](const QModelIndex& index) {
-            view_.NativeActivated(tree_->ItemAt(index));
-        });
+        QObject::connect(tree_, &QAbstractItemView::activated, &guard_,
+                         [this](const QModelIndex& index) { view_.NativeActivated(tree_->ItemAt(index)); });
         QObject::connect(filter_, &QLineEdit::textEdited, &guard_,
                          [this](const QString& text) { view_.NativeFilterEdited(text.toStdString()); });
     }
