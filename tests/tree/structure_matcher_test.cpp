@@ -207,7 +207,9 @@ TEST(StructureMatcher, AnswersAsTheTextsOnEveryNode) {
                     if (p != node) break;  // past the subtree
                     below = hit[j];
                 }
-                if (below) ASSERT_TRUE(matcher.AnyBelow(node)) << m.Label(node);
+                if (below) {
+                    ASSERT_TRUE(matcher.AnyBelow(node)) << m.Label(node);
+                }
                 const std::uint32_t n = m.ChildCount(node);
                 for (std::uint32_t row = 0; row < n; ++row) {
                     const std::uint32_t next = matcher.NextCandidate(node, row, n);
