@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/main_frame.h"
 #include "app/zivavadade_app.h"
+#include "model/loader.h"
 #include "platform/app.h"
 #include "platform/file.h"
 #include "platform/modal.h"
@@ -20,7 +21,13 @@ CZIVavadadeApp theApp;
 
 namespace {
 
+// The command-line file is read while the window system starts; its load then waits for that.
+void ReadAheadOf(const std::string& file) {
+    if (!file.empty()) LoadAhead(file);
+}
+
 int RunWindow(int argc, char** argv, const std::string& file) {
+    ReadAheadOf(file);
     platform::qt::Install(argc, argv);
     res::Install();
     theApp.SetStartupFile(file);
@@ -54,6 +61,7 @@ bool PickNode(CLeftView& tree, const std::string& path) {
 int RunScreenshot(int argc, char** argv, const std::string& png, const std::string& file,
                   const std::string& node) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ReadAheadOf(file);
     platform::qt::Install(argc, argv);
     res::Install();
     platform::StreamModalSeam quiet(std::cerr, "marrowscope: ");

@@ -5,10 +5,6 @@
 #include <cstring>
 #include <utility>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace hexedit {
 
 namespace {
@@ -17,18 +13,6 @@ bool g_allocationFails = false;
 
 unsigned char* AllocateBlockForCopy(std::size_t size) {
     if (g_allocationFails) return nullptr;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // First touch of 4 KiB pages, not the copy, is what a fresh large block costs.
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    if (size >= kHugePage) {
-        const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
-        if (void* p = std::aligned_alloc(kHugePage, rounded)) {
-            madvise(p, rounded, MADV_HUGEPAGE);
-            return static_cast<unsigned char*>(p);
-        }
-        return nullptr;
-    }
-#endif
     return static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size));
 }
 

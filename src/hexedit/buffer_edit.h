@@ -9,9 +9,8 @@
 
 namespace hexedit {
 
-// A block from the C allocator (released with std::free) for a copy: not zeroed, and backed by
-// huge pages when large, so copying a whole file into it costs little more than the copy itself.
-// nullptr when it cannot be had; a 0-byte request still gets a real block.
+// A block from the C allocator (released with std::free) for a copy, not zeroed. nullptr when
+// it cannot be had; a 0-byte request still gets a real block.
 unsigned char* AllocateBlockForCopy(std::size_t size);
 // Makes AllocateBlockForCopy and CopyIntoBlock fail, as an exhausted heap would (for tests).
 void SetBlockAllocationFails(bool fails);

@@ -4,8 +4,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <iterator>
+#include <memory>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "model/decode.h"
@@ -31,29 +35,99 @@ void CopyRecords(std::span<const unsigned char> file, std::uint64_t offset, Reco
     CopyFromFile(file, offset, table, std::min<std::uint64_t>(count, N) * sizeof(Record));
 }
 
+// What LoadAhead found, once its thread is done: the open file, then its length, then its
+// bytes, as far as it got; a failure on the way is kept to be raised where the load meets it.
+struct Ahead {
+    std::string path;
+    std::thread worker;
+    platform::File file;
+    bool lengthTaken = false;
+    std::uint64_t length = 0;
+    platform::FileBytes bytes;
+    std::exception_ptr failure;
+
+    ~Ahead() {
+        if (worker.joinable()) worker.join();
+    }
+    void Run() noexcept {
+        try {
+            if (!platform::PathFileExists(path) || !file.Open(path) || file.LastError() != 0) {
+                file.Close();
+                return;
+            }
+            length = file.GetLength();
+            lengthTaken = true;
+            if (length < kMaxFileLength) bytes = file.ReadAll(length);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    std::uint64_t Length() const {
+        if (!lengthTaken) std::rethrow_exception(failure);
+        return length;
+    }
+    platform::FileBytes TakeBytes() {
+        if (failure) std::rethrow_exception(failure);
+        return std::move(bytes);
+    }
+};
+
+std::unique_ptr<Ahead>& Pending() {
+    static std::unique_ptr<Ahead> pending;
+    return pending;
+}
+
+// What LoadAhead opened of path, once it is done; null when it was for another path (dropped
+// then) or could not open the file.
+std::unique_ptr<Ahead> TakeAhead(const std::string& path) {
+    std::unique_ptr<Ahead> ahead = std::move(Pending());
+    if (!ahead) return nullptr;
+    ahead->worker.join();
+    if (ahead->path != path || !ahead->file.IsOpen()) return nullptr;
+    return ahead;
+}
+
 }  // namespace
 
+void LoadAhead(const std::string& path) {
+    Pending().reset();
+    auto ahead = std::make_unique<Ahead>();
+    ahead->path = path;
+    Ahead* a = ahead.get();
+    try {
+        ahead->worker = std::thread([a] { a->Run(); });
+    } catch (const std::system_error&) {
+        return;  // no thread: the load does it all
+    }
+    Pending() = std::move(ahead);
+}
+
 bool LoadObjectFile(CoffImage& image, const std::string& path) {
+    std::unique_ptr<Ahead> ahead = TakeAhead(path);
     platform::File& file = image.m_file;
     if (file.IsOpen()) file.Close();
-    if (!platform::PathFileExists(path)) return false;
-    if (!file.Open(path) || file.LastError() != 0) {
-        file.Close();
-        platform::AppMessageBox(kOpenFailedText, platform::MB_OK);
-        return false;
+    if (ahead) {
+        file = std::move(ahead->file);
+    } else {
+        if (!platform::PathFileExists(path)) return false;
+        if (!file.Open(path) || file.LastError() != 0) {
+            file.Close();
+            platform::AppMessageBox(kOpenFailedText, platform::MB_OK);
+            return false;
+        }
     }
 
     // The whole file is read here, once: the records and the hex editor's bytes then come from
     // the same read, whatever another program does to the file later.
     platform::FileBytes bytes;
     try {
-        const std::uint64_t length = file.GetLength();
+        const std::uint64_t length = ahead ? ahead->Length() : file.GetLength();
         if (length >= kMaxFileLength) {
             file.Close();
             platform::AppMessageBox(kFileTooLargeText, platform::MB_OK);
             return false;
         }
-        bytes = file.ReadAll(length);
+        bytes = ahead ? ahead->TakeBytes() : file.ReadAll(length);
     } catch (...) {
         file.Close();
         throw;

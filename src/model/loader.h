@@ -26,6 +26,14 @@ inline constexpr const char* kFileTooLargeText = "文件过大，无法打开：
 // after closing the file; records and block are then as they were.
 bool LoadObjectFile(CoffImage& image, const std::string& path);
 
+// Starts the file part of a load of path (the open, the length and the read of every byte) on
+// a thread of its own, for the file named on the viewer's command line while its window is being
+// made. The next LoadObjectFile of the same path takes what that found, waiting for it: the same
+// result, messages, failures and bytes as if it had opened and read the file itself, and each
+// byte still read once. A load of any other path drops it first (the file is released). A file
+// it cannot open is left to the load, which opens it again and says why.
+void LoadAhead(const std::string& path);
+
 // The image's whole-file block, as the last successful load read it: image.m_nWholeFileSize
 // bytes, then one byte 0. Throws platform::FileException when no file is open.
 const unsigned char* ReadWholeFile(CoffImage& image);

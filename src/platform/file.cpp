@@ -29,8 +29,6 @@ constexpr std::size_t kMaxChunk = 0x7FFFF000;
 FileCalls g_realCalls;
 FileCalls* g_calls = &g_realCalls;
 
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
 // The live FileBytes, by the start of their bytes.
 struct LiveBytes {
     const unsigned char* bytes;
@@ -45,24 +43,15 @@ std::vector<LiveBytes>& Live() {
 
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
-// Fresh private memory for size bytes, untouched: a mapping of its own (aligned to huge pages and
-// advised to use them when large, since the first touch of small pages costs more than filling
-// them), else nullptr. length receives the length mapped.
+// Fresh private memory for size bytes, untouched: a mapping of its own, else nullptr. length
+// receives the length mapped. Not advised for huge pages: on these machines fresh huge pages
+// cost several times what small ones do whenever the host has to back them first, and small
+// pages filled by several threads cost least either way.
 unsigned char* MapFresh(std::size_t size, std::size_t& length) {
     const long page = ::sysconf(_SC_PAGESIZE);
-    const bool huge = size >= kHugePage;
-    length = RoundUp(size, huge ? kHugePage : static_cast<std::size_t>(page > 0 ? page : 4096));
-    const std::size_t slack = huge ? kHugePage : 0;
-    void* p = CurrentFileCalls().MapMemory(length + slack);
-    if (p == MAP_FAILED) return nullptr;
-    auto* start = static_cast<unsigned char*>(p);
-    if (!huge) return start;
-    auto* aligned = reinterpret_cast<unsigned char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
-    if (aligned > start) ::munmap(start, static_cast<std::size_t>(aligned - start));
-    if (aligned < start + slack) ::munmap(aligned + length, static_cast<std::size_t>(start + slack - aligned));
-    // Without transparent huge pages this fails and small pages serve.
-    ::madvise(aligned, length, MADV_HUGEPAGE);
-    return aligned;
+    length = RoundUp(size, page > 0 ? static_cast<std::size_t>(page) : 4096);
+    void* p = CurrentFileCalls().MapMemory(length);
+    return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
 }
 
 [[noreturn]] void ThrowErrno(const char* what, int error) {
@@ -230,6 +219,20 @@ std::shared_ptr<const unsigned char> SharedFileBytes(const unsigned char* bytes,
 }
 
 File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), lastError_(std::exchange(other.lastError_, 0)),
+      locked_(std::exchange(other.locked_, false)) {}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        lastError_ = std::exchange(other.lastError_, 0);
+        locked_ = std::exchange(other.locked_, false);
+    }
+    return *this;
+}
 
 bool File::Open(const std::string& path) {
     Close();

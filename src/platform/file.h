@@ -103,6 +103,9 @@ public:
     ~File();
     File(const File&) = delete;
     File& operator=(const File&) = delete;
+    // Hands the open file (and its lock) on; other is left closed.
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
 
     // Opens an existing regular file for reading with an exclusive non-blocking lock. Never
     // blocks (FIFOs and devices are refused). Refused when another holder has the lock; where

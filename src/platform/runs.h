@@ -7,7 +7,7 @@
 namespace platform {
 
 // Calls work(begin, end) over runs that together cover [0, size) once each: on this thread alone
-// when size is small, else on up to four threads (this one among them), each run a whole number
+// when size is small, else on up to eight threads (this one among them), each run a whole number
 // of huge pages, so that each thread also takes the first touch of the memory it fills. work must
 // not throw and must be safe to call on several threads at once. Returns when every run is done.
 void ForEachRun(std::size_t size, const std::function<void(std::size_t begin, std::size_t end)>& work);

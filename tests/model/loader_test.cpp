@@ -275,32 +275,35 @@ TEST(LoadObjectFileTest, RefusesWhatItCannotOpenAndKeepsTheFileShown) {
          },
          kFileTooLargeText},
     };
-    for (const RefusedRow& row : rows) {
-        TempDir dir;
-        const std::string path = row.makePath(dir);
-        if (std::string(row.name) == "no read permission" && ::geteuid() == 0) continue;  // root may read anyway
-        RecordingSeam seam;
-        CoffImage image;
-        ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj")));
-        ReadWholeFile(image);
-        const Records before = Snapshot(image);
-        const unsigned char* block = image.m_pWholeFile.get();
+    for (const bool ahead : {false, true})
+        for (const RefusedRow& row : rows) {
+            SCOPED_TRACE(ahead ? "read ahead" : "read by the load");
+            TempDir dir;
+            const std::string path = row.makePath(dir);
+            if (std::string(row.name) == "no read permission" && ::geteuid() == 0) continue;  // root may read anyway
+            RecordingSeam seam;
+            CoffImage image;
+            ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj")));
+            ReadWholeFile(image);
+            const Records before = Snapshot(image);
+            const unsigned char* block = image.m_pWholeFile.get();
 
-        const auto start = std::chrono::steady_clock::now();
-        EXPECT_FALSE(LoadObjectFile(image, path)) << row.name;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << row.name;
-        EXPECT_FALSE(image.m_file.IsOpen()) << row.name;
-        ExpectRecords(image, before, row.name);
-        EXPECT_EQ(image.m_pWholeFile.get(), block) << row.name;
-        if (!row.box) {
-            EXPECT_TRUE(seam.boxes.empty()) << row.name;
-            continue;
+            if (ahead) LoadAhead(path);
+            const auto start = std::chrono::steady_clock::now();
+            EXPECT_FALSE(LoadObjectFile(image, path)) << row.name;
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1)) << row.name;
+            EXPECT_FALSE(image.m_file.IsOpen()) << row.name;
+            ExpectRecords(image, before, row.name);
+            EXPECT_EQ(image.m_pWholeFile.get(), block) << row.name;
+            if (!row.box) {
+                EXPECT_TRUE(seam.boxes.empty()) << row.name;
+                continue;
+            }
+            ASSERT_EQ(seam.boxes.size(), 1u) << row.name;
+            EXPECT_EQ(seam.boxes[0].text, row.box) << row.name;
+            EXPECT_TRUE(seam.boxes[0].ownedByMainWindow) << row.name;
+            EXPECT_EQ(seam.boxes[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION) << row.name;
         }
-        ASSERT_EQ(seam.boxes.size(), 1u) << row.name;
-        EXPECT_EQ(seam.boxes[0].text, row.box) << row.name;
-        EXPECT_TRUE(seam.boxes[0].ownedByMainWindow) << row.name;
-        EXPECT_EQ(seam.boxes[0].flags, platform::MB_OK | platform::MB_ICONEXCLAMATION) << row.name;
-    }
 }
 
 TEST(LoadObjectFileTest, HeldWithoutSharingUntilTheNextAttempt) {
@@ -326,6 +329,31 @@ TEST(LoadObjectFileTest, HeldWithoutSharingUntilTheNextAttempt) {
     second.m_file.Close();
     EXPECT_TRUE(LoadObjectFile(first, tiny));
     EXPECT_TRUE(LoadObjectFile(second, sample));
+}
+
+// What was read ahead for one path serves no other: the load of another path releases that file
+// and reads its own; the lock it held ahead refuses other opens meanwhile, as a loaded file's does.
+TEST(LoadObjectFileTest, ReadAheadServesOnlyItsOwnPath) {
+    TempDir dir;
+    const std::string sample = dir.Fixture("sample.obj");
+    const std::string tiny = dir.Fixture("tiny.obj");
+    RecordingSeam seam;
+    CoffImage image;
+    LoadAhead(sample);
+    ASSERT_TRUE(LoadObjectFile(image, tiny));
+    EXPECT_EQ(image.Bytes().size(), ReadFileBytes(tiny).size());
+    platform::File other;
+    EXPECT_TRUE(other.Open(sample));
+    other.Close();
+
+    image.m_file.Close();
+    LoadAhead(sample);
+    LoadAhead(tiny);  // the later one counts, and releases the earlier one's file
+    EXPECT_TRUE(other.Open(sample));
+    other.Close();
+    ASSERT_TRUE(LoadObjectFile(image, tiny));
+    EXPECT_EQ(image.Bytes().size(), ReadFileBytes(tiny).size());
+    EXPECT_TRUE(seam.boxes.empty());
 }
 
 TEST(LoadObjectFileTest, LockedByAnotherProcess) {
@@ -395,10 +423,15 @@ TEST(LoadObjectFileTest, ReadFaultsEitherFailWholeOrLoadWhatWasRead) {
         {"shrank after its length was taken", FileFaults{.lengthDelta = 4096}, nullptr, bytes.size()},
         {"grew after its length was taken", FileFaults{.lengthDelta = -1000}, nullptr, bytes.size() - 1000},
     };
-    for (const bool mapped : {true, false})
+    // Read by the load into a mapping or a heap block, or ahead of the load (into a mapping).
+    enum class How { Mapped, Heap, Ahead };
+    for (const How how : {How::Mapped, How::Heap, How::Ahead})
         for (FaultRow row : rows) {
-            SCOPED_TRACE(std::string(row.name) + (mapped ? ", into a mapping" : ", into a heap block"));
-            row.faults.noMapping = !mapped;
+            SCOPED_TRACE(std::string(row.name) + ", " +
+                         (how == How::Mapped ? "into a mapping"
+                          : how == How::Heap ? "into a heap block"
+                                             : "read ahead"));
+            row.faults.noMapping = how == How::Heap;
             RecordingSeam seam;
             CoffImage image;
             ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj")));
@@ -407,6 +440,7 @@ TEST(LoadObjectFileTest, ReadFaultsEitherFailWholeOrLoadWhatWasRead) {
 
             testing_support::FaultyFileCalls calls("faulty.obj", row.faults);
             platform::ScopedFileCalls scoped(calls);
+            if (how == How::Ahead) LoadAhead(path);
             if (row.thrown) {
                 std::string text;
                 try {
