@@ -1,8 +1,8 @@
 // Opening a large object file to the first painted window, in the real Qt widgets (offscreen; the
 // window rendered by a real QPainter into a real QImage), each in a fresh process where the first
 // touch of fresh memory counts, beside its references in the same run:
-// - one sendfile of the same (cached) file into a fresh memory file: the least any copy of the
-//   bytes that nothing outside can change may cost;
+// - one sendfile of the same (cached) file into a fresh memory file: one copy of the bytes, inside
+//   the kernel, into memory nothing outside can change;
 // - two plain reads of it into two fresh heap blocks: what an image block plus an editor copy
 //   cost when each is a fresh block.
 // "own_ms" is the file's own cost: the open of the big file minus the open of a tiny one (the

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Time from start to the shown window with the file open, for a 512 MiB object, in one run on one
-# X server: marrowscope beside the desktop hex editors okteta and ghex (each only where it is
-# installed). "Shown" is the moment the window titled with the file's name is mapped, as a user
-# sees it; each program runs RUNS times, in turns, with the file in the page cache; medians.
-# Usage: bench/open_vs_peers.sh [BUILD_DIR [MIB [RUNS]]]   (defaults: build/, 512, 5)
+# Time from start to the first painted window with the file open, for a 512 MiB object, in one
+# run on one X server: marrowscope beside the desktop hex editors okteta and ghex (each only where
+# it is installed). Two moments are taken for each start: "shown", when the window titled with the
+# file's name is mapped; and "painted", when that window's contents first look as they then stay
+# (unchanged for SETTLE_MS), which is when a user sees the file, however early a program maps
+# its window. Each program runs RUNS times, in turns, with the file in the page cache; medians.
+# Usage: bench/open_vs_peers.sh [BUILD_DIR [MIB [RUNS]]]   (defaults: build/, 512, 5; SETTLE_MS=250)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$here/build}" && pwd)"
@@ -32,33 +34,56 @@ programs=("marrowscope:$build/marrowscope")
 command -v okteta >/dev/null && programs+=("okteta:okteta")
 command -v ghex >/dev/null && programs+=("ghex:ghex")
 
-# Milliseconds from exec to the mapped window whose title names the file.
+settle_ms="${SETTLE_MS:-250}"
+
+# "shown painted" milliseconds from exec: the mapped window whose title names the file, and the
+# first look at its contents of the run of looks that stayed the same for settle_ms.
 time_one() {
-    local start end pid
+    local start now look pid win="" hash last="" since=0 shown=0 painted=0
     start=$(date +%s%N)
     "$@" "$obj" >/dev/null 2>&1 &
     pid=$!
-    # Polled every few milliseconds (xdotool's own --sync waits half a second between looks).
     local deadline=$((start + 60000000000))
-    until xdotool search --onlyvisible --name "big$mib" >/dev/null 2>&1; do
-        [ "$(date +%s%N)" -lt "$deadline" ] || break
-        sleep 0.005
+    # Polled every few milliseconds (xdotool's own --sync waits half a second between looks).
+    while now=$(date +%s%N) && [ "$now" -lt "$deadline" ]; do
+        if [ -z "$win" ]; then
+            win=$(xdotool search --onlyvisible --name "big$mib" 2>/dev/null | head -1) || true
+            if [ -z "$win" ]; then
+                sleep 0.005
+                continue
+            fi
+            shown=$(date +%s%N)
+        fi
+        look=$(date +%s%N)
+        hash=$(xwd -silent -id "$win" 2>/dev/null | md5sum) || true
+        now=$(date +%s%N)
+        if [ "$hash" != "$last" ]; then
+            last=$hash
+            since=$look
+        elif [ $((now - since)) -ge $((settle_ms * 1000000)) ]; then
+            painted=$since
+            break
+        fi
     done
-    end=$(date +%s%N)
     kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-    echo $(( (end - start) / 1000000 ))
+    [ "$painted" -gt 0 ] || painted=$now
+    [ "$shown" -gt 0 ] || shown=$now
+    echo "$(( (shown - start) / 1000000 )) $(( (painted - start) / 1000000 ))"
 }
 
-declare -A times
+declare -A shown painted
 for ((r = 0; r < runs; ++r)); do
     for p in "${programs[@]}"; do
         name="${p%%:*}"
-        times[$name]+="$(time_one ${p#*:}) "
+        read -r s t < <(time_one ${p#*:})
+        shown[$name]+="$s "
+        painted[$name]+="$t "
     done
 done
 median() { tr ' ' '\n' | grep . | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'; }
-printf '%-12s %10s   %s\n' program "median ms" "runs (ms)"
+printf '%-12s %10s %10s   %s\n' program "shown ms" "painted ms" "runs, painted (ms)"
 for p in "${programs[@]}"; do
     name="${p%%:*}"
-    printf '%-12s %10s   %s\n' "$name" "$(echo "${times[$name]}" | median)" "${times[$name]}"
+    printf '%-12s %10s %10s   %s\n' "$name" "$(echo "${shown[$name]}" | median)" "$(echo "${painted[$name]}" | median)" \
+        "${painted[$name]}"
 done
