@@ -2,10 +2,14 @@
 // reference in the same run:
 // - Ctrl+C of 1, 16 and 64 MiB (the hex text and the raw bytes onto the system clipboard) beside
 //   building the same text once and copying it, with the peak memory of both;
-// - typing a character at the end of 1 KiB and of 512 MiB (after a Delete left room).
+// - typing a character at the end of 1 KiB and of 512 MiB (after a Delete left room);
+// - the first change of a file opened at 512 MiB, which makes the editor's own copy of the
+//   snapshot it read until then, beside one plain copy of the same bytes into a fresh block.
 #include "hexedit/hex_editor.h"
+#include "large_object.h"
 #include "peak_memory.h"
 #include "platform/controls.h"
+#include "platform/file.h"
 #include "platform/native.h"
 #include "platform/qt/qt_backend.h"
 
@@ -168,6 +172,46 @@ void BM_TypeAtEnd(benchmark::State& state) {
     state.counters["peak_MiB"] = static_cast<double>(peakLarge) / (1 << 20);
 }
 BENCHMARK(BM_TypeAtEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A hex digit typed at offset 0 of a freshly opened 512 MiB file, and the reference in turns.
+// "ratio" is the key's time over the copy's; both write fresh memory of the same size.
+void BM_FirstChange(benchmark::State& state) {
+    const std::string& path = bench::LargeObject(512);
+    CHexEditor& ed = EditorWith(1);
+    Clock::duration tKey{}, tCopy{};
+    for (auto _ : state) {
+        platform::File file;
+        if (!file.Open(path)) {
+            state.SkipWithError("the object cannot be opened");
+            return;
+        }
+        platform::FileBytes bytes = file.ReadAll(file.GetLength());
+        ed.SetData(bytes.get(), static_cast<int>(bytes.size()));
+        ed.m_nCaretOffset = 0;
+        ed.m_nCaretArea = 2;
+        QApplication::processEvents();
+        const auto a = Clock::now();
+        platform::DeliverChar(ed, '7', 1, 0);
+        const auto b = Clock::now();
+        QApplication::processEvents();
+        ed.ClearData();
+
+        const auto c = Clock::now();
+        auto* copy = static_cast<unsigned char*>(std::malloc(bytes.size()));
+        std::memcpy(copy, bytes.get(), bytes.size());
+        benchmark::DoNotOptimize(copy);
+        benchmark::ClobberMemory();
+        const auto d = Clock::now();
+        std::free(copy);
+        tKey += b - a;
+        tCopy += d - c;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["first_key_ms"] = 1e3 * Seconds(tKey) / n;
+    state.counters["plain_copy_ms"] = 1e3 * Seconds(tCopy) / n;
+    state.counters["ratio"] = Seconds(tKey) / Seconds(tCopy);
+}
+BENCHMARK(BM_FirstChange)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -44,13 +44,14 @@ std::vector<LiveBytes>& Live() {
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 // Fresh private memory for size bytes, untouched: a mapping of its own, else nullptr. length
-// receives the length mapped. Not advised for huge pages: on these machines fresh huge pages
+// receives the length mapped (0 when nothing is). Not advised for huge pages: on these machines fresh huge pages
 // cost several times what small ones do whenever the host has to back them first, and small
 // pages filled by several threads cost least either way.
 unsigned char* MapFresh(std::size_t size, std::size_t& length) {
     const long page = ::sysconf(_SC_PAGESIZE);
-    length = RoundUp(size, page > 0 ? static_cast<std::size_t>(page) : 4096);
-    void* p = CurrentFileCalls().MapMemory(length);
+    const std::size_t want = RoundUp(size, page > 0 ? static_cast<std::size_t>(page) : 4096);
+    void* p = CurrentFileCalls().MapMemory(want);
+    length = p == MAP_FAILED ? 0 : want;
     return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
 }
 

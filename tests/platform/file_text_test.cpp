@@ -124,9 +124,9 @@ TEST(FileBytesTest, ASnapshotOfOurOwnAndEditCopiesMadeOnTheirFirstWrite) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.get()), bytes.size()), content);
         EXPECT_EQ(bytes.get()[bytes.size()], 0);
         EXPECT_EQ(bytes.IsReadOnlyMapping(), mapped);
-        if (mapped) {
-            EXPECT_EQ(MappingPermissions(bytes.get()), "r--p");
-        }
+        // A heap block is left as the allocator gave it: protecting its pages would break the
+        // allocator's own bookkeeping there.
+        EXPECT_EQ(MappingPermissions(bytes.get()).substr(0, 2), mapped ? "r-" : "rw");
         EXPECT_FALSE(FileIsMapped(path));
 
         // What another program does to the file later changes nothing.
