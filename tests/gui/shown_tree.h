@@ -114,6 +114,12 @@ public:
         QTest::mouseClick(widget_->viewport(), Qt::LeftButton, Qt::NoModifier, widget_->visualRect(index).center());
     }
 
+    // A double-click on the row's label as a mouse makes one: a press and a release first.
+    void DoubleClick(const QModelIndex& index) const {
+        Click(index);
+        QTest::mouseDClick(widget_->viewport(), Qt::LeftButton, Qt::NoModifier, widget_->visualRect(index).center());
+    }
+
 private:
     QTableView* widget_ = nullptr;
     const platform::TreeView* view_ = nullptr;

@@ -229,6 +229,83 @@ TEST_F(TreePaneTest, AMillionRecordsAskOnlyForTheRowsShown) {
     // The last key picked the row it went to: its bytes are the hex editor's selection.
     const platform::ByteRange r = source_->Range(tree_->currentIndex().internalId());
     EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, static_cast<int>(r.first));
+
+    // * opens the table but not its million records: that would be a million more nodes.
+    tree_->setCurrentIndex(symbols);
+    QTest::keyClick(tree_, Qt::Key_Minus);
+    QTest::keyClick(tree_, Qt::Key_Asterisk);
+    EXPECT_TRUE(tree_.IsExpanded(symbols));
+    EXPECT_FALSE(tree_.IsExpanded(tree_.Row(symbols.row() + 1)));
+    EXPECT_EQ(tree_.Rows(), 3 + 1000000);
+}
+
+// The keys of a tree control: Right opens, then goes to the first child; Left closes, then goes
+// to the parent; + and - open and close; * opens a node and everything under it. Only moving to
+// another row picks it.
+TEST_F(TreePaneTest, KeysOpenCloseAndMoveAsATreeControl) {
+    using T = SyntheticTree;
+    Show(std::make_shared<T>(2));
+    Click(Index(T::kSymbols));
+    const QStringList closed = {"COFF Header", "Section Table", "Symbol Table"};
+    const QStringList open = closed + QStringList{"  sym_0", "  sym_1"};
+    const QStringList record = {"COFF Header",          "Section Table",   "Symbol Table", "  sym_0",
+                                "    BYTE[] ShortName", "    DWORD Value", "  sym_1"};
+    const QStringList all = {"COFF Header", "Section Table",        "Symbol Table",
+                             "  sym_0",     "    BYTE[] ShortName", "    DWORD Value",
+                             "  sym_1",     "    BYTE[] ShortName", "    DWORD Value"};
+    struct Step {
+        Qt::Key key;
+        QStringList rows;
+        platform::TreeSource::Id current;
+    } steps[] = {
+        {Qt::Key_Right, open, T::kSymbols}, {Qt::Key_Right, open, T::Symbol(0)},  {Qt::Key_Right, record, T::Symbol(0)},
+        {Qt::Key_Left, open, T::Symbol(0)}, {Qt::Key_Left, open, T::kSymbols},    {Qt::Key_Left, closed, T::kSymbols},
+        {Qt::Key_Plus, open, T::kSymbols},  {Qt::Key_Minus, closed, T::kSymbols}, {Qt::Key_Asterisk, all, T::kSymbols},
+        {Qt::Key_End, all, T::Field(1, 1)}, {Qt::Key_Left, all, T::Symbol(1)},    {Qt::Key_Home, all, T::kHeader},
+        {Qt::Key_Down, all, T::kSections},
+    };
+    for (const Step& step : steps) {
+        const std::string name = QTest::toString(step.key) + std::string(" to ") + std::to_string(step.current);
+        QTest::keyClick(tree_, step.key);
+        EXPECT_EQ(tree_.Outline(), step.rows) << name;
+        EXPECT_EQ(tree_.IdOf(tree_->currentIndex()), step.current) << name;
+        EXPECT_EQ(view().SelectedId(), step.current) << name;
+        EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, static_cast<int>(source_->Range(step.current).first)) << name;
+    }
+}
+
+// A click on a +/- box opens or closes without a pick; a double-click picks and opens or closes.
+// A selection hidden by closing its ancestor shows again when the ancestor opens.
+TEST_F(TreePaneTest, BoxesAndDoubleClicksOpenAndClose) {
+    using T = SyntheticTree;
+    Show(std::make_shared<T>(3));
+    const std::string none = PaneText(1);
+    tree_.ClickBox(Index(T::kSections));
+    EXPECT_EQ(tree_.Outline(), QStringList({"COFF Header", "Section Table", "  .text", "  .data", "Symbol Table"}));
+    tree_.ClickBox(Index(T::kSections));
+    EXPECT_EQ(tree_.Outline(), QStringList({"COFF Header", "Section Table", "Symbol Table"}));
+    EXPECT_EQ(view().SelectedId(), platform::TreeSource::kRoot);
+    EXPECT_EQ(PaneText(1), none);
+    EXPECT_TRUE(tree_->selectionModel()->selectedRows().isEmpty());
+
+    for (bool opens : {true, false}) {
+        tree_.DoubleClick(Index(T::kHeader));
+        EXPECT_EQ(view().SelectedId(), T::kHeader);
+        EXPECT_EQ(tree_.IsExpanded(Index(T::kHeader)), opens);
+        EXPECT_EQ(view().IsExpandedId(T::kHeader), opens);
+    }
+
+    tree_.Expand(Index(T::kSymbols));
+    Click(Index(T::Symbol(1)));
+    const std::string picked = PaneText(1);
+    tree_.ClickBox(Index(T::kSymbols));
+    EXPECT_EQ(view().SelectedId(), T::Symbol(1));  // hidden, not moved: no pick
+    EXPECT_EQ(PaneText(1), picked);
+    EXPECT_TRUE(tree_->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(tree_->currentIndex(), Index(T::kSymbols));
+    tree_.ClickBox(Index(T::kSymbols));
+    EXPECT_EQ(tree_->selectionModel()->selectedRows(), QModelIndexList{Index(T::Symbol(1))});
+    EXPECT_EQ(PaneText(1), picked);
 }
 
 TEST_F(TreePaneTest, ValueColumnShowsValuesAndTheWholeOfAnElidedOne) {

@@ -128,27 +128,37 @@ public:
         }
         return true;
     }
-    // Opens id and the nodes under it, nearest first, up to a bound: a table of a million records
-    // would otherwise open every record. Reports each node opened.
-    void OpenAll(Id id, int bound, const std::function<void(Id)>& opened) {
+    // Opens id and the nodes under it a level at a time, while the rows they add stay within
+    // bound: a table of a million records opens, its records stay closed. Reports each node opened.
+    void OpenAll(Id id, std::uint64_t bound, const std::function<void(Id)>& opened) {
         const TreeSource& source = Src();
         if (!SourceHolds(source, id) || !source.ChildCount(id)) return;
         // The rows below id go and come back as one block, with the nodes under it opened while hidden.
         const bool wasOpen = rows_.IsOpen(id);
         SetOpen(id, false);
+        std::uint64_t rows = source.ChildCount(id);
         std::vector<Id> level{id};
-        int looked = 0;
-        for (std::size_t at = 0; at < level.size() && looked < bound; ++at) {
-            const Id node = level[at];
-            if (node != id && !rows_.IsOpen(node)) {
+        while (rows <= bound && !level.empty()) {
+            std::vector<Id> next;
+            std::uint64_t added = 0;
+            for (Id node : level) {
+                const std::uint32_t n = source.ChildCount(node);
+                for (std::uint32_t row = 0; row < n && rows + added <= bound; ++row) {
+                    const Id kid = source.Child(node, row);
+                    if (const std::uint32_t below = source.ChildCount(kid)) {
+                        next.push_back(kid);
+                        added += below;
+                    }
+                }
+            }
+            if (rows + added > bound) break;
+            for (Id node : next) {
+                if (rows_.IsOpen(node)) continue;
                 rows_.Open(node);
                 opened(node);
             }
-            const std::uint32_t n = source.ChildCount(node);
-            for (std::uint32_t row = 0; row < n && looked < bound; ++row, ++looked) {
-                const Id kid = source.Child(node, row);
-                if (source.ChildCount(kid)) level.push_back(kid);
-            }
+            rows += added;
+            level = std::move(next);
         }
         SetOpen(id, true);
         if (!wasOpen) opened(id);
@@ -611,7 +621,7 @@ public:
         tree_->userToggled = [this](Id id, bool open) { SetOpen(id, open, true); };
         tree_->userOpenedAll = [this](Id id) {
             model_->OpenAll(id, kOpenAllBound, [this](Id opened) { view_.NativeExpanded(view_.ItemOf(opened), true); });
-            Reselect();
+            SyncSelection();
             FitLabels();
         };
         QObject::connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, &guard_,
@@ -715,8 +725,8 @@ public:
     }
 
 private:
-    // * opens at most this many nodes below the current one, nearest first.
-    static constexpr int kOpenAllBound = 10000;
+    // * shows at most this many rows below the current node.
+    static constexpr std::uint64_t kOpenAllBound = 100000;
 
     // Changes made for the code are not reported back to it.
     struct QuietScope {
@@ -734,20 +744,30 @@ private:
             tree_->selectionModel()->clearSelection();
         }
     }
-    // The selected node shows selected again when the rows under a closed ancestor come back.
-    void Reselect() {
-        if (view_.SelectedId() == TreeSource::kRoot || tree_->selectionModel()->hasSelection()) return;
-        const QModelIndex index = model_->IndexOf(view_.SelectedId());
-        if (!index.isValid()) return;
+    // The widget shows the view's selected node selected while it is shown, and nothing selected
+    // while a closed ancestor hides it: rows removed from under the selection take it away
+    // from the widget, not from the view, and it comes back with them.
+    void SyncSelection() {
+        const QModelIndex wanted = model_->IndexOf(view_.SelectedId());
+        const QModelIndexList rows = tree_->selectionModel()->selectedRows();
+        if (wanted.isValid() ? rows.size() == 1 && rows.front().row() == wanted.row() : rows.isEmpty()) return;
         const QuietScope quiet(this);
-        tree_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        if (wanted.isValid())
+            tree_->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        else
+            tree_->selectionModel()->clearSelection();
     }
     void SetOpen(Id id, bool open, bool byUser) {
         {
             const QuietScope quiet(this);
+            const Id current = RowsModel::IdOf(tree_->currentIndex());
             if (!model_->SetOpen(id, open)) return;
+            // The current row hidden by closing an ancestor: the ancestor is current, as the
+            // keys go on from there.
+            if (!open && current != TreeSource::kRoot && model_->Rows().RowOf(current) < 0)
+                tree_->selectionModel()->setCurrentIndex(model_->IndexOf(id), QItemSelectionModel::NoUpdate);
         }
-        if (open) Reselect();
+        SyncSelection();
         if (!byUser || quiet_) return;
         view_.NativeExpanded(view_.ItemOf(id), open);
         if (open) FitLabels();
