@@ -8,6 +8,7 @@
 //   a pick by a click (goal: each <= 16 ms), and a filter typed into the filter box until the
 //   filtered tree shows (<= 100 ms).
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -53,7 +54,7 @@ struct Viewer {
             v.frame = v.app->GetMainFrame();
             v.top = platform::qt::NativeOf(v.frame)->Outer();
             v.tree = platform::qt::NativeOf(v.frame->GetLeftView())->Outer()->findChild<QTableView*>();
-            QTest::qWaitForWindowExposed(v.top);
+            if (!QTest::qWaitForWindowExposed(v.top)) std::fprintf(stderr, "the window was not shown\n");
         }
         return v;
     }

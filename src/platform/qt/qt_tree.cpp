@@ -328,6 +328,7 @@ public:
     // Opens or closes the row's node as the user does: the view hears of it.
     std::function<void(Id, bool)> userToggled;
     std::function<void(Id)> userOpenedAll;
+    std::function<void()> resized;
 
 protected:
     static constexpr int kSearchableRows = 1000;
@@ -405,10 +406,28 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
         if (QAccessible::isActive()) {
             QTableView::currentChanged(current, previous);
+            viewport()->update();  // the focus frame spans the row, beyond the cells Qt repaints
             return;
         }
         viewport()->update();
         if (current.isValid() && isVisible() && hasAutoScroll()) scrollTo(current);
+    }
+    // As a tree control shows it, the current row's focus frame runs from its label to the end
+    // of the last column, not around each cell.
+    void paintEvent(QPaintEvent* e) override {
+        QTableView::paintEvent(e);
+        const QModelIndex current = currentIndex();
+        if (!hasFocus() || !current.isValid()) return;
+        const QRect label = visualRect(current.siblingAtColumn(0));
+        QStyleOptionFocusRect o;
+        o.initFrom(this);
+        o.state |= QStyle::State_KeyboardFocusChange;
+        const bool selected = selectionModel()->isRowSelected(current.row(), {});
+        o.backgroundColor = palette().color(selected ? QPalette::Highlight : QPalette::Window);
+        const int right = horizontalHeader()->length() - horizontalHeader()->offset();
+        o.rect = QRect(label.left(), label.top(), right - label.left(), label.height());
+        QPainter painter(viewport());
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &o, &painter, this);
     }
     void keyPressEvent(QKeyEvent* e) override {
         const bool alt = e->modifiers() & Qt::AltModifier;
@@ -509,6 +528,10 @@ protected:
         QTableView::changeEvent(e);
         if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) FitRowHeight();
     }
+    void resizeEvent(QResizeEvent* e) override {
+        QTableView::resizeEvent(e);
+        if (resized) resized();
+    }
     void showEvent(QShowEvent* e) override {
         FitRowHeight();
         QTableView::showEvent(e);
@@ -549,6 +572,7 @@ private:
 
 void TreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
+    opt.state &= ~QStyle::State_HasFocus;  // the widget frames the whole row
     if (index.column() == 0) {
         const int indent = tree_.Indentation(RowsModel::IdOf(index));
         tree_.DrawBranches(painter, QRect(opt.rect.left(), opt.rect.top(), indent, opt.rect.height()), index);
@@ -619,6 +643,7 @@ public:
         }
         ApplyStyle();
         tree_->userToggled = [this](Id id, bool open) { SetOpen(id, open, true); };
+        tree_->resized = [this] { FitLabels(); };
         tree_->userOpenedAll = [this](Id id) {
             model_->OpenAll(id, kOpenAllBound, [this](Id opened) { view_.NativeExpanded(view_.ItemOf(opened), true); });
             SyncSelection();
@@ -636,7 +661,7 @@ public:
                          });
         // Once the user sets the labels' width, it stays.
         QObject::connect(header, &QHeaderView::sectionResized, &guard_, [this](int section, int, int) {
-            if (section == 0 && !fitting_) labelsSized_ = true;
+            if (section == 0 && columnsShown_ && !fitting_) labelsSized_ = true;
         });
         QObject::connect(tree_, &QAbstractItemView::activated, &guard_,
                          [this](const QModelIndex& index) { view_.NativeActivated(tree_->ItemAt(index)); });
@@ -650,6 +675,7 @@ public:
         const QuietScope quiet(this);
         tree_->userToggled = nullptr;
         tree_->userOpenedAll = nullptr;
+        tree_->resized = nullptr;
         model_->Detach();
         delegate_->Detach();
     }
@@ -672,6 +698,7 @@ public:
         model_->EndReset();
         Select(view_.SelectedId());
         if (view_.MarkedId() != TreeSource::kRoot) TreeEnsureVisible(view_.MarkedId());
+        FitLabels();
     }
     void TreeAboutToInsert(std::uint64_t parent, std::uint32_t) override {
         const QuietScope quiet(this);
@@ -707,15 +734,13 @@ public:
         header->setHidden(!columns);
         if (columns) {
             // The labels keep a width the user may change; the values take the rest.
+            fitting_ = true;
             header->setSectionResizeMode(QHeaderView::Interactive);
             header->setStretchLastSection(true);
             header->setMinimumSectionSize(40);
-            if (!columnsShown_) {
-                fitting_ = true;
-                header->resizeSection(0, 180);
-                fitting_ = false;
-            }
+            fitting_ = false;
             columnsShown_ = true;
+            FitLabels();
         }
         filter_->setVisible(view_.HasFilterBox());
         filter_->setPlaceholderText(QString::fromStdString(view_.FilterCue()));
@@ -768,12 +793,11 @@ private:
                 tree_->selectionModel()->setCurrentIndex(model_->IndexOf(id), QItemSelectionModel::NoUpdate);
         }
         SyncSelection();
-        if (!byUser || quiet_) return;
-        view_.NativeExpanded(view_.ItemOf(id), open);
         if (open) FitLabels();
+        if (byUser && !quiet_) view_.NativeExpanded(view_.ItemOf(id), open);
     }
     // The labels' column as wide as the labels in sight need, leaving the values a third of the
-    // pane; only until the user sizes it.
+    // pane; at the start, as nodes open and as the pane changes width, until the user sizes it.
     void FitLabels() {
         if (!view_.HasColumns() || labelsSized_) return;
         const int room = tree_->viewport()->width() * 2 / 3;
