@@ -2,7 +2,7 @@
 """What a screen reader hears of the viewer, over the accessibility bus (AT-SPI).
 
 Run by run_check.sh inside a private D-Bus session, an accessibility bus and a virtual X
-display. Starts the viewer on a fixture, finds its frame and the hex pane, reads what the caret
+display. Starts the viewer on a fixture, finds its frame, the tree's rows and the hex pane, reads what the caret
 is on, moves the caret and selects bytes with real keys, and checks that the caret and selection
 events arrive and that the pane then tells the new place and bytes. Exit 0 when all holds.
 """
@@ -74,6 +74,13 @@ try:
     frame = app.get_child_at_index(0)
     check("the main window has the frame role", frame.get_role() == Atspi.Role.FRAME, frame.get_role_name())
     check("the frame is named by its title", os.path.basename(FIXTURE) in frame.get_name(), frame.get_name())
+
+    tree = find(frame, lambda n: n.get_name() == "结构树")
+    check("the tree has its name", tree is not None)
+    if tree is not None:
+        row = find(tree, lambda n: n.get_name() == "Symbol Table")
+        heard = row.get_description() if row is not None else "(no row)"
+        check("a reader hears a node's label, level and state", heard == "第 1 级，已折叠", heard)
 
     pane = find(frame, lambda n: n.get_name() == "十六进制编辑器")
     check("the hex pane has its name", pane is not None)

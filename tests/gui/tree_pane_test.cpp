@@ -282,6 +282,10 @@ TEST_F(TreePaneTest, BoxesAndDoubleClicksOpenAndClose) {
     const std::string none = PaneText(1);
     tree_.ClickBox(Index(T::kSections));
     EXPECT_EQ(tree_.Outline(), QStringList({"COFF Header", "Section Table", "  .text", "  .data", "Symbol Table"}));
+    // What an assistive tool reads of a row beside its label: its level, and whether it is open.
+    EXPECT_EQ(Index(T::kSections).data(Qt::AccessibleDescriptionRole).toString(), QString::fromUtf8("第 1 级，已展开"));
+    EXPECT_EQ(Index(T::kSymbols).data(Qt::AccessibleDescriptionRole).toString(), QString::fromUtf8("第 1 级，已折叠"));
+    EXPECT_EQ(Index(T::kText).data(Qt::AccessibleDescriptionRole).toString(), QString::fromUtf8("第 2 级"));
     tree_.ClickBox(Index(T::kSections));
     EXPECT_EQ(tree_.Outline(), QStringList({"COFF Header", "Section Table", "Symbol Table"}));
     EXPECT_EQ(view().SelectedId(), platform::TreeSource::kRoot);

@@ -182,6 +182,14 @@ public:
             return QString::fromStdString(index.column() == 0 ? Src().Label(id) : Src().Value(id));
         case Qt::FontRole:
             return view_ && id == view_->MarkedId() ? QVariant(bold_) : QVariant();
+        case Qt::AccessibleDescriptionRole: {
+            // A table's cells say nothing of a tree: the label's cell tells its level and whether
+            // it is open.
+            if (index.column() != 0) return {};
+            QString text = QString::fromUtf8("第 %1 级").arg(rows_.Depth(id) + 1);
+            if (Src().ChildCount(id)) text += QString::fromUtf8(rows_.IsOpen(id) ? "，已展开" : "，已折叠");
+            return text;
+        }
         default:
             return {};
         }
