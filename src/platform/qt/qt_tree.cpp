@@ -653,7 +653,12 @@ public:
         tree_->userToggled = [this](Id id, bool open) { SetOpen(id, open, true); };
         tree_->resized = [this] { FitLabels(); };
         tree_->userOpenedAll = [this](Id id) {
-            model_->OpenAll(id, kOpenAllBound, [this](Id opened) { view_.NativeExpanded(view_.ItemOf(opened), true); });
+            std::vector<Id> opened;
+            {
+                const QuietScope quiet(this);
+                model_->OpenAll(id, kOpenAllBound, [&](Id node) { opened.push_back(node); });
+            }
+            for (Id node : opened) view_.NativeExpanded(view_.ItemOf(node), true);
             SyncSelection();
             FitLabels();
         };
