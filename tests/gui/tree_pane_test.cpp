@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolTip>
@@ -265,7 +266,8 @@ TEST_F(TreePaneTest, KeysOpenCloseAndMoveAsATreeControl) {
         {Qt::Key_Down, all, T::kSections},
     };
     for (const Step& step : steps) {
-        const std::string name = QTest::toString(step.key) + std::string(" to ") + std::to_string(step.current);
+        const std::string name =
+            QKeySequence(step.key).toString().toStdString() + " to " + std::to_string(step.current);
         QTest::keyClick(tree_, step.key);
         EXPECT_EQ(tree_.Outline(), step.rows) << name;
         EXPECT_EQ(tree_.IdOf(tree_->currentIndex()), step.current) << name;
