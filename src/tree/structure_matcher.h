@@ -45,9 +45,24 @@ private:
     bool TextsHave(Id node);  // the model's own texts, for nodes without a quicker way
     bool ValueHas(Id node);   // the model's value text
 
+    // A primary symbol record's node and all below it; an auxiliary record's the same way.
+    bool SymbolRecordHas(std::uint32_t record);
+    bool AuxRecordHas(std::uint32_t record);
+    bool SectionRecordHas(std::uint32_t section);  // a section header's node and its fields
+    bool AuxKindHas(std::uint32_t record, AuxKind kind);
+    bool SectionPartHas(Id node);                // a section's node under "Section Data" and its parts
+    bool SectionDataHas(std::uint32_t section);  // that node and all below it
+    bool RelocationRecordHas(std::uint32_t section, std::uint32_t index);  // a relocation and its fields
     bool SymbolHas(std::uint32_t record);
+    bool SectionNameHas(std::uint32_t section, bool escaped);  // as labels or values show it
+    // The name as values show it, and with demangled what it demangles to.
+    bool SymbolNameHas(std::uint32_t record, bool demangled = false);
+    // Whether the text from a string table offset (from the size field on) to its string's end
+    // holds the needle, as labels (escaped false) or values show it.
+    bool TableTextHas(std::uint64_t offset, bool escaped);
+    void SearchStringTable();
     bool SymbolFieldHas(std::uint32_t record, std::uint32_t field);
-    bool AuxFieldHas(std::uint32_t record, std::uint32_t field);
+    bool AuxFieldHas(std::uint32_t record, std::uint32_t field, AuxKind kind, std::span<const unsigned char> bytes);
     bool SectionHas(std::uint32_t section);
     bool SectionFieldHas(std::uint32_t section, std::uint32_t field);
     bool StringHas(std::uint32_t index);
@@ -57,11 +72,18 @@ private:
 
     const StructureModel& model_;
     std::string needle_;
+    // Which kinds of value text the needle can be part of at all, by ValueKind.
+    std::array<bool, 16> possible_{};
     // Which kinds of text the needle can be part of at all.
     bool decimal_ = false, signed_ = false, hex_ = false, bytes_ = false, stringOffset_ = false;
     // Texts joined by ", ", " (" and ")" hold the needle only where one of them does.
     bool pieces_ = false;
     bool spaced_ = false;  // the needle has a blank
+    // ASCII without blanks: it cannot reach into the Chinese words that some values end with.
+    bool asciiWord_ = false;
+    bool sectionDefinitionWords_ = false;  // the words of a section definition's value
+    bool anySectionFieldLabel_ = false, anySymbolFieldLabel_ = false, anyRelocationFieldLabel_ = false;
+    std::array<std::int8_t, 64> kindLabel_;  // the fixed labels of kinds of nodes
     std::array<bool, 16> sectionFieldLabel_{}, symbolFieldLabel_{}, relocationFieldLabel_{};
     std::array<bool, 8> auxKindLabel_{};
     std::array<std::array<bool, 16>, 8> auxFieldLabel_{};
@@ -69,4 +91,12 @@ private:
     std::vector<std::int8_t> symbolType_, relocationType_, sectionValue_;  // made when first needed
     std::unordered_map<std::uint64_t, bool> seen_;                         // other values, by kind
     std::string text_;                                                     // a reused buffer for the model's texts
+    // A bit per string table byte: the text from there to its string's end holds the needle; any
+    // of that and the model's unusual and decorated bits (a name is looked at in one place).
+    // Made at the first name looked up in the table.
+    // A bit per word of tableAny_ that is not zero, small enough to stay in the cache.
+    std::vector<std::uint64_t> tableHits_, tableAny_, tableAnyWords_;
+    const std::vector<std::uint64_t>* tableUnusual_ = nullptr;
+    const std::vector<std::uint64_t>* tableDecorated_ = nullptr;
+    bool tableSearched_ = false;
 };

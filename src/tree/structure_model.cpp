@@ -429,7 +429,7 @@ std::string_view StructureModel::StringAt(std::uint64_t offset, bool& valid) con
 
 std::string_view StructureModel::ShortNameAt(std::uint64_t offset) const {
     // Bytes past the end of the file read as zero, which ends the name there.
-    if (offset >= file_.size()) return {};
+    if (offset >= file_.size() || file_[offset] == 0) return {};
     return ShortView(file_.data() + offset,
                      static_cast<std::size_t>(std::min<std::uint64_t>(8, file_.size() - offset)));
 }
@@ -452,6 +452,32 @@ std::string_view StructureModel::SectionNameView(std::uint32_t section) const {
         if (valid) return name;
     }
     return ShortNameAt(SectionOffset(section));
+}
+
+const StructureModel::TableBytes& StructureModel::StringTableBytes() const {
+    std::call_once(tableBytesMade_, [this] {
+        const std::uint64_t n = stringTableLength_;
+        tableBytes_.unusual.assign(n / 64 + 1, 0);
+        tableBytes_.decorated.assign(n / 64 + 1, 0);
+        const unsigned char* table = file_.data() + stringTable_;
+        for (std::uint64_t o = 4; o < n; ++o) {
+            const unsigned char b = table[o];
+            if ((b == '?' || b == '_') &&
+                MayDemangle({reinterpret_cast<const char*>(table + o),
+                             ::strnlen(reinterpret_cast<const char*>(table + o), std::min<std::uint64_t>(16, n - o))}))
+                tableBytes_.decorated[o / 64] |= std::uint64_t{1} << (o % 64);
+            if (b == 0 || (b >= 0x20 && b < 0x7F && b != '\\')) continue;
+            // Every name from here back to the start of the string holds it.
+            for (std::uint64_t from = o + 1; from-- > 4;) {
+                std::uint64_t& word = tableBytes_.unusual[from / 64];
+                const std::uint64_t bit = std::uint64_t{1} << (from % 64);
+                if (word & bit) break;
+                word |= bit;
+                if (from > 4 && table[from - 1] == 0) break;
+            }
+        }
+    });
+    return tableBytes_;
 }
 
 // ---- The tree -----------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -149,6 +150,17 @@ private:
     std::vector<Problem> problems_;
     std::uint64_t problemsLeftOut_ = 0;        // past the most that are listed
     std::vector<ClaimedRange> claims_;         // every claimed range, by first offset
+
+    // A bit per byte of the string table for the names that start there: the name holds a byte
+    // its texts show otherwise than as itself (a control character, a backslash, a byte from 0x80
+    // on); it may be decorated (its first bytes are, for MayDemangle). Made when first asked for: what
+    // the filter needs of every name, whatever its text.
+    struct TableBytes {
+        std::vector<std::uint64_t> unusual, decorated;
+    };
+    const TableBytes& StringTableBytes() const;
+    mutable std::once_flag tableBytesMade_;
+    mutable TableBytes tableBytes_;
 };
 
 template <class Visit>

@@ -49,7 +49,13 @@ std::string OddObject() {
         .Aux(
             "\xD6\xD0\xCE\xC4"
             "aux");
-    b.LongNameSymbol(4).LongNameSymbol(9).LongNameSymbol(21).LongNameSymbol(30).Symbol("_Z1fv").Symbol("?g@@YAXXZ");
+    b.LongNameSymbol(4)
+        .LongNameSymbol(9)
+        .LongNameSymbol(21)
+        .LongNameSymbol(30)
+        .LongNameSymbol(0x999)
+        .Symbol("_Z1fv")
+        .Symbol("?g@@YAXXZ");
     std::string bytes = b.Bytes();
     bytes.resize(bytes.size() - 4);  // the empty string table
     const std::string strings = "long\\name\0ctl\x02in\0\xD6\xD0\xCE\xC4wide\0?h@@YAHH@Z\0tail"s;
