@@ -398,7 +398,7 @@ bool StructureMatcher::SymbolHas(std::uint32_t record) {
         // "(*)" and the record's first bytes; its value is the kind's label.
         char label[11] = {'(', '*', ')'};
         const std::string_view first = model_.ShortNameAt(at);
-        std::memcpy(label + 3, first.data(), first.size());
+        std::copy(first.begin(), first.end(), label + 3);
         return LabelHas({label, 3 + first.size()}) || auxKindLabel_[static_cast<std::size_t>(model_.AuxOf(record))];
     }
     if (LabelHas(model_.ShortNameAt(at))) return true;

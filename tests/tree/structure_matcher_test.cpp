@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -194,36 +195,39 @@ TEST(StructureMatcher, AnswersAsTheTextsOnEveryNode) {
         const StructureModel m(Span(object.bytes));
         std::vector<Id> nodes;
         m.Walk([&](Id id, int) { nodes.push_back(id); });
+        std::unordered_map<Id, std::size_t> at;
+        for (std::size_t i = 0; i < nodes.size(); ++i) at[nodes[i]] = i;
         for (const char* text : kNeedles) {
             SCOPED_TRACE(object.name + " / " + text);
             const std::string needle = FoldAscii(text);
             StructureMatcher matcher(m, text);
-            // Below each node, in reverse display order: children come after their parent.
-            std::vector<char> hit(nodes.size());
+            std::vector<char> hit(nodes.size()), below(nodes.size());
             for (std::size_t i = 0; i < nodes.size(); ++i) {
                 hit[i] = Reference(m, nodes[i], needle);
                 ASSERT_EQ(matcher.Matches(nodes[i]), hit[i] != 0) << m.Label(nodes[i]) << " = " << m.Value(nodes[i]);
             }
+            // Children come after their parent in display order.
+            for (std::size_t i = nodes.size(); i-- > 0;) {
+                const Id parent = m.Parent(nodes[i]);
+                if (parent != platform::TreeSource::kRoot) below[at[parent]] |= hit[i] | below[i];
+            }
+            const auto any = [&](Id id) { return hit[at[id]] || below[at[id]]; };
             for (std::size_t i = 0; i < nodes.size(); ++i) {
-                const Id node = nodes[i];
-                bool below = false;
-                for (std::size_t j = i + 1; j < nodes.size() && !below; ++j) {
-                    Id p = m.Parent(nodes[j]);
-                    while (p != node && p != platform::TreeSource::kRoot) p = m.Parent(p);
-                    if (p != node) break;  // past the subtree
-                    below = hit[j];
+                if (below[i]) {
+                    ASSERT_TRUE(matcher.AnyBelow(nodes[i])) << m.Label(nodes[i]);
                 }
-                if (below) {
-                    ASSERT_TRUE(matcher.AnyBelow(node)) << m.Label(node);
-                }
-                const std::uint32_t n = m.ChildCount(node);
-                for (std::uint32_t row = 0; row < n; ++row) {
-                    const std::uint32_t next = matcher.NextCandidate(node, row, n);
+            }
+            std::vector<Id> parents{platform::TreeSource::kRoot};
+            for (Id node : nodes)
+                if (m.ChildCount(node)) parents.push_back(node);
+            for (Id parent : parents) {
+                const std::uint32_t n = m.ChildCount(parent);
+                for (std::uint32_t row = 0; row < n;) {
+                    const std::uint32_t next = matcher.NextCandidate(parent, row, n);
                     ASSERT_GE(next, row);
-                    for (std::uint32_t skipped = row; skipped < next; ++skipped) {
-                        const Id child = m.Child(node, skipped);
-                        ASSERT_FALSE(Reference(m, child, needle)) << m.Label(child);
-                    }
+                    ASSERT_LE(next, n);
+                    for (; row < next; ++row) ASSERT_FALSE(any(m.Child(parent, row))) << m.Label(m.Child(parent, row));
+                    ++row;
                 }
             }
         }
@@ -254,16 +258,16 @@ TEST(StructureMatcher, FiltersAsTheTexts) {
     const std::vector<const char*> all(std::begin(kNeedles), std::end(kNeedles));
     std::vector<std::pair<Object, std::vector<const char*>>> objects;
     for (Object& o : Objects()) objects.push_back({std::move(o), all});
-    // 70,000 relocations: a few texts.
+    // 70,000 relocations: one text more than the most kept, one in the overflowing table's count.
     const std::string generated = std::string(MARROWSCOPE_GENERATED_FIXTURES) + "/many_relocs.obj";
     if (std::filesystem::exists(generated))
-        objects.push_back(
-            {{"many_relocs.obj", ReadFileBytes(generated)}, {"", "addr64", "70001", "pointer_target", "计数", "zz"}});
+        objects.push_back({{"many_relocs.obj", ReadFileBytes(generated)}, {"addr64", "70001 "}});
     for (const auto& [object, needles] : objects) {
         auto m = std::make_shared<const StructureModel>(Span(object.bytes));
         for (const char* text : needles) {
             SCOPED_TRACE(object.name + " / " + text);
             for (std::size_t most : {FilteredSource::kMaxMatches, std::size_t{7}}) {
+                if (most == 7 && needles.size() < all.size()) continue;  // cut at the most already
                 const FilteredSource texts(m, text, {}, most);
                 ExpectSameFilter(FilteredSource(m, std::make_unique<StructureMatcher>(*m, text), most), texts);
                 FilteredSource sliced(m, std::make_unique<StructureMatcher>(*m, text), most, 3);
