@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Below this a run is not worth a thread of its own.
-constexpr std::size_t kLeastRun = std::size_t{16} << 20;
+constexpr std::size_t kLeastRun = std::size_t{4} << 20;
 // Filling fresh memory is mostly the kernel's work on the page faults, which grows with threads
 // up to about this many.
 constexpr std::size_t kMostThreads = 8;
