@@ -44,9 +44,9 @@ std::vector<LiveBytes>& Live() {
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 // Fresh private memory for size bytes, untouched: a mapping of its own, else nullptr. length
-// receives the length mapped (0 when nothing is). Not advised for huge pages: on these machines fresh huge pages
-// cost several times what small ones do whenever the host has to back them first, and small
-// pages filled by several threads cost least either way.
+// receives the length mapped (0 when nothing is). Not advised for huge pages: on these machines
+// fresh huge pages cost several times what small ones do whenever the host has to back them
+// first, and small pages filled by several threads cost least either way.
 unsigned char* MapFresh(std::size_t size, std::size_t& length) {
     const long page = ::sysconf(_SC_PAGESIZE);
     const std::size_t want = RoundUp(size, page > 0 ? static_cast<std::size_t>(page) : 4096);
@@ -357,8 +357,9 @@ std::size_t File::ReadInto(unsigned char* out, std::size_t n) {
         std::size_t begin, end, got;
         int error;
     };
+    // Room for every run up front: the threads only append, under the lock, and never allocate.
     std::vector<Run> runs;
-    runs.reserve(8);
+    runs.reserve(16);
     std::mutex runsMutex;
     FileCalls& calls = CurrentFileCalls();
     const int fd = fd_;
