@@ -139,8 +139,14 @@ StructureMatcher::StructureMatcher(const StructureModel& model, std::string_view
     anySectionFieldLabel_ = any(sectionFieldLabel_);
     anySymbolFieldLabel_ = any(symbolFieldLabel_);
     anyRelocationFieldLabel_ = any(relocationFieldLabel_);
-    storageClass_.fill(kUnseen);
-    comdat_.fill(kUnseen);
+    std::size_t best = 0, longest = 0;
+    for (std::size_t at = 0; at < needle_.size();) {
+        const std::size_t end = std::min(needle_.find_first_of(", ()", at), needle_.size());
+        if (end - at > longest) best = at, longest = end - at;
+        at = end + 1;
+    }
+    if (longest && longest < needle_.size())
+        fragment_ = std::make_unique<StructureMatcher>(model, needle_.substr(best, longest));
     kindLabel_.fill(kUnseen);
 }
 
@@ -187,9 +193,18 @@ bool StructureMatcher::HexHas(std::uint64_t v, int width) const {
 bool StructureMatcher::FieldHas(const RecordField& field, std::span<const unsigned char> record) {
     if (!possible_[static_cast<std::size_t>(field.kind)]) return false;
     if (static_cast<std::size_t>(field.offset) + field.size > record.size()) return false;  // no text
-    const std::span<const unsigned char> bytes = record.subspan(field.offset, field.size);
+    return ValueBytesHas(field.kind, record.subspan(field.offset, field.size));
+}
+
+bool StructureMatcher::ValueBytesHas(ValueKind kind, std::span<const unsigned char> bytes) {
     const std::uint64_t v = ReadLittleEndian(bytes);
-    switch (field.kind) {
+    if (!bytes.empty() && bytes.size() <= 2) {
+        // The text of a byte or a word depends on its kind and its value alone: made once.
+        std::vector<std::int8_t>& memo = small_[static_cast<std::size_t>(kind) * 2 + bytes.size() - 1];
+        if (memo.empty()) memo.assign(std::size_t{1} << (8 * bytes.size()), kUnseen);
+        return Remember(memo[v], [&] { return Has(ValueText(kind, bytes)); });
+    }
+    switch (kind) {
     case ValueKind::Hex:
         return HexHas(v);
     case ValueKind::Decimal:
@@ -204,23 +219,15 @@ bool StructureMatcher::FieldHas(const RecordField& field, std::span<const unsign
         return LabelHas(raw.substr(0, raw.find('\0')));
     }
     case ValueKind::Bytes:
-        return bytes_ && Has(ValueText(field.kind, bytes));
     case ValueKind::Guid:
-        return Has(ValueText(field.kind, bytes));
-    case ValueKind::StorageClass:
-        return Remember(storageClass_[v & 0xFF], [&] { return Has(ValueText(field.kind, bytes)); });
-    case ValueKind::ComdatSelection:
-        return Remember(comdat_[v & 0xFF], [&] { return Has(ValueText(field.kind, bytes)); });
-    case ValueKind::SymbolType:
-        if (symbolType_.empty()) symbolType_.assign(0x10000, kUnseen);
-        return Remember(symbolType_[v & 0xFFFF], [&] { return Has(ValueText(field.kind, bytes)); });
+        return Has(ValueText(kind, bytes));
     default: {
         // The text depends on the kind, the width and the value alone.
-        const std::uint64_t key = std::uint64_t{static_cast<std::uint8_t>(field.kind)} << 40 |
-                                  std::uint64_t{field.size} << 32 | (v & 0xFFFFFFFF);
+        const std::uint64_t key =
+            std::uint64_t{static_cast<std::uint8_t>(kind)} << 40 | std::uint64_t{bytes.size()} << 32 | (v & 0xFFFFFFFF);
         const auto it = seen_.find(key);
         if (it != seen_.end()) return it->second;
-        return seen_[key] = Has(ValueText(field.kind, bytes));
+        return seen_[key] = Has(ValueText(kind, bytes));
     }
     }
 }
@@ -350,6 +357,7 @@ bool StructureMatcher::SectionNameHas(std::uint32_t section, bool escaped) {
 
 bool StructureMatcher::Matches(Id node) {
     if (needle_.empty()) return true;
+    if (fragment_ && !fragment_->Matches(node)) return false;
     switch (StructureModel::KindOf(node)) {
     case NodeKind::Section:
         return SectionHas(A(node));
@@ -406,7 +414,7 @@ bool StructureMatcher::SymbolHas(std::uint32_t record) {
     if (!pieces_) return ValueHas(MakeId(NodeKind::Symbol, 0, record));
     if (SymbolNameHas(record) || SectionValueHas(model_.SectionNumberOf(record))) return true;
     const auto storageClass = static_cast<std::uint8_t>(model_.U8(at + model_.symbolSize_ - 2));
-    return Remember(storageClass_[storageClass], [&] { return Has(StorageClassName(storageClass)); });
+    return ValueBytesHas(ValueKind::StorageClass, {&storageClass, 1});
 }
 
 bool StructureMatcher::AuxKindHas(std::uint32_t record, AuxKind kind) {
@@ -419,7 +427,7 @@ bool StructureMatcher::AuxKindHas(std::uint32_t record, AuxKind kind) {
     if (sectionDefinitionWords_ || DecimalHas(model_.U32(at)) || DecimalHas(model_.U16(at + 4))) return true;
     const auto selection = static_cast<std::uint8_t>(model_.U8(at + 14));
     if (!selection) return false;
-    if (Remember(comdat_[selection], [&] { return Has(ComdatSelectionName(selection)); })) return true;
+    if (ValueBytesHas(ValueKind::ComdatSelection, {&selection, 1})) return true;
     constexpr std::uint8_t kAssociative = 5;
     return selection == kAssociative &&
            SectionValueHas(AuxSectionNumber(ReadRecord(model_.file_, at, model_.symbolSize_).span(),
@@ -609,6 +617,7 @@ bool StructureMatcher::ChildrenHave(Id node) {
 }
 
 bool StructureMatcher::AnyBelow(Id node) {
+    if (fragment_ && !fragment_->AnyBelow(node)) return false;
     switch (StructureModel::KindOf(node)) {
     case NodeKind::Root:
     case NodeKind::Top:
@@ -623,6 +632,14 @@ bool StructureMatcher::AnyBelow(Id node) {
 }
 
 std::uint32_t StructureMatcher::NextCandidate(Id parent, std::uint32_t row, std::uint32_t end) {
+    if (!fragment_) return NextOwnCandidate(parent, row, end);
+    for (;; ++row) {
+        row = fragment_->NextCandidate(parent, row, end);
+        if (row == end || NextOwnCandidate(parent, row, row + 1) == row) return row;
+    }
+}
+
+std::uint32_t StructureMatcher::NextOwnCandidate(Id parent, std::uint32_t row, std::uint32_t end) {
     using Top = StructureModel::Top;
     if (StructureModel::KindOf(parent) == NodeKind::Top && !needle_.empty()) {
         // The big tables, record by record without their nodes.

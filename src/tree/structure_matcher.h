@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,8 +38,10 @@ private:
     bool DecimalHas(std::uint64_t v) const;
     bool SignedHas(std::int64_t v) const;
     bool HexHas(std::uint64_t v, int width = 0) const;  // "0x" and at least width digits
-    // The value text of a field as FieldValueText makes it from the record's bytes.
+    // The value text of a field as FieldValueText makes it from the record's bytes; of a value
+    // as ValueText makes it.
     bool FieldHas(const RecordField& field, std::span<const unsigned char> record);
+    bool ValueBytesHas(ValueKind kind, std::span<const unsigned char> bytes);
     bool SectionValueHas(std::int32_t number);  // the model's SectionNumberValue
     bool SymbolIndexHas(std::uint32_t index);   // the model's SymbolIndexValue
     bool RelocationTypeHas(std::uint16_t type);
@@ -69,6 +72,7 @@ private:
     bool RelocationHas(Id node);
     bool RelocationFieldHas(Id node);
     bool ChildrenHave(Id node);
+    std::uint32_t NextOwnCandidate(Id parent, std::uint32_t row, std::uint32_t end);
 
     const StructureModel& model_;
     std::string needle_;
@@ -79,6 +83,10 @@ private:
     // Texts joined by ", ", " (" and ")" hold the needle only where one of them does.
     bool pieces_ = false;
     bool spaced_ = false;  // the needle has a blank
+    // Where the needle holds a joint's character: a matcher of its longest part without them,
+    // which every match holds and which lies in one of the joined texts. It tells quickly where
+    // no match can be; the texts are made only where it finds its part.
+    std::unique_ptr<StructureMatcher> fragment_;
     // ASCII without blanks: it cannot reach into the Chinese words that some values end with.
     bool asciiWord_ = false;
     bool sectionDefinitionWords_ = false;  // the words of a section definition's value
@@ -87,8 +95,9 @@ private:
     std::array<bool, 16> sectionFieldLabel_{}, symbolFieldLabel_{}, relocationFieldLabel_{};
     std::array<bool, 8> auxKindLabel_{};
     std::array<std::array<bool, 16>, 8> auxFieldLabel_{};
-    std::array<std::int8_t, 256> storageClass_, comdat_;
-    std::vector<std::int8_t> symbolType_, relocationType_, sectionValue_;  // made when first needed
+    // The values of bytes and words by kind and width, then the others; made when first needed.
+    std::array<std::vector<std::int8_t>, 32> small_;
+    std::vector<std::int8_t> relocationType_, sectionValue_;
     std::unordered_map<std::uint64_t, bool> seen_;                         // other values, by kind
     std::string text_;                                                     // a reused buffer for the model's texts
     // A bit per string table byte: the text from there to its string's end holds the needle; any
