@@ -282,10 +282,8 @@ void StructureMatcher::SearchStringTable() {
     // an order of their own, so each look would be a miss of the cache.
     tableSearched_ = true;
     const StructureModel::TableBytes& classes = model_.StringTableBytes();
-    tableUnusual_ = &classes.unusual;
-    tableDecorated_ = &classes.decorated;
     const std::uint64_t n = model_.stringTableLength_;
-    tableHits_.assign(n / 64 + 1, 0);
+    std::vector<std::uint64_t> hits(n / 64 + 1, 0);
     const unsigned char* table = model_.file_.data() + model_.stringTable_;
     if (n > 4 && !needle_.empty() && needle_.find('\0') == std::string::npos) {
         // Every place of the needle, found from its last byte in either case; each marks the
@@ -301,25 +299,33 @@ void StructureMatcher::SearchStringTable() {
                 from = at + 1;
                 if (!ContainsFolded({reinterpret_cast<const char*>(table + at - last), needle_.size()}, needle_))
                     continue;
-                for (std::uint64_t o = at - last + 1; o-- > 4 && !Bit(tableHits_, o);) {
-                    tableHits_[o / 64] |= std::uint64_t{1} << (o % 64);
+                for (std::uint64_t o = at - last + 1; o-- > 4 && !Bit(hits, o);) {
+                    hits[o / 64] |= std::uint64_t{1} << (o % 64);
                     if (o > 4 && table[o - 1] == 0) break;
                 }
             }
         }
     }
-    tableAny_.resize(tableHits_.size());
-    tableAnyWords_.assign(tableHits_.size() / 64 + 1, 0);
-    for (std::size_t w = 0; w < tableAny_.size(); ++w) {
-        tableAny_[w] = tableHits_[w] | (*tableUnusual_)[w] | (*tableDecorated_)[w];
-        if (tableAny_[w]) tableAnyWords_[w / 64] |= std::uint64_t{1} << (w % 64);
+    table_.resize(hits.size());
+    tableAnyWords_.assign(hits.size() / 64 + 1, 0);
+    for (std::size_t w = 0; w < hits.size(); ++w) {
+        const std::uint64_t unusual = classes.unusual[w], decorated = classes.decorated[w];
+        table_[w] = {hits[w] | unusual | decorated, hits[w], unusual, decorated};
+        if (table_[w].any) tableAnyWords_[w / 64] |= std::uint64_t{1} << (w % 64);
     }
 }
 
-bool StructureMatcher::TableTextHas(std::uint64_t offset, bool escaped) {
+const StructureMatcher::TableWord* StructureMatcher::TableAt(std::uint64_t offset) {
     if (!tableSearched_) SearchStringTable();
-    if (!Bit(tableAnyWords_, offset / 64) || !Bit(tableAny_, offset)) return false;
-    if (!Bit(*tableUnusual_, offset)) return Bit(tableHits_, offset);
+    const std::uint64_t w = offset / 64;
+    if (!Bit(tableAnyWords_, w) || !(table_[w].any >> (offset % 64) & 1)) return nullptr;
+    return &table_[w];
+}
+
+bool StructureMatcher::TableTextHas(std::uint64_t offset, bool escaped) {
+    const TableWord* word = TableAt(offset);
+    if (!word) return false;
+    if (!(word->unusual >> (offset % 64) & 1)) return word->hits >> (offset % 64) & 1;
     bool valid;
     const std::string_view text = model_.StringAt(offset, valid);
     return escaped ? EscapedHas(text) : LabelHas(text);
@@ -328,19 +334,16 @@ bool StructureMatcher::TableTextHas(std::uint64_t offset, bool escaped) {
 bool StructureMatcher::SymbolNameHas(std::uint32_t record, bool demangled) {
     // As SymbolNameView finds the name.
     const std::uint64_t at = model_.SymbolOffset(record);
-    std::string_view name;
     if (model_.U32(at) == 0 && record < model_.symbols_) {
         const std::uint64_t offset = model_.U32(at + 4);
         if (offset < 4 || offset >= model_.stringTableLength_) return false;  // no name
         if (TableTextHas(offset, true)) return true;
-        if (!demangled || !Bit(tableAnyWords_, offset / 64) || !Bit(*tableDecorated_, offset)) return false;
-        bool valid;
-        name = model_.StringAt(offset, valid);
-    } else {
-        name = model_.ShortNameAt(at);
-        if (EscapedHas(name)) return true;
+        // Demangle says "" where the name is not decorated after all.
+        const TableWord* word = demangled ? TableAt(offset) : nullptr;
+        return word && (word->decorated >> (offset % 64) & 1) && Has(model_.DemangledName(record));
     }
-    return demangled && MayDemangle(name) && Has(Demangle(name));
+    const std::string_view name = model_.ShortNameAt(at);
+    return EscapedHas(name) || (demangled && MayDemangle(name) && Has(model_.DemangledName(record)));
 }
 
 bool StructureMatcher::SectionNameHas(std::uint32_t section, bool escaped) {
@@ -473,9 +476,12 @@ bool StructureMatcher::SymbolFieldHas(std::uint32_t record, std::uint32_t field)
     if (model_.SymbolOwner(record) != record) return FieldHas(f, bytes.span());
     switch (field) {
     case 0: {
-        // The name, and what it demangles to.
-        if (!pieces_) return ValueHas(MakeId(NodeKind::SymbolField, 0, record, field));
-        return SymbolNameHas(record, true);
+        // The name, and what it demangles to (made once).
+        if (pieces_) return SymbolNameHas(record, true);
+        const std::string_view name = model_.SymbolNameView(record);
+        text_.clear();
+        StructureModel::AppendNameValue(name, MayDemangle(name) ? model_.DemangledName(record) : std::string(), text_);
+        return Has(text_);
     }
     case 2:
         return SectionValueHas(model_.SectionNumberOf(record));

@@ -100,12 +100,15 @@ private:
     std::vector<std::int8_t> relocationType_, sectionValue_;
     std::unordered_map<std::uint64_t, bool> seen_;                         // other values, by kind
     std::string text_;                                                     // a reused buffer for the model's texts
-    // A bit per string table byte: the text from there to its string's end holds the needle; any
-    // of that and the model's unusual and decorated bits (a name is looked at in one place).
-    // Made at the first name looked up in the table.
-    // A bit per word of tableAny_ that is not zero, small enough to stay in the cache.
-    std::vector<std::uint64_t> tableHits_, tableAny_, tableAnyWords_;
-    const std::vector<std::uint64_t>* tableUnusual_ = nullptr;
-    const std::vector<std::uint64_t>* tableDecorated_ = nullptr;
+    // A bit per string table byte, 64 bytes a word: the text from there to its string's end
+    // holds the needle; the model's unusual and decorated bits; any of them. Together, so that a
+    // name is looked up in one place. Made at the first name looked up in the table.
+    struct TableWord {
+        std::uint64_t any, hits, unusual, decorated;
+    };
+    std::vector<TableWord> table_;
+    std::vector<std::uint64_t> tableAnyWords_;  // a bit per word whose any is not zero: stays in the cache
     bool tableSearched_ = false;
+    // The word of an offset when it has any bit there, else nullptr.
+    const TableWord* TableAt(std::uint64_t offset);
 };

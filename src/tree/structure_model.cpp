@@ -480,6 +480,19 @@ const StructureModel::TableBytes& StructureModel::StringTableBytes() const {
     return tableBytes_;
 }
 
+std::string StructureModel::DemangledName(std::uint32_t record) const {
+    if (record >= symbols_) return Demangle(SymbolNameView(record));
+    const std::lock_guard<std::mutex> lock(demangledLock_);
+    if (demangledAt_.empty()) demangledAt_.assign(symbols_, {kNotDemangled, 0});
+    auto& at = demangledAt_[record];
+    if (at.first == kNotDemangled) {
+        const std::string text = Demangle(SymbolNameView(record));
+        at = {static_cast<std::uint32_t>(demangledText_.size()), static_cast<std::uint32_t>(text.size())};
+        demangledText_ += text;
+    }
+    return demangledText_.substr(at.first, at.second);
+}
+
 // ---- The tree -----------------------------------------------------------------------------
 
 std::uint32_t StructureModel::HeaderFieldCount() const {
@@ -838,6 +851,11 @@ std::string StructureModel::Value(Id node) const {
     return out;
 }
 
+void StructureModel::AppendNameValue(std::string_view name, const std::string& demangled, std::string& out) {
+    out += EscapeLabel(name);
+    if (!demangled.empty()) out += " (" + demangled + ")";
+}
+
 std::string StructureModel::SectionNumberValue(std::int32_t number) const {
     std::string text = SectionNumberText(number);
     if (number > 0 && static_cast<std::uint32_t>(number) <= sections_)
@@ -916,13 +934,9 @@ void StructureModel::AppendValue(Id node, std::string& out) const {
             return;
         }
         switch (F(node)) {
-        case 0: {
-            const std::string name = SymbolName(r);
-            out += EscapeLabel(name);
-            const std::string plain = Demangle(name);
-            if (!plain.empty()) out += " (" + plain + ")";
+        case 0:
+            AppendNameValue(SymbolNameView(r), Demangle(SymbolNameView(r)), out);
             return;
-        }
         case 2: {
             const std::int32_t number = SectionNumberOf(r);
             out += SectionNumberValue(number);

@@ -114,6 +114,8 @@ private:
     std::uint32_t U16(std::uint64_t offset) const;
     std::uint32_t U32(std::uint64_t offset) const;
     std::string RecordSummary(std::uint32_t record) const;
+    // A symbol's name field: the name and, in brackets, what it demangles to ("" for nothing).
+    static void AppendNameValue(std::string_view name, const std::string& demangled, std::string& out);
     std::string SectionNumberValue(std::int32_t number) const;
     std::string SymbolIndexValue(std::uint32_t index) const;
     Id SymbolNode(std::uint32_t record) const;
@@ -161,6 +163,14 @@ private:
     const TableBytes& StringTableBytes() const;
     mutable std::once_flag tableBytesMade_;
     mutable TableBytes tableBytes_;
+    // What a symbol record's name demangles to (Demangle), kept once made: a filter looks at every
+    // decorated name, and demangling is slow. Each record's text lies in one string, at
+    // (offset, length); not made yet: kNotDemangled.
+    std::string DemangledName(std::uint32_t record) const;
+    static constexpr std::uint32_t kNotDemangled = 0xFFFFFFFF;
+    mutable std::mutex demangledLock_;
+    mutable std::string demangledText_;
+    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> demangledAt_;
 };
 
 template <class Visit>
