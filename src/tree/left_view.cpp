@@ -1,6 +1,7 @@
 #include "tree/left_view.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <vector>
@@ -24,9 +25,22 @@ using Id = platform::TreeSource::Id;
 constexpr unsigned kTreeMenu = 131;
 // A filter showing no more nodes than this opens every one of them; a larger one opens only the top level.
 constexpr std::size_t kOpenAllBelow = 5000;
-// Nodes the filter looks at between two messages: some tens of milliseconds.
+// Nodes the filter looks at between two messages, at the most, and for how long: a few tens of
+// milliseconds. The clock is looked at every kFilterStep nodes.
 constexpr std::size_t kFilterSlice = 100000;
+constexpr std::size_t kFilterStep = 5000;
+constexpr auto kFilterTime = std::chrono::milliseconds(30);
 constexpr unsigned kFilterStepMessage = 0x8001;  // WM_APP + 1: the filter walk goes on
+
+// One slice of a filter's walk; true when the walk is done.
+bool FilterSlice(FilteredSource& view) {
+    const auto until = std::chrono::steady_clock::now() + kFilterTime;
+    for (std::size_t looked = 0; looked < kFilterSlice; looked += kFilterStep) {
+        if (view.Resume(kFilterStep)) return true;
+        if (std::chrono::steady_clock::now() > until) break;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -144,12 +158,12 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
     if (const StructureModel* model = Model()) {
         // The model tells its matches from the bytes, without making every node's texts.
         view = std::make_shared<FilteredSource>(Source(), std::make_unique<StructureMatcher>(*model, utf8),
-                                                FilteredSource::kMaxMatches, kFilterSlice);
+                                                FilteredSource::kMaxMatches, 0);
     } else {
-        view = std::make_shared<FilteredSource>(Source(), utf8, FilteredSource::Texts{}, FilteredSource::kMaxMatches,
-                                                kFilterSlice);
+        view =
+            std::make_shared<FilteredSource>(Source(), utf8, FilteredSource::Texts{}, FilteredSource::kMaxMatches, 0);
     }
-    if (view->Done()) {
+    if (FilterSlice(*view)) {
         ShowFiltered(*view, utf8, view);
         return;
     }
@@ -172,7 +186,7 @@ void CLeftView::OnPostedMessage(unsigned message, std::uintptr_t wParam, std::in
         filtering_.reset();
         return;
     }
-    if (!filtering_->Resume(kFilterSlice)) {
+    if (!FilterSlice(*filtering_)) {
         PostMessage(kFilterStepMessage, filterRun_, 0);
         return;
     }
