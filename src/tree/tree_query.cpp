@@ -177,6 +177,7 @@ bool FilteredSource::Resume(std::size_t nodes) {
     }
     Adopt(0, 0);
     stack_.clear();
+    matcher_.reset();  // what it keeps to match quickly is no longer needed
     return true;
 }
 
