@@ -5,7 +5,8 @@
 // - the viewer process showing the object (--screenshot) with Symbol Table open and a record
 //   picked: its peak memory (goal: <= 2 x file + 80 MiB);
 // - in the tree, each followed by painting the window: opening "Symbol Table", End, Page Down and
-//   a pick by a click (goal: each <= 16 ms), and a filter typed into the filter box until the
+//   a pick by a click (goal: each <= 16 ms), opening a record of the open table, another view of
+//   the nodes with thousands of them open, and a filter typed into the filter box until the
 //   filtered tree shows (<= 100 ms).
 #include <chrono>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -135,7 +137,7 @@ void BM_ViewerPeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerPeakMemory)->Arg(bench::kManySections)->Arg(bench::kManySymbols)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-enum Step { kExpand, kEnd, kPageDown, kPick };
+enum Step { kExpand, kEnd, kPageDown, kPick, kOpenRecord };
 
 // One step in the tree, by keys and clicks, then the window painted; what comes before the step
 // is not timed.
@@ -152,10 +154,12 @@ void BM_TreeStep(benchmark::State& state) {
     const QModelIndex symbols = v.SymbolTable();
     int pick = 0;
     for (auto _ : state) {
-        // Before: Symbol Table current, collapsed for opening it, open for the others.
+        // Before: Symbol Table current, collapsed for opening it, open for the others; its first
+        // record current and closed for opening that.
         tree->setCurrentIndex(symbols);
         QTest::keyClick(tree, step == kExpand ? Qt::Key_Minus : Qt::Key_Plus);
-        if (step == kPageDown) tree->setCurrentIndex(v.Record(0));
+        if (step == kPageDown || step == kOpenRecord) tree->setCurrentIndex(v.Record(0));
+        if (step == kOpenRecord) QTest::keyClick(tree, Qt::Key_Minus);
         tree->scrollTo(tree->currentIndex());
         v.Paint();
         const QRect row = tree->visualRect(v.Record(1 + pick % 8));
@@ -167,14 +171,52 @@ void BM_TreeStep(benchmark::State& state) {
         case kEnd: QTest::keyClick(tree, Qt::Key_End); break;
         case kPageDown: QTest::keyClick(tree, Qt::Key_PageDown); break;
         case kPick: QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, row.center()); break;
+        case kOpenRecord:
+            QTest::keyClick(tree, Qt::Key_Right);
+            break;
         }
         v.Paint();
         state.SetIterationTime(Since(start));
     }
 }
 BENCHMARK(BM_TreeStep)
-    ->ArgsProduct({{bench::kManySections, bench::kManySymbols}, {kExpand, kEnd, kPageDown, kPick}})
+    ->ArgsProduct({{bench::kManySections, bench::kManySymbols}, {kExpand, kEnd, kPageDown, kPick, kOpenRecord}})
     ->ArgNames({"object", "step"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Another view of the same nodes shown with thousands of them open, as after a filter: Symbol
+// Table and its first 10,000 records, made again in one go and painted.
+void BM_TreeReset(benchmark::State& state) {
+    const auto which = static_cast<Object>(state.range(0));
+    Viewer& v = Viewer::Get();
+    if (!v.Show(which)) {
+        state.SkipWithError("llvm-mc is missing or the object did not open");
+        return;
+    }
+    CLeftView& view = v.View();
+    const platform::TreeItem symbols = view.GetNextSiblingItem(view.GetNextSiblingItem(view.GetRootItem()));
+    // The records first, while the closed table hides them: no rows come and go for them.
+    std::vector<platform::TreeItem> open;
+    for (platform::TreeItem record = view.GetChildItem(symbols); record && open.size() < 10000;
+         record = view.GetNextSiblingItem(record))
+        if (view.GetChildItem(record)) open.push_back(record);
+    open.push_back(symbols);
+    for (platform::TreeItem item : open) view.Expand(item, true);
+    v.Paint();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        view.SetView(nullptr);
+        v.Paint();
+        state.SetIterationTime(Since(start));
+    }
+    state.counters["open"] = static_cast<double>(open.size());
+    for (auto it = open.rbegin(); it != open.rend(); ++it) view.Expand(*it, false);
+    v.Paint();
+}
+BENCHMARK(BM_TreeReset)
+    ->Arg(bench::kManySections)
+    ->Arg(bench::kManySymbols)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
