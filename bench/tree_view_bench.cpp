@@ -70,6 +70,13 @@ struct Viewer {
         return true;
     }
     bool Show(Object which) { return shown == which || Open(which); }
+    // The window showing the object, or nullptr with the benchmark skipped.
+    static Viewer* Showing(Object which, benchmark::State& state) {
+        Viewer& v = Get();
+        if (v.Show(which)) return &v;
+        state.SkipWithError("llvm-mc is missing or the object did not open");
+        return nullptr;
+    }
     void Paint() {
         QCoreApplication::sendPostedEvents();
         top->repaint();
@@ -144,11 +151,9 @@ enum Step { kExpand, kEnd, kPageDown, kPick, kOpenRecord };
 void BM_TreeStep(benchmark::State& state) {
     const auto which = static_cast<Object>(state.range(0));
     const auto step = static_cast<Step>(state.range(1));
-    Viewer& v = Viewer::Get();
-    if (!v.Show(which)) {
-        state.SkipWithError("llvm-mc is missing or the object did not open");
-        return;
-    }
+    Viewer* shown = Viewer::Showing(which, state);
+    if (!shown) return;
+    Viewer& v = *shown;
     QTableView* tree = v.tree;
     tree->setFocus();
     const QModelIndex symbols = v.SymbolTable();
@@ -188,12 +193,9 @@ BENCHMARK(BM_TreeStep)
 // Another view of the same nodes shown with thousands of them open, as after a filter: Symbol
 // Table and its first 10,000 records, made again in one go and painted.
 void BM_TreeReset(benchmark::State& state) {
-    const auto which = static_cast<Object>(state.range(0));
-    Viewer& v = Viewer::Get();
-    if (!v.Show(which)) {
-        state.SkipWithError("llvm-mc is missing or the object did not open");
-        return;
-    }
+    Viewer* shown = Viewer::Showing(static_cast<Object>(state.range(0)), state);
+    if (!shown) return;
+    Viewer& v = *shown;
     CLeftView& view = v.View();
     const platform::TreeItem symbols = view.GetNextSiblingItem(view.GetNextSiblingItem(view.GetRootItem()));
     // The records first, while the closed table hides them: no rows come and go for them.
