@@ -439,6 +439,13 @@ void TreeView::SetView(std::shared_ptr<const TreeSource> view) {
     if (Native()) Native()->TreeReset();
 }
 
+void TreeView::SetView(std::shared_ptr<const TreeSource> view, const std::vector<TreeSource::Id>& open) {
+    if (Native()) Native()->TreeAboutToReset();
+    impl_->view = std::move(view);
+    impl_->expanded = {open.begin(), open.end()};
+    if (Native()) Native()->TreeReset();
+}
+
 const std::shared_ptr<const TreeSource>& TreeView::Source() const { return impl_->source; }
 const TreeSource& TreeView::Shown() const { return impl_->Shown(); }
 

@@ -191,6 +191,8 @@ public:
     // Shows another view of the same nodes (the same ids, for instance only some of them): the
     // selection, the mark and the expansions stay. nullptr: the source itself again.
     void SetView(std::shared_ptr<const TreeSource> view);
+    // The same, with exactly the nodes open shows open (ids the view does not hold are kept for later).
+    void SetView(std::shared_ptr<const TreeSource> view, const std::vector<TreeSource::Id>& open);
     const std::shared_ptr<const TreeSource>& Source() const;  // the source set; nullptr for inserted items
     const TreeSource& Shown() const;   // the nodes shown now: the view, the source or the items
     // The handle of a node of the shown tree (nullptr for kRoot or a node it does not hold),

@@ -151,9 +151,11 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
     ++filterRun_;
     filtering_.reset();
     if (utf8.empty() || !Source()) {
-        SetView(nullptr);
+        EndFilter();
         return;
     }
+    // The tree comes back as the user left it, whatever the filter's views opened meanwhile.
+    if (!openBeforeFilter_) openBeforeFilter_ = ExpandedIds();
     std::shared_ptr<FilteredSource> view;
     if (const StructureModel* model = Model()) {
         // The model tells its matches from the bytes, without making every node's texts.
@@ -199,17 +201,33 @@ void CLeftView::OnPostedMessage(unsigned message, std::uintptr_t wParam, std::in
 
 void CLeftView::ShowFiltered(const FilteredSource& view, const std::string& text,
                              std::shared_ptr<const platform::TreeSource> shown) {
-    const std::vector<Id> parents = view.Parents();
-    SetView(std::move(shown));
+    // Every match in sight when there are few; otherwise the top level opened. Each text's view
+    // opens its own nodes, not those of the texts typed before it.
+    std::vector<Id> open;
+    for (Id parent : view.Parents()) {
+        if (view.NodeCount() <= kOpenAllBelow || view.Parent(parent) == platform::TreeSource::kRoot)
+            open.push_back(parent);
+    }
+    SetView(std::move(shown), open);
     if (view.Truncated())
         Say("筛选：只显示前 " + std::to_string(view.MatchCount()) + " 个匹配的节点");
     else if (view.MatchCount() == 0)
         Say("筛选：没有节点含有“" + text + "”");
-    // Every match in sight when there are few; otherwise the top level opened.
-    for (Id parent : parents) {
-        if (view.NodeCount() <= kOpenAllBelow || view.Parent(parent) == platform::TreeSource::kRoot)
-            Expand(ItemOf(parent), true);
+}
+
+void CLeftView::EndFilter() {
+    if (!openBeforeFilter_) {
+        SetView(nullptr);
+        return;
     }
+    // The nodes open before the filter, and the way to the node picked in the meantime.
+    std::vector<Id> open = std::move(*openBeforeFilter_);
+    openBeforeFilter_.reset();
+    if (const platform::TreeSource* source = Source().get()) {
+        for (Id p = source->Parent(SelectedId()); p != platform::TreeSource::kRoot; p = source->Parent(p))
+            open.push_back(p);
+    }
+    SetView(nullptr, open);
 }
 
 bool CLeftView::OnTreeKey(unsigned vk, bool alt) {
@@ -278,6 +296,7 @@ void CLeftView::SourceReplaced() {
     history_.clear();
     at_ = 0;
     menuItem_ = nullptr;
+    openBeforeFilter_.reset();  // a new tree starts closed
     if (!GetFilterText().empty()) OnFilterChanged(GetFilterText());
 }
 

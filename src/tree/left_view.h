@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,8 @@ private:
     void Say(const std::string& utf8);  // in status pane 0 of the main frame
     void ShowFiltered(const FilteredSource& view, const std::string& text,
                       std::shared_ptr<const platform::TreeSource> shown);
+    // Shows the whole tree again, open where it was before the filter.
+    void EndFilter();
 
     bool followCaret_ = true;
     bool navigating_ = false;  // a pick made by going back or forward
@@ -80,6 +83,8 @@ private:
     std::shared_ptr<FilteredSource> filtering_;  // a filter walk under way
     const platform::TreeSource* filteringOn_ = nullptr;
     std::uintptr_t filterRun_ = 0;
+    // The nodes open when the filter began; none while no filter is shown.
+    std::optional<std::vector<platform::TreeSource::Id>> openBeforeFilter_;
 };
 
 // Empties the tree and fills it again from the image's structure model (labels decoded from code

@@ -365,6 +365,22 @@ TEST_F(TreePaneTest, FilterBoxShowsMatchesAndEscClearsIt) {
     EXPECT_EQ(tree_->selectionModel()->selectedRows(), QModelIndexList{Index(SyntheticTree::kHeader)});
 }
 
+TEST_F(TreePaneTest, ClearingAFilterShowsTheTreeOpenAsBeforeWithThePickInSight) {
+    Show(std::make_shared<SyntheticTree>(100));
+    tree_.Expand(Index(SyntheticTree::kSections));
+    // Typed a letter at a time: "s" alone opens every record it shows.
+    QTest::keyClicks(filter_, "sym_4");
+    QTest::keyClicks(filter_, "2");
+    Click(Index(SyntheticTree::Symbol(42)));
+    QTest::keyClick(filter_, Qt::Key_Escape);
+    EXPECT_TRUE(tree_.IsExpanded(Index(SyntheticTree::kSections)));  // open before
+    EXPECT_TRUE(tree_.IsExpanded(Index(SyntheticTree::kSymbols)));   // on the way to the pick
+    EXPECT_FALSE(tree_.IsExpanded(Index(SyntheticTree::kHeader)));
+    EXPECT_FALSE(tree_.IsExpanded(Index(SyntheticTree::Symbol(42))));
+    EXPECT_EQ(tree_.Rows(), 3 + 2 + 100);  // no record open
+    EXPECT_EQ(tree_->selectionModel()->selectedRows(), QModelIndexList{Index(SyntheticTree::Symbol(42))});
+}
+
 TEST_F(TreePaneTest, CaretMarksTheNodeBoldWithoutSelectingIt) {
     Show(std::make_shared<SyntheticTree>(500));
     const std::string before = PaneText(1);
