@@ -3,12 +3,20 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QPaintDevice>
 #include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
 
 namespace platform::qt {
 
@@ -45,6 +53,89 @@ QString FromCp936(std::string_view bytes) {
         return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
     const std::string utf8 = Cp936ToUtf8(bytes);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+}  // namespace
+
+// Texts of up to three printable ASCII characters in one font, laid out once: the hex editor
+// draws every byte cell on its own from a few hundred distinct texts, and shaping each again is
+// most of what such a paint costs. A text keeps the glyphs and positions Qt's own layout gives
+// it, so drawing them paints what drawText paints; a text the font cannot show with its own
+// glyphs alone (a fallback face, a missing glyph) keeps the plain path.
+class ShortTexts {
+public:
+    struct Text {
+        QGlyphRun run;  // empty: drawn the plain way
+        int advance = 0;
+    };
+
+    // measured: the font as the context measures it; drawn: as the painter resolved it for its
+    // device, whose dots per inch are dpi.
+    ShortTexts(const QFont& measured, const QFont& drawn, int dpi)
+        : measured_(measured), drawn_(drawn), dpi_(dpi), metrics_(measured) {}
+
+    bool Is(const QFont& measured, const QFont& drawn, int dpi) const {
+        return dpi == dpi_ && measured == measured_ && drawn == drawn_;
+    }
+
+    // Null for a text not kept: empty, too long, not all printable ASCII, or the table is full.
+    const Text* Find(std::string_view text) {
+        if (text.empty() || text.size() > 3) return nullptr;
+        std::uint32_t key = static_cast<std::uint32_t>(text.size()) << 24;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c < 0x20 || c > 0x7E) return nullptr;
+            key |= std::uint32_t{c} << (8 * i);
+        }
+        if (auto it = texts_.find(key); it != texts_.end()) return &it->second;
+        if (texts_.size() >= kMaxTexts) return nullptr;
+        const QString s = QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+        return &texts_.emplace(key, LayOut(s)).first->second;
+    }
+
+private:
+    static constexpr std::size_t kMaxTexts = 1024;
+
+    Text LayOut(const QString& s) const {
+        Text t;
+        t.advance = metrics_.horizontalAdvance(s);
+        QTextLayout layout(s, drawn_);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        if (runs.size() != 1 || runs[0].rawFont() != QRawFont::fromFont(drawn_)) return t;
+        QGlyphRun run = runs[0];
+        const QList<quint32> glyphs = run.glyphIndexes();
+        QList<QPointF> positions = run.positions();
+        if (glyphs.size() != s.size() || positions.size() != s.size() || glyphs.contains(0)) return t;
+        // On the layout's baseline; drawn from the context's own.
+        const qreal baseline = positions[0].y();
+        for (QPointF& p : positions) {
+            if (p.y() != baseline) return t;
+            p.setY(0);
+        }
+        run.setPositions(positions);
+        t.run = run;
+        return t;
+    }
+
+    QFont measured_;
+    QFont drawn_;
+    int dpi_;
+    QFontMetrics metrics_;
+    std::unordered_map<std::uint32_t, Text> texts_;
+};
+
+namespace {
+
+// The fonts painted with so far, a handful in practice; kept to the end of the process, as fonts are.
+ShortTexts* ShortTextsFor(const QFont& measured, const QFont& drawn, int dpi) {
+    static auto& fonts = *new std::vector<std::unique_ptr<ShortTexts>>;
+    for (const auto& f : fonts)
+        if (f->Is(measured, drawn, dpi)) return f.get();
+    if (fonts.size() >= 16) return nullptr;
+    return fonts.emplace_back(std::make_unique<ShortTexts>(measured, drawn, dpi)).get();
 }
 
 }  // namespace
@@ -140,6 +231,14 @@ void QtDrawContext::ApplyClip() {
 void QtDrawContext::ApplyFont() {
     font_ = (state_.font && state_.font->IsCreated()) ? QFontFor(state_.font->Logical()) : DefaultUiFont();
     painter_->setFont(font_);
+    metrics_ = QFontMetrics(font_);
+    ascent_ = metrics_.ascent();
+    height_ = metrics_.height();
+    // Decorations and right-to-left layout are left to drawText; ASCII has no right-to-left
+    // letters, so an automatic direction lays it out left to right.
+    const bool plain =
+        !font_.underline() && !font_.strikeOut() && !font_.overline() && painter_->layoutDirection() != Qt::RightToLeft;
+    shortTexts_ = plain ? ShortTextsFor(font_, painter_->font(), painter_->device()->logicalDpiY()) : nullptr;
 }
 
 void QtDrawContext::FillSolidRect(const Rect& r, ColorRef color) {
@@ -178,12 +277,15 @@ ColorRef QtDrawContext::SetBkColor(ColorRef color) {
     return std::exchange(state_.back, color);
 }
 
+void QtDrawContext::PrepareLine(int x, int y, int width) {
+    painter_->fillRect(QRect(x, y, width, height_), ToQColor(state_.back));
+    painter_->setPen(ToQColor(state_.text));
+}
+
 void QtDrawContext::DrawLine(int x, int y, const QString& text) {
     if (text.isEmpty()) return;
-    QFontMetrics fm(font_);
-    painter_->fillRect(QRect(x, y, fm.horizontalAdvance(text), fm.height()), ToQColor(state_.back));
-    painter_->setPen(ToQColor(state_.text));
-    painter_->drawText(QPoint(x, y + fm.ascent()), text);
+    PrepareLine(x, y, metrics_.horizontalAdvance(text));
+    painter_->drawText(QPoint(x, y + ascent_), text);
 }
 
 void QtDrawContext::DrawText(std::string_view text, const Rect& rect, unsigned flags) {
@@ -195,26 +297,30 @@ void QtDrawContext::DrawText(std::string_view text, const Rect& rect, unsigned f
         s.replace(u'\n', u' ');
         DrawLine(rect.left, rect.top, s);
     } else {
-        const int h = QFontMetrics(font_).height();
         int y = rect.top;
         for (const QString& line : s.split(u'\n')) {
             DrawLine(rect.left, y, QString(line).remove(u'\r'));
-            y += h;
+            y += height_;
         }
     }
     painter_->restore();
 }
 
-void QtDrawContext::TextOut(int x, int y, std::string_view text) { DrawLine(x, y, FromCp936(text)); }
+void QtDrawContext::TextOut(int x, int y, std::string_view text) {
+    const ShortTexts::Text* laidOut = shortTexts_ ? shortTexts_->Find(text) : nullptr;
+    if (!laidOut || laidOut->run.isEmpty()) {
+        DrawLine(x, y, FromCp936(text));
+        return;
+    }
+    PrepareLine(x, y, laidOut->advance);
+    painter_->drawGlyphRun(QPointF(x, y + ascent_), laidOut->run);
+}
 
 Size QtDrawContext::GetTextExtent(std::string_view text) {
-    QFontMetrics fm(font_);
-    return {fm.horizontalAdvance(FromCp936(text)), fm.height()};
+    return {metrics_.horizontalAdvance(FromCp936(text)), height_};
 }
 
-int QtDrawContext::GetCharWidth(char c) {
-    return QFontMetrics(font_).horizontalAdvance(FromCp936(std::string_view(&c, 1)));
-}
+int QtDrawContext::GetCharWidth(char c) { return metrics_.horizontalAdvance(FromCp936(std::string_view(&c, 1))); }
 
 void QtDrawContext::IntersectClipRect(const Rect& rect) {
     state_.clip = Intersect(state_.clip, rect);

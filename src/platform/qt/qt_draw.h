@@ -8,12 +8,15 @@
 #include <vector>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QString>
 
 class QPainter;
 
 namespace platform::qt {
+
+class ShortTexts;
 
 // A QFont for a logical font: a negative height is the character height in pixels, a positive
 // one the cell height. Hinted fully so that advances are whole pixels, as the layout counts them.
@@ -60,6 +63,8 @@ private:
     void ApplyClip();
     void ApplyFont();
     void DrawLine(int x, int y, const QString& text);
+    // A line's background over its advance, and the pen in the text colour.
+    void PrepareLine(int x, int y, int width);
 
     std::unique_ptr<QImage> image_;
     std::unique_ptr<QPainter> ownPainter_;
@@ -68,6 +73,12 @@ private:
     State state_;
     std::vector<State> saved_;
     QFont font_;
+    // Of the selected font, measured once per selection: every line drawn needs them.
+    QFontMetrics metrics_{font_};
+    int ascent_ = 0;
+    int height_ = 0;
+    // The selected font's laid-out short texts, or null when that font has none (see ShortTexts).
+    ShortTexts* shortTexts_ = nullptr;
 };
 
 }  // namespace platform::qt
