@@ -149,9 +149,7 @@ bool FilteredSource::Resume(std::size_t nodes) {
             pending_.push_back(entry);
             continue;
         }
-        if (matches_ >= maxMatches_) {
-            // Enough to show: the rest is left out, the nodes on the way kept as they are.
-            truncated_ = true;
+        if (truncated_) {
             top.next = top.count;
             continue;
         }
@@ -171,6 +169,11 @@ bool FilteredSource::Resume(std::size_t nodes) {
         ++looked;
         const Id child = base_->Child(top.id, top.next++);
         const bool matched = matcher_->Matches(child);
+        if (matched && matches_ == maxMatches_) {
+            // One match more than are kept: the rest is left out, the nodes on the way kept as they are.
+            truncated_ = true;
+            continue;
+        }
         if (matched) ++matches_;
         const std::uint32_t count = base_->ChildCount(child);
         stack_.push_back({child, 0, count, matched, count && !matcher_->AnyBelow(child), pending_.size()});

@@ -122,6 +122,11 @@ TEST(FilteredSource, StopsAfterTheMostMatchesItKeeps) {
     EXPECT_EQ(Outline(all), (std::vector<std::string>{"Symbol Table", "  sym_1", "    BYTE[] ShortName", "  sym_10",
                                                        "    BYTE[] ShortName", "  sym_11", "    BYTE[] ShortName"}));
     EXPECT_FALSE(FilteredSource(base, "sym_999", {}, 6).Truncated());  // two matches
+    // Exactly as many matches as are kept leave nothing out.
+    const FilteredSource exact(base, "sym_99", {}, 22);  // sym_99, sym_990..999, each with its name
+    EXPECT_EQ(exact.MatchCount(), 22u);
+    EXPECT_FALSE(exact.Truncated());
+    EXPECT_TRUE(FilteredSource(base, "sym_99", {}, 21).Truncated());
 }
 
 TEST(SubtreeCopy, TextAndJsonHoldTheNodeAndItsSubtree) {
