@@ -1,8 +1,10 @@
 // Hex editor costs that must not grow with the data: a full paint of a 1000 x 800 client for
 // 1 KiB and for 256 MiB (row by row, and cell by cell with a selection), through the headless
-// platform's own paint and through Qt's painter on a real image (offscreen); and SetData of
-// 64 MiB against copying the same bytes.
+// platform's own paint and through Qt's painter on a real image (offscreen); the cells of such
+// a paint through the Qt device context beside the same cells drawn by Qt's drawText; and
+// SetData of 64 MiB against copying the same bytes.
 #include "hexedit/hex_editor.h"
+#include "hexedit/layout.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +20,7 @@
 #include "platform/headless.h"
 #include "platform/qt/qt_draw.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -140,6 +143,80 @@ BENCHMARK(BM_DrawRowsRatio);
 BENCHMARK(BM_DrawSelectionCellsRatio);
 BENCHMARK(BM_QtDrawRowsRatio)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QtDrawSelectionCellsRatio)->Unit(benchmark::kMillisecond);
+
+// A client full of the cells a paint with a selection draws one by one (57 rows of 16 hex cells
+// and 16 character cells, half of them selected), in the editor's font: through the device
+// context's TextOut, and in turns the same cells each drawn by Qt afresh, the background over
+// the text's advance and drawText on the font's ascent. "ratio" is TextOut's time over drawText's.
+void BM_QtCellsOverDrawText(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr int kRows = 57;
+    LogFont lf;
+    lf.height = -12;
+    lf.faceName = "Courier New";
+    Font font;
+    font.CreateFontIndirect(lf);
+    const QFont qfont = qt::QFontFor(lf);
+    const ColorRef text[2] = {Rgb(0, 0, 0), Rgb(255, 255, 255)};
+    const ColorRef back[2] = {Rgb(255, 255, 255), Rgb(0x33, 0x99, 0xFF)};
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const Rect client{0, 0, kWidth, kHeight};
+    auto throughContext = [&] {
+        qt::QtDrawContext dc(painter, client, 1.0);
+        dc.SelectFont(&font);
+        for (int row = 0; row < kRows; ++row) {
+            for (int col = 0; col < 16; ++col) {
+                const auto b = static_cast<unsigned char>(row * 16 + col);
+                const bool selected = row >= kRows / 4 && row < 3 * kRows / 4;
+                dc.SetTextColor(text[selected]);
+                dc.SetBkColor(back[selected]);
+                const char hex[3] = {hexedit::kHexDigits[b >> 4], hexedit::kHexDigits[b & 15], ' '};
+                dc.TextOut(80 + col * 21, row * 14, std::string_view(hex, 3));
+                const char c = hexedit::CellChar(b);
+                dc.TextOut(430 + col * 7, row * 14, std::string_view(&c, 1));
+            }
+        }
+    };
+    auto byDrawText = [&] {
+        painter.save();
+        painter.setFont(qfont);
+        auto draw = [&](int x, int y, const QString& s, bool selected) {
+            const QFontMetrics fm(qfont);
+            painter.fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()),
+                             QColor(RedOf(back[selected]), GreenOf(back[selected]), BlueOf(back[selected])));
+            painter.setPen(QColor(RedOf(text[selected]), GreenOf(text[selected]), BlueOf(text[selected])));
+            painter.drawText(QPoint(x, y + fm.ascent()), s);
+        };
+        for (int row = 0; row < kRows; ++row) {
+            for (int col = 0; col < 16; ++col) {
+                const auto b = static_cast<unsigned char>(row * 16 + col);
+                const bool selected = row >= kRows / 4 && row < 3 * kRows / 4;
+                const char hex[3] = {hexedit::kHexDigits[b >> 4], hexedit::kHexDigits[b & 15], ' '};
+                draw(80 + col * 21, row * 14, QString::fromLatin1(hex, 3), selected);
+                const char c = hexedit::CellChar(b);
+                draw(430 + col * 7, row * 14, QString(QLatin1Char(c)), selected);
+            }
+        }
+        painter.restore();
+    };
+    Clock::duration tContext{}, tDrawText{};
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        throughContext();
+        const auto b = Clock::now();
+        byDrawText();
+        const auto c = Clock::now();
+        tContext += b - a;
+        tDrawText += c - b;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["context_us"] = std::chrono::duration<double, std::micro>(tContext).count() / n;
+    state.counters["drawtext_us"] = std::chrono::duration<double, std::micro>(tDrawText).count() / n;
+    state.counters["ratio"] =
+        std::chrono::duration<double>(tContext).count() / std::chrono::duration<double>(tDrawText).count();
+}
+BENCHMARK(BM_QtCellsOverDrawText)->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t k64M = 64u << 20;
 
