@@ -600,7 +600,41 @@ std::string BytesText(std::span<const unsigned char> b) {
     return out;
 }
 
+void AppendHexByte(std::string& out, unsigned char b) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\x%02X", b);
+    out += buf;
+}
+
+void AppendAscii(std::string& out, unsigned char c) {
+    if (c < 0x20 || c == 0x7F) AppendHexByte(out, c);
+    else if (c == '\\')
+        out += "\\\\";
+    else
+        out += static_cast<char>(c);
+}
+
 }  // namespace
+
+std::string EscapeLabel(std::string_view cp936) {
+    std::string out;
+    out.reserve(cp936.size());
+    // Nearly every label is ASCII; only bytes from 0x80 on need the code page.
+    if (std::all_of(cp936.begin(), cp936.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (char c : cp936) AppendAscii(out, static_cast<unsigned char>(c));
+        return out;
+    }
+    for (const platform::Cp936Piece& piece : platform::DecodeCp936(cp936)) {
+        if (!piece.valid) {
+            AppendHexByte(out, piece.byte);
+        } else if (piece.utf8.size() == 1) {
+            AppendAscii(out, static_cast<unsigned char>(piece.utf8[0]));
+        } else {
+            out += piece.utf8;
+        }
+    }
+    return out;
+}
 
 std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes) {
     const std::uint64_t v = ReadLe(bytes);
@@ -615,7 +649,7 @@ std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes) {
     }
     case K::Text: {
         std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return platform::Cp936ToUtf8(raw.substr(0, raw.find('\0')));
+        return EscapeLabel(raw.substr(0, raw.find('\0')));
     }
     case K::Bytes: return BytesText(bytes);
     case K::Guid: return bytes.size() == 16 ? GuidText(bytes) : BytesText(bytes);

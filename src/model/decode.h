@@ -171,8 +171,13 @@ std::span<const RecordField> AuxFields(AuxKind kind, bool bigObj);
 // word, plus the high word in big-obj.
 std::int32_t AuxSectionNumber(std::span<const unsigned char> record, bool bigObj);
 
+// Code page 936 text from the file as printable UTF-8, as labels and the file's texts in values
+// show it: characters as they are, a backslash as "\\", control characters (below 0x20, and 0x7F)
+// and bytes that are not part of a valid GBK character as "\xNN" (upper-case hex).
+std::string EscapeLabel(std::string_view cp936);
+
 // The file name over all the auxiliary records of a FILE symbol: their bytes up to the first
-// zero, as UTF-8 (code page 936).
+// zero, escaped as a label.
 std::string FileAuxName(std::span<const unsigned char> auxBytes);
 
 // The big-obj header (56 bytes): Sig1, Sig2, Version, Machine, TimeDateStamp, ClassID,

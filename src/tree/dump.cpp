@@ -31,33 +31,7 @@ void NoteCapped(std::ostream& err, const char* what, const char* unit, unsigned 
         err << "注意：文件头声明了 " << announced << ' ' << what << "，只显示前 " << shown << ' ' << unit << '\n';
 }
 
-void AppendAscii(std::string& out, unsigned char c) {
-    if (c < 0x20 || c == 0x7F) AppendHexByte(out, c);
-    else if (c == '\\') out += "\\\\";
-    else out += static_cast<char>(c);
-}
-
 }  // namespace
-
-std::string EscapeLabel(std::string_view cp936) {
-    std::string out;
-    out.reserve(cp936.size());
-    // Nearly every label is ASCII; only bytes from 0x80 on need the code page.
-    if (std::all_of(cp936.begin(), cp936.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        for (char c : cp936) AppendAscii(out, static_cast<unsigned char>(c));
-        return out;
-    }
-    for (const platform::Cp936Piece& piece : platform::DecodeCp936(cp936)) {
-        if (!piece.valid) {
-            AppendHexByte(out, piece.byte);
-        } else if (piece.utf8.size() == 1) {
-            AppendAscii(out, static_cast<unsigned char>(piece.utf8[0]));
-        } else {
-            out += piece.utf8;
-        }
-    }
-    return out;
-}
 
 void WriteStructureDump(const std::vector<StructureNode>& nodes, std::ostream& out) {
     std::string line;

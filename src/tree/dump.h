@@ -6,15 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "model/decode.h"
 #include "platform/tree_source.h"
 #include "tree/structure_nodes.h"
 
 class StructureModel;
-
-// A label's code page 936 bytes as printable UTF-8: characters as they are, a backslash as
-// "\\", control characters (below 0x20, and 0x7F) and bytes that are not part of a valid GBK
-// character as "\xNN" (upper-case hex).
-std::string EscapeLabel(std::string_view cp936);
 
 // One line per node in display order (a node, then its children): two spaces per depth level,
 // the escaped label, a tab, the offset as 0x and 8 upper-case hex digits, a tab, the length as

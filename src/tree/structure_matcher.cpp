@@ -216,7 +216,7 @@ bool StructureMatcher::ValueBytesHas(ValueKind kind, std::span<const unsigned ch
     }
     case ValueKind::Text: {
         const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return LabelHas(raw.substr(0, raw.find('\0')));
+        return EscapedHas(raw.substr(0, raw.find('\0')));
     }
     case ValueKind::Bytes:
     case ValueKind::Guid:
