@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace hexedit {
 
 namespace {
@@ -13,6 +17,18 @@ bool g_allocationFails = false;
 
 unsigned char* AllocateBlockForCopy(std::size_t size) {
     if (g_allocationFails) return nullptr;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // The copy fills the block on several threads (CopyInRuns); with huge pages their first touch
+    // and the release of the block cost a fraction of what 4 KiB pages do. Left untouched while
+    // the editor reads a file snapshot, the block costs nothing.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (size >= kHugePage) {
+        const std::size_t rounded = (size + kHugePage - 1) & ~(kHugePage - 1);
+        void* p = std::aligned_alloc(kHugePage, rounded);
+        if (p) ::madvise(p, rounded, MADV_HUGEPAGE);
+        return static_cast<unsigned char*>(p);
+    }
+#endif
     return static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size));
 }
 
