@@ -44,9 +44,9 @@ std::vector<LiveBytes>& Live() {
 std::size_t RoundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
 
 // Fresh private memory for size bytes, untouched: a mapping of its own, else nullptr. length
-// receives the length mapped (0 when nothing is). Not advised for huge pages: on these machines
-// fresh huge pages cost several times what small ones do whenever the host has to back them
-// first, and small pages filled by several threads cost least either way.
+// receives the length mapped (0 when nothing is). Not advised for huge pages: filled by the
+// threads' preads, small pages cost least here (1 GiB: 150 ms against 200 ms on aligned huge
+// pages, and several times that on huge pages read by one thread), unlike the editor's memcpy.
 unsigned char* MapFresh(std::size_t size, std::size_t& length) {
     const long page = ::sysconf(_SC_PAGESIZE);
     const std::size_t want = RoundUp(size, page > 0 ? static_cast<std::size_t>(page) : 4096);
