@@ -2,19 +2,17 @@
 // for the record tables, as a section name and as a symbol name to demangle. Nothing may read
 // past its bytes, and every text must be well-formed UTF-8.
 #include <cstdint>
-#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "check.h"
 #include "model/decode.h"
 #include "utf8.h"
 
 namespace {
 
-void Check(bool ok) {
-    if (!ok) std::abort();
-}
+using fuzz_check::Check;
 
 void Text(const std::string& s) { Check(fuzz_text::IsUtf8(s)); }
 

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -13,16 +12,12 @@
 #include <unistd.h>
 
 #include "../tests/faulty_file_calls.h"
+#include "check.h"
 #include "model/loader.h"
 
 namespace fuzz_file {
 
-inline void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz_check::Check;
 
 // Four bytes: which faults, which errors, how short the reads, how wrong the length.
 struct Input {

@@ -3,13 +3,12 @@
 // same count and the same cut when there are too many. Input: the object's bytes, then the text,
 // then the text's length as one byte (so that an object's own last bytes, its names, make texts).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "check.h"
 #include "tree/structure_matcher.h"
 #include "tree/structure_model.h"
 #include "tree/tree_query.h"
@@ -18,12 +17,7 @@ namespace {
 
 using Id = platform::TreeSource::Id;
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "filter_fuzz: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz_check::Check;
 
 // Every kept node with its parent and place, in display order.
 std::vector<std::tuple<Id, Id, std::uint32_t>> Kept(const FilteredSource& filtered) {

@@ -3,8 +3,6 @@
 // the node under each byte holds it, every link names a real node, and the JSON document of the
 // whole tree parses back to the text dump's lines.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../tests/tree/json_lines.h"
+#include "check.h"
 #include "tree/dump.h"
 #include "tree/structure_model.h"
 #include "utf8.h"
@@ -20,12 +19,7 @@ namespace {
 
 using Id = platform::TreeSource::Id;
 
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "model_fuzz: %s\n", what);
-        std::abort();
-    }
-}
+using fuzz_check::Check;
 
 // The nodes of a tree can run to millions (a header may announce them); these many are enough
 // to cover every kind.
@@ -59,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t offset = 0; offset < size && offset < 1024; ++offset) {
         const Id at = model.NodeAt(offset);
         const platform::ByteRange r = model.Range(at);
-        Check(at != platform::TreeSource::kRoot && offset >= r.first && offset < r.End(), "NodeAt names a node that does not hold the byte");
+        Check(at != platform::TreeSource::kRoot && offset >= r.first && offset < r.End(),
+              "NodeAt names a node that does not hold the byte");
     }
     std::uint64_t unclaimed = 0;
     for (const platform::ByteRange& r : model.UnclaimedRanges()) {
