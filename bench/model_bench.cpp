@@ -66,7 +66,7 @@ std::vector<unsigned char> ReadAll(const std::string& path) {
 }
 
 void BM_BuildModel(benchmark::State& state) {
-    const std::vector<unsigned char> bytes = ReadAll(ObjectPath(static_cast<Object>(state.range(0))));
+    const auto bytes = platform::SharedBytes::Copy(ReadAll(ObjectPath(static_cast<Object>(state.range(0)))));
     for (auto _ : state) {
         StructureModel model(bytes);
         benchmark::DoNotOptimize(model.ProblemCount());
@@ -76,7 +76,7 @@ BENCHMARK(BM_BuildModel)->Arg(kManySections)->Arg(kManySymbols)->Unit(benchmark:
 
 // The node under a byte, for bytes all over the file (the window asks on every caret move).
 void BM_NodeAt(benchmark::State& state) {
-    const std::vector<unsigned char> bytes = ReadAll(ObjectPath(static_cast<Object>(state.range(0))));
+    const auto bytes = platform::SharedBytes::Copy(ReadAll(ObjectPath(static_cast<Object>(state.range(0)))));
     const StructureModel model(bytes);
     std::mt19937 random(1);
     std::uniform_int_distribution<std::uint32_t> offset(0, static_cast<std::uint32_t>(bytes.size() - 1));
@@ -93,8 +93,7 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 // makes every node's texts, in the same run. Goal: well under 100 ms.
 void BM_FilterModel(benchmark::State& state) {
     const auto which = static_cast<Object>(state.range(0));
-    const std::vector<unsigned char> bytes = ReadAll(ObjectPath(which));
-    const auto model = std::make_shared<const StructureModel>(bytes);
+    const auto model = std::make_shared<const StructureModel>(platform::SharedBytes::Copy(ReadAll(ObjectPath(which))));
     const char* text = which == kManySymbols ? "symbol_99999" : "$s5999";
     double walk = 0, texts = 0;
     std::size_t matches = 0;

@@ -8,6 +8,7 @@
 
 #include "check.h"
 #include "model/decode.h"
+#include "model/records.h"
 #include "utf8.h"
 
 namespace {

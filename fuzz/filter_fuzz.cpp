@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1 || size - 1 < data[size - 1]) return 0;
     const std::size_t objectSize = size - 1 - data[size - 1];
     const std::string text(reinterpret_cast<const char*>(data + objectSize), data[size - 1]);
-    auto model = std::make_shared<const StructureModel>(std::span<const unsigned char>(data, objectSize));
+    auto model = std::make_shared<const StructureModel>(platform::SharedBytes::Copy({data, objectSize}));
     // Small objects only: the reference reads every node's texts.
     std::size_t nodes = 0;
     model->Walk([&](Id, int) { ++nodes; });

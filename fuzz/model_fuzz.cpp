@@ -28,7 +28,7 @@ constexpr std::size_t kMaxNodes = 4000;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const StructureModel model({data, size});
+    const StructureModel model(platform::SharedBytes::Copy({data, size}));
     std::size_t nodes = 0;
     std::vector<Id> stack{platform::TreeSource::kRoot};
     while (!stack.empty() && nodes < kMaxNodes) {

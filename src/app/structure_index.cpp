@@ -8,7 +8,7 @@
 
 void StructureIndex::Rebuild(const CoffImage& image, std::shared_ptr<const platform::TreeSource> shown) {
     model_ = std::dynamic_pointer_cast<const StructureModel>(shown);
-    if (!model_ && image.m_file.IsOpen()) model_ = std::make_shared<const StructureModel>(image.Bytes());
+    if (!model_ && image.m_file.IsOpen()) model_ = std::make_shared<const StructureModel>(image.Shared());
 }
 
 void StructureIndex::Clear() { model_.reset(); }

@@ -75,6 +75,8 @@ struct CoffImage {
 
     // Every byte of the loaded file, as the load read it.
     std::span<const unsigned char> Bytes() const { return m_pWholeFile.span(); }
+    // The same bytes, kept alive by whoever holds them.
+    platform::SharedBytes Shared() const { return platform::SharedBytes::Of(m_pWholeFile); }
     // Holds no file any more: the file closed, the block released, every record zeroed.
     void Clear();
 

@@ -10,6 +10,7 @@
 
 #include <llvm/Demangle/Demangle.h>
 
+#include "model/number_text.h"
 #include "platform/text.h"
 
 namespace {
@@ -20,11 +21,7 @@ struct Named {
     std::string_view name;
 };
 
-std::string Hex(std::uint64_t value) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(value));
-    return buf;
-}
+std::string Hex(std::uint64_t value) { return std::string(NumberText::Hex(value).view()); }
 
 template <std::size_t N>
 std::string_view Find(const Named (&table)[N], std::uint32_t value) {
@@ -71,12 +68,12 @@ constexpr Named kFileFlags[] = {
 // 0x00020000 is both MEM_PURGEABLE and MEM_16BIT; the first name is the one shown.
 constexpr Named kSectionFlags[] = {
     {0x00000008, "TYPE_NO_PAD"},        {0x00000020, "CNT_CODE"},
-    {0x00000040, "CNT_INITIALIZED_DATA"}, {0x00000080, "CNT_UNINITIALIZED_DATA"},
+    {0x00000040, "CNT_INITIALIZED_DATA"}, {kScnCntUninitializedData, "CNT_UNINITIALIZED_DATA"},
     {0x00000100, "LNK_OTHER"},          {0x00000200, "LNK_INFO"},
     {0x00000800, "LNK_REMOVE"},         {0x00001000, "LNK_COMDAT"},
     {0x00008000, "GPREL"},              {0x00020000, "MEM_PURGEABLE"},
     {0x00040000, "MEM_LOCKED"},         {0x00080000, "MEM_PRELOAD"},
-    {0x01000000, "LNK_NRELOC_OVFL"},    {0x02000000, "MEM_DISCARDABLE"},
+    {kScnLnkNrelocOvfl, "LNK_NRELOC_OVFL"},    {0x02000000, "MEM_DISCARDABLE"},
     {0x04000000, "MEM_NOT_CACHED"},     {0x08000000, "MEM_NOT_PAGED"},
     {0x10000000, "MEM_SHARED"},         {0x20000000, "MEM_EXECUTE"},
     {0x40000000, "MEM_READ"},           {0x80000000, "MEM_WRITE"},
@@ -113,14 +110,14 @@ std::string_view AlignText(std::uint32_t bits, std::string& scratch) {
 
 constexpr Named kStorageClasses[] = {
     {0xFF, "END_OF_FUNCTION"}, {0, "NULL"},            {1, "AUTOMATIC"},
-    {2, "EXTERNAL"},           {3, "STATIC"},          {4, "REGISTER"},
+    {kSymClassExternal, "EXTERNAL"}, {kSymClassStatic, "STATIC"}, {4, "REGISTER"},
     {5, "EXTERNAL_DEF"},       {6, "LABEL"},           {7, "UNDEFINED_LABEL"},
     {8, "MEMBER_OF_STRUCT"},   {9, "ARGUMENT"},        {10, "STRUCT_TAG"},
     {11, "MEMBER_OF_UNION"},   {12, "UNION_TAG"},      {13, "TYPE_DEFINITION"},
     {14, "UNDEFINED_STATIC"},  {15, "ENUM_TAG"},       {16, "MEMBER_OF_ENUM"},
     {17, "REGISTER_PARAM"},    {18, "BIT_FIELD"},      {100, "BLOCK"},
-    {101, "FUNCTION"},         {102, "END_OF_STRUCT"}, {103, "FILE"},
-    {104, "SECTION"},          {105, "WEAK_EXTERNAL"}, {107, "CLR_TOKEN"},
+    {kSymClassFunction, "FUNCTION"}, {102, "END_OF_STRUCT"}, {kSymClassFile, "FILE"},
+    {104, "SECTION"},          {kSymClassWeakExternal, "WEAK_EXTERNAL"}, {kSymClassClrToken, "CLR_TOKEN"},
 };
 
 constexpr std::string_view kBaseTypes[16] = {
@@ -226,7 +223,7 @@ std::span<const Named> RelocationTable(std::uint16_t machine) {
 
 constexpr Named kComdat[] = {
     {1, "NODUPLICATES"}, {2, "ANY"}, {3, "SAME_SIZE"}, {4, "EXACT_MATCH"},
-    {5, "ASSOCIATIVE"},  {6, "LARGEST"}, {7, "NEWEST"},
+    {kComdatSelectAssociative, "ASSOCIATIVE"},  {6, "LARGEST"}, {7, "NEWEST"},
 };
 constexpr Named kWeakSearch[] = {
     {1, "SEARCH_NOLIBRARY"}, {2, "SEARCH_LIBRARY"}, {3, "SEARCH_ALIAS"}, {4, "ANTI_DEPENDENCY"},
@@ -247,12 +244,6 @@ void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
     d = doy - (153 * mp + 2) / 5 + 1;
     m = mp < 10 ? mp + 3 : mp - 9;
     y = static_cast<int>(yoe + era * 400 + (m <= 2));
-}
-
-std::uint64_t ReadLe(std::span<const unsigned char> bytes) {
-    std::uint64_t v = 0;
-    for (std::size_t i = std::min<std::size_t>(bytes.size(), 8); i-- > 0;) v = v << 8 | bytes[i];
-    return v;
 }
 
 }  // namespace
@@ -463,118 +454,11 @@ SectionNameRef ParseSectionName(std::span<const unsigned char, 8> raw) {
     return ParseSectionName(std::string_view(reinterpret_cast<const char*>(raw.data()), raw.size()));
 }
 
-// ---- Field tables ----
+// ---- Field values ----
 
 namespace {
 
-constexpr ValueKind kFileHeaderKinds[] = {
-    ValueKind::Machine, ValueKind::Decimal, ValueKind::TimeDateStamp, ValueKind::Hex,
-    ValueKind::Decimal, ValueKind::Decimal, ValueKind::FileFlags,
-};
-constexpr ValueKind kSectionHeaderKinds[] = {
-    ValueKind::Text, ValueKind::Hex, ValueKind::Hex, ValueKind::Hex, ValueKind::Hex,
-    ValueKind::Hex, ValueKind::Hex, ValueKind::Decimal, ValueKind::Decimal, ValueKind::SectionFlags,
-};
-constexpr ValueKind kSymbolRecordKinds[] = {
-    ValueKind::Text, ValueKind::Hex, ValueKind::SectionNumber, ValueKind::SymbolType,
-    ValueKind::StorageClass, ValueKind::Decimal,
-};
-
-using K = ValueKind;
-
-constexpr RecordField kAuxFunction[] = {
-    {"DWORD TagIndex", 0, 4, K::Decimal},
-    {"DWORD TotalSize", 4, 4, K::Decimal},
-    {"DWORD PointerToLinenumber", 8, 4, K::Hex},
-    {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
-    {"BYTE[] Unused", 16, 2, K::Bytes},
-};
-constexpr RecordField kAuxBeginEnd[] = {
-    {"BYTE[] Unused", 0, 4, K::Bytes},
-    {"WORD Linenumber", 4, 2, K::Decimal},
-    {"BYTE[] Unused", 6, 6, K::Bytes},
-    {"DWORD PointerToNextFunction", 12, 4, K::Decimal},
-    {"BYTE[] Unused", 16, 2, K::Bytes},
-};
-constexpr RecordField kAuxWeak[] = {
-    {"DWORD TagIndex", 0, 4, K::Decimal},
-    {"DWORD Characteristics", 4, 4, K::WeakSearch},
-    {"BYTE[] Unused", 8, 10, K::Bytes},
-};
-constexpr RecordField kAuxFile[] = {{"BYTE[] FileName", 0, 18, K::Text}};
-// In big-obj an auxiliary record is 20 bytes: the plain layout with its last (unused or name)
-// field 2 bytes longer, except for the section definition below.
-template <std::size_t N>
-constexpr std::array<RecordField, N> Widened(const RecordField (&plain)[N]) {
-    std::array<RecordField, N> out{};
-    for (std::size_t i = 0; i < N; ++i) out[i] = plain[i];
-    out[N - 1].size = static_cast<std::uint8_t>(out[N - 1].size + 2);
-    return out;
-}
-constexpr auto kAuxFunctionBig = Widened(kAuxFunction);
-constexpr auto kAuxBeginEndBig = Widened(kAuxBeginEnd);
-constexpr auto kAuxWeakBig = Widened(kAuxWeak);
-constexpr auto kAuxFileBig = Widened(kAuxFile);
-
-constexpr RecordField kAuxSection[] = {
-    {"DWORD Length", 0, 4, K::Decimal},
-    {"WORD NumberOfRelocations", 4, 2, K::Decimal},
-    {"WORD NumberOfLinenumbers", 6, 2, K::Decimal},
-    {"DWORD CheckSum", 8, 4, K::Hex},
-    {"WORD Number", 12, 2, K::Decimal},
-    {"BYTE Selection", 14, 1, K::ComdatSelection},
-    {"BYTE[] Unused", 15, 3, K::Bytes},
-};
-// Big-obj keeps the high 16 bits of the section number after a reserved byte.
-constexpr RecordField kAuxSectionBig[] = {
-    {"DWORD Length", 0, 4, K::Decimal},
-    {"WORD NumberOfRelocations", 4, 2, K::Decimal},
-    {"WORD NumberOfLinenumbers", 6, 2, K::Decimal},
-    {"DWORD CheckSum", 8, 4, K::Hex},
-    {"WORD Number", 12, 2, K::Decimal},
-    {"BYTE Selection", 14, 1, K::ComdatSelection},
-    {"BYTE Reserved", 15, 1, K::Hex},
-    {"WORD HighNumber", 16, 2, K::Decimal},
-    {"BYTE[] Unused", 18, 2, K::Bytes},
-};
-constexpr RecordField kAuxClr[] = {
-    {"BYTE AuxType", 0, 1, K::Decimal},
-    {"BYTE Reserved", 1, 1, K::Hex},
-    {"DWORD SymbolTableIndex", 2, 4, K::Decimal},
-    {"BYTE[] Reserved", 6, 12, K::Bytes},
-};
-
-constexpr auto kAuxClrBig = Widened(kAuxClr);
-
-constexpr RecordField kBigObjHeader[] = {
-    {"WORD Sig1", 0, 2, K::Hex},
-    {"WORD Sig2", 2, 2, K::Hex},
-    {"WORD Version", 4, 2, K::Decimal},
-    {"WORD Machine", 6, 2, K::Machine},
-    {"DWORD TimeDateStamp", 8, 4, K::TimeDateStamp},
-    {"BYTE[] ClassID", 12, 16, K::Guid},
-    {"DWORD SizeOfData", 28, 4, K::Decimal},
-    {"DWORD Flags", 32, 4, K::Hex},
-    {"DWORD MetaDataSize", 36, 4, K::Decimal},
-    {"DWORD MetaDataOffset", 40, 4, K::Hex},
-    {"DWORD NumberOfSections", 44, 4, K::Decimal},
-    {"DWORD PointerToSymbolTable", 48, 4, K::Hex},
-    {"DWORD NumberOfSymbols", 52, 4, K::Decimal},
-};
-constexpr RecordField kImportHeader[] = {
-    {"WORD Sig1", 0, 2, K::Hex},
-    {"WORD Sig2", 2, 2, K::Hex},
-    {"WORD Version", 4, 2, K::Decimal},
-    {"WORD Machine", 6, 2, K::Machine},
-    {"DWORD TimeDateStamp", 8, 4, K::TimeDateStamp},
-    {"DWORD SizeOfData", 12, 4, K::Decimal},
-    {"WORD OrdinalHint", 16, 2, K::Decimal},
-    {"WORD Type", 18, 2, K::ImportTypeWord},
-};
-// Any other object with the signature starts like big-obj, up to its SizeOfData.
-constexpr std::size_t kAnonymousFieldCount = 7;
-
-constexpr unsigned char kBigObjClassId[16] = {
+constexpr unsigned char kBigObjClassIdBytes[16] = {
     0xC7, 0xA1, 0xBA, 0xD1, 0xEE, 0xBA, 0xA9, 0x4B, 0xAF, 0x20, 0xFA, 0xF6, 0x6A, 0xA4, 0xDC, 0xB8,
 };
 
@@ -600,14 +484,8 @@ std::string BytesText(std::span<const unsigned char> b) {
     return out;
 }
 
-void AppendHexByte(std::string& out, unsigned char b) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", b);
-    out += buf;
-}
-
 void AppendAscii(std::string& out, unsigned char c) {
-    if (c < 0x20 || c == 0x7F) AppendHexByte(out, c);
+    if (c < 0x20 || c == 0x7F) AppendEscapedByte(out, c);
     else if (c == '\\')
         out += "\\\\";
     else
@@ -615,6 +493,10 @@ void AppendAscii(std::string& out, unsigned char c) {
 }
 
 }  // namespace
+
+bool IsBigObjClassId(std::span<const unsigned char> classId) {
+    return classId.size() == 16 && std::equal(classId.begin(), classId.end(), kBigObjClassIdBytes);
+}
 
 std::string EscapeLabel(std::string_view cp936) {
     std::string out;
@@ -626,7 +508,7 @@ std::string EscapeLabel(std::string_view cp936) {
     }
     for (const platform::Cp936Piece& piece : platform::DecodeCp936(cp936)) {
         if (!piece.valid) {
-            AppendHexByte(out, piece.byte);
+            AppendEscapedByte(out, piece.byte);
         } else if (piece.utf8.size() == 1) {
             AppendAscii(out, static_cast<unsigned char>(piece.utf8[0]));
         } else {
@@ -636,21 +518,33 @@ std::string EscapeLabel(std::string_view cp936) {
     return out;
 }
 
-std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes) {
+bool NumericValueText(ValueKind kind, std::span<const unsigned char> bytes, NumberText& out) {
     const std::uint64_t v = ReadLe(bytes);
     switch (kind) {
-    case K::Hex: return Hex(v);
-    case K::Decimal: return std::to_string(v);
-    case K::SignedDecimal: {
+    case ValueKind::Hex: out = NumberText::Hex(v); return true;
+    case ValueKind::Address: out = NumberText::Hex(v, 8); return true;
+    case ValueKind::Decimal: out = NumberText::Decimal(v); return true;
+    case ValueKind::SignedDecimal: {
         const unsigned bits = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 8) * 8);
-        std::int64_t s = bits == 0 || bits == 64 ? static_cast<std::int64_t>(v)
-                         : static_cast<std::int64_t>(v << (64 - bits)) >> (64 - bits);
-        return std::to_string(s);
+        out = NumberText::Signed(bits == 0 || bits == 64 ? static_cast<std::int64_t>(v)
+                                                         : static_cast<std::int64_t>(v << (64 - bits)) >> (64 - bits));
+        return true;
     }
-    case K::Text: {
-        std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        return EscapeLabel(raw.substr(0, raw.find('\0')));
+    default: return false;
     }
+}
+
+std::string_view TextFieldBytes(std::span<const unsigned char> bytes) {
+    const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return raw.substr(0, raw.find('\0'));
+}
+
+std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std::uint16_t machine) {
+    using K = ValueKind;
+    if (NumberText number; NumericValueText(kind, bytes, number)) return std::string(number.view());
+    const std::uint64_t v = ReadLe(bytes);
+    switch (kind) {
+    case K::Text: return EscapeLabel(TextFieldBytes(bytes));
     case K::Bytes: return BytesText(bytes);
     case K::Guid: return bytes.size() == 16 ? GuidText(bytes) : BytesText(bytes);
     case K::Machine: return MachineName(static_cast<std::uint16_t>(v));
@@ -666,92 +560,8 @@ std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes) {
     case K::ComdatSelection: return ComdatSelectionName(static_cast<std::uint8_t>(v));
     case K::WeakSearch: return WeakExternalSearchName(static_cast<std::uint32_t>(v));
     case K::ImportTypeWord: return ImportTypeWordText(static_cast<std::uint16_t>(v));
+    case K::RelocationType: return RelocationTypeName(machine, static_cast<std::uint16_t>(v));
+    default: break;
     }
     return {};
-}
-
-std::string FieldValueText(const RecordField& field, std::span<const unsigned char> record) {
-    if (static_cast<std::size_t>(field.offset) + field.size > record.size()) return {};
-    return ValueText(field.kind, record.subspan(field.offset, field.size));
-}
-
-std::span<const ValueKind> FileHeaderValueKinds() { return kFileHeaderKinds; }
-std::span<const ValueKind> SectionHeaderValueKinds() { return kSectionHeaderKinds; }
-std::span<const ValueKind> SymbolRecordValueKinds() { return kSymbolRecordKinds; }
-
-AuxKind AuxRecordKind(std::uint8_t storageClass, std::uint16_t type, std::int32_t sectionNumber,
-                      std::uint32_t value) {
-    const bool function = ((type >> 4) & 3) == 2;
-    switch (storageClass) {
-    case 103: return AuxKind::File;
-    case 101: return AuxKind::BeginEndFunction;
-    case 105: return AuxKind::WeakExternal;
-    case 107: return AuxKind::ClrToken;
-    case 2:
-        if (function && sectionNumber > 0) return AuxKind::FunctionDefinition;
-        if (sectionNumber == 0 && value == 0) return AuxKind::WeakExternal;
-        if (sectionNumber == -1) return AuxKind::SectionDefinition;
-        return AuxKind::None;
-    case 3:
-        if (function && sectionNumber > 0) return AuxKind::FunctionDefinition;
-        return AuxKind::SectionDefinition;
-    default: return AuxKind::None;
-    }
-}
-
-std::string_view AuxKindLabel(AuxKind kind) {
-    switch (kind) {
-    case AuxKind::None: return {};
-    case AuxKind::FunctionDefinition: return "Function Definition";
-    case AuxKind::BeginEndFunction: return "Begin/End Function";
-    case AuxKind::WeakExternal: return "Weak External";
-    case AuxKind::File: return "File";
-    case AuxKind::SectionDefinition: return "Section Definition";
-    case AuxKind::ClrToken: return "CLR Token";
-    }
-    return {};
-}
-
-std::span<const RecordField> AuxFields(AuxKind kind, bool bigObj) {
-    switch (kind) {
-    case AuxKind::None: return {};
-    case AuxKind::FunctionDefinition: return bigObj ? std::span<const RecordField>(kAuxFunctionBig) : kAuxFunction;
-    case AuxKind::BeginEndFunction: return bigObj ? std::span<const RecordField>(kAuxBeginEndBig) : kAuxBeginEnd;
-    case AuxKind::WeakExternal: return bigObj ? std::span<const RecordField>(kAuxWeakBig) : kAuxWeak;
-    case AuxKind::File: return bigObj ? std::span<const RecordField>(kAuxFileBig) : kAuxFile;
-    case AuxKind::SectionDefinition: return bigObj ? std::span<const RecordField>(kAuxSectionBig) : kAuxSection;
-    case AuxKind::ClrToken: return bigObj ? std::span<const RecordField>(kAuxClrBig) : kAuxClr;
-    }
-    return {};
-}
-
-std::int32_t AuxSectionNumber(std::span<const unsigned char> record, bool bigObj) {
-    if (record.size() < 18) return 0;
-    std::uint32_t n = static_cast<std::uint32_t>(ReadLe(record.subspan(12, 2)));
-    if (bigObj) n |= static_cast<std::uint32_t>(ReadLe(record.subspan(16, 2))) << 16;
-    return static_cast<std::int32_t>(n);
-}
-
-std::string FileAuxName(std::span<const unsigned char> auxBytes) {
-    return ValueText(ValueKind::Text, auxBytes);
-}
-
-std::span<const RecordField> BigObjHeaderFields() { return kBigObjHeader; }
-std::span<const RecordField> ImportHeaderFields() { return kImportHeader; }
-std::span<const RecordField> AnonymousHeaderFields() {
-    return std::span<const RecordField>(kBigObjHeader).first(kAnonymousFieldCount);
-}
-
-bool IsBigObjClassId(std::span<const unsigned char> classId) {
-    return classId.size() == 16 && std::equal(classId.begin(), classId.end(), kBigObjClassId);
-}
-
-ObjectKind ObjectKindOf(std::span<const unsigned char> file) {
-    if (file.size() < 6 || ReadLe(file.subspan(0, 2)) != 0 || ReadLe(file.subspan(2, 2)) != 0xFFFF)
-        return ObjectKind::Coff;
-    const std::uint64_t version = ReadLe(file.subspan(4, 2));
-    if (version == 0) return ObjectKind::Import;
-    if (version >= 2 && file.size() >= kBigObjHeaderSize && IsBigObjClassId(file.subspan(12, 16)))
-        return ObjectKind::BigObj;
-    return ObjectKind::OtherAnonymous;
 }

@@ -1,6 +1,5 @@
-// Pure decoders of COFF field values into UTF-8 text, and the field tables of the records that
-// the three basic record tables do not describe (auxiliary records, the big-obj header and the
-// short import header). No window code; nothing here reads a file.
+// Pure decoders of COFF field values into UTF-8 text. No window code; nothing here reads a file.
+// The records themselves are described in records.h.
 //
 // Names. Enumerations and flags use the PE/COFF format's own constant names with one fixed
 // prefix per family dropped (FamilyPrefix + name = the constant), so that searching the format's
@@ -25,7 +24,24 @@
 #include <string>
 #include <string_view>
 
+#include "model/number_text.h"
+
 // ---- Enumerations and flags -------------------------------------------------------------
+
+// The values the model reads by name.
+inline constexpr std::uint32_t kScnCntUninitializedData = 0x00000080;  // IMAGE_SCN_CNT_UNINITIALIZED_DATA
+inline constexpr std::uint32_t kScnLnkNrelocOvfl = 0x01000000;         // IMAGE_SCN_LNK_NRELOC_OVFL
+inline constexpr std::uint8_t kComdatSelectAssociative = 5;            // IMAGE_COMDAT_SELECT_ASSOCIATIVE
+// The count NumberOfRelocations holds when the real one is in the first relocation.
+inline constexpr std::uint32_t kRelocationCountOverflow = 0xFFFF;
+// The storage classes (IMAGE_SYM_CLASS_*) and the complex type that tell an auxiliary record's kind.
+inline constexpr std::uint8_t kSymClassExternal = 2;
+inline constexpr std::uint8_t kSymClassStatic = 3;
+inline constexpr std::uint8_t kSymClassFunction = 101;
+inline constexpr std::uint8_t kSymClassFile = 103;
+inline constexpr std::uint8_t kSymClassWeakExternal = 105;
+inline constexpr std::uint8_t kSymClassClrToken = 107;
+inline constexpr std::uint16_t kSymDtypeFunction = 2;  // IMAGE_SYM_DTYPE_FUNCTION, in bits 4-5 of Type
 
 // IMAGE_FILE_MACHINE_*: "AMD64", "I386", "ARM64", "UNKNOWN" (0); other values "0x1234".
 std::string MachineName(std::uint16_t machine);
@@ -103,11 +119,12 @@ struct SectionNameRef {
 SectionNameRef ParseSectionName(std::span<const unsigned char, 8> raw);
 SectionNameRef ParseSectionName(std::string_view raw8);  // at most 8 bytes, zero padding allowed
 
-// ---- Field tables -------------------------------------------------------------------------
+// ---- Field values -------------------------------------------------------------------------
 
 // How a field's bytes become its value text.
 enum class ValueKind : std::uint8_t {
     Hex,              // "0x1A2B"
+    Address,          // "0x00001A2B": 8 digits at least
     Decimal,          // unsigned: "42"
     SignedDecimal,    // two's complement: "-2"
     Text,             // zero-padded bytes as code page 936 text, escaped like labels
@@ -123,84 +140,21 @@ enum class ValueKind : std::uint8_t {
     ComdatSelection,  // ComdatSelectionName
     WeakSearch,       // WeakExternalSearchName
     ImportTypeWord,   // ImportTypeWordText
+    RelocationType,   // RelocationTypeName for the file's machine
+    kCount
 };
+inline constexpr std::size_t kValueKindCount = static_cast<std::size_t>(ValueKind::kCount);
 
-// One field of a record: its label in the tree (type word and name, like the basic tables),
-// its offset inside the record, its size in bytes and how its value reads.
-struct RecordField {
-    std::string_view label;
-    std::uint8_t offset;
-    std::uint8_t size;
-    ValueKind kind;
-};
-
-// The value text of a field of size 1, 2, 4 (little-endian) or any size for Text/Bytes/Guid,
-// read from the record's bytes; "" when the record is too short to hold the field.
-std::string FieldValueText(const RecordField& field, std::span<const unsigned char> record);
-std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes);
-
-// The value kinds of the basic tables, entry by entry (FileHeaderFields, SectionHeaderFields,
-// SymbolRecordFields). The names (section Name, symbol ShortName) are Text here; the caller
-// shows the full name from the string table where there is one.
-std::span<const ValueKind> FileHeaderValueKinds();     // 7
-std::span<const ValueKind> SectionHeaderValueKinds();  // 10
-std::span<const ValueKind> SymbolRecordValueKinds();   // 6
-
-// The kind of an auxiliary record, told from the symbol that owns it.
-enum class AuxKind : std::uint8_t {
-    None,                // cannot be told: no extra node
-    FunctionDefinition,  // EXTERNAL (or STATIC) function with a section number > 0
-    BeginEndFunction,    // FUNCTION class: .bf / .ef
-    WeakExternal,        // WEAK_EXTERNAL, or EXTERNAL undefined with value 0
-    File,                // FILE: the name, over all of the owner's auxiliary records
-    SectionDefinition,   // STATIC (not a function), or EXTERNAL absolute (appdomain globals)
-    ClrToken,            // CLR_TOKEN
-};
-AuxKind AuxRecordKind(std::uint8_t storageClass, std::uint16_t type, std::int32_t sectionNumber,
-                      std::uint32_t value);
-// The node label: "Function Definition", "Begin/End Function", "Weak External", "File",
-// "Section Definition", "CLR Token"; "" for None.
-std::string_view AuxKindLabel(AuxKind kind);
-
-// The fields of one auxiliary record of that kind, covering all of it: 18 bytes in plain COFF,
-// 20 in big-obj (whose section definition holds the high 16 bits of the section number).
-// File gives one "BYTE[] FileName" over the one record; the whole name is FileAuxName's.
-std::span<const RecordField> AuxFields(AuxKind kind, bool bigObj);
-
-// The section number a section definition names (associated section of a COMDAT): the low
-// word, plus the high word in big-obj.
-std::int32_t AuxSectionNumber(std::span<const unsigned char> record, bool bigObj);
+// The value text of a field's bytes (of size 1, 2 or 4, little-endian, for the numbers; any size
+// for Text, Bytes and Guid). machine names the relocation types.
+std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std::uint16_t machine = 0);
+// The text of a value of a numeric kind (Hex, Address, Decimal, SignedDecimal), made in place;
+// false for the other kinds.
+bool NumericValueText(ValueKind kind, std::span<const unsigned char> bytes, NumberText& out);
+// The bytes a Text field shows: those up to the first zero.
+std::string_view TextFieldBytes(std::span<const unsigned char> bytes);
 
 // Code page 936 text from the file as printable UTF-8, as labels and the file's texts in values
 // show it: characters as they are, a backslash as "\\", control characters (below 0x20, and 0x7F)
 // and bytes that are not part of a valid GBK character as "\xNN" (upper-case hex).
 std::string EscapeLabel(std::string_view cp936);
-
-// The file name over all the auxiliary records of a FILE symbol: their bytes up to the first
-// zero, escaped as a label.
-std::string FileAuxName(std::span<const unsigned char> auxBytes);
-
-// The big-obj header (56 bytes): Sig1, Sig2, Version, Machine, TimeDateStamp, ClassID,
-// SizeOfData, Flags, MetaDataSize, MetaDataOffset, NumberOfSections, PointerToSymbolTable,
-// NumberOfSymbols.
-std::span<const RecordField> BigObjHeaderFields();
-inline constexpr std::size_t kBigObjHeaderSize = 56;
-inline constexpr std::size_t kBigObjSymbolSize = 20;
-// True when the 16 bytes are the big-obj class id D1BAA1C7-BAEE-4BA9-AF20-FAF66AA4DCB8.
-bool IsBigObjClassId(std::span<const unsigned char> classId);
-
-// The short import header (20 bytes): Sig1, Sig2, Version, Machine, TimeDateStamp, SizeOfData,
-// OrdinalHint, Type (type and name type in one word). The two strings follow it.
-std::span<const RecordField> ImportHeaderFields();
-inline constexpr std::size_t kImportHeaderSize = 20;
-
-// The header that any other object with the Sig1 0 / Sig2 0xFFFF signature starts with (32
-// bytes): Sig1, Sig2, Version, Machine, TimeDateStamp, ClassID, SizeOfData.
-std::span<const RecordField> AnonymousHeaderFields();
-inline constexpr std::size_t kAnonymousHeaderSize = 32;
-
-// What the first bytes of an object are: plain COFF, big-obj (Sig1 0, Sig2 0xFFFF, version 2
-// with its class id), a short import object (Sig1 0, Sig2 0xFFFF, version 0), or some other
-// header with that signature (anonymous object: its header fields only).
-enum class ObjectKind : std::uint8_t { Coff, BigObj, Import, OtherAnonymous };
-ObjectKind ObjectKindOf(std::span<const unsigned char> file);

@@ -1,6 +1,7 @@
 // Constant tables describing the fields of the three COFF records, one text per field.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 // A type word, one blank and the field name, zero filled to 50 bytes.
@@ -47,10 +48,25 @@ inline constexpr FieldDescriptor SymbolRecordFields[kSymbolRecordFieldCount] = {
 };
 
 // The entry's text: its bytes up to the first zero byte, at most 50.
-std::string_view FieldText(const FieldDescriptor& field);
+constexpr std::string_view FieldText(const FieldDescriptor& field) {
+    std::size_t n = 0;
+    while (n < sizeof field.text && field.text[n] != '\0') ++n;
+    return {field.text, n};
+}
 
 // The field size a text names: the first of "DWORD" 4, "WORD" 2, "BYTE[]" 8, "BYTE" 1,
 // "union" 4, "LONG" 4, "SHORT" 2 found anywhere in the text (case-sensitive substring);
 // 0 when none is. "BYTE[]" always means 8, the width of the name fields.
-int FieldTypeSize(std::string_view text);
-int FieldTypeSize(const FieldDescriptor& field);
+constexpr int FieldTypeSize(std::string_view text) {
+    // Longer words first: "DWORD" holds "WORD" and "BYTE[]" holds "BYTE".
+    constexpr struct {
+        std::string_view word;
+        int size;
+    } kTypeWords[] = {
+        {"DWORD", 4}, {"WORD", 2}, {"BYTE[]", 8}, {"BYTE", 1}, {"union", 4}, {"LONG", 4}, {"SHORT", 2},
+    };
+    for (const auto& t : kTypeWords)
+        if (text.find(t.word) != std::string_view::npos) return t.size;
+    return 0;
+}
+constexpr int FieldTypeSize(const FieldDescriptor& field) { return FieldTypeSize(FieldText(field)); }

@@ -12,7 +12,7 @@
 #include <thread>
 #include <utility>
 
-#include "model/decode.h"
+#include "model/records.h"
 #include "platform/errors.h"
 #include "platform/modal.h"
 

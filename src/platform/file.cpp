@@ -219,6 +219,16 @@ std::shared_ptr<const unsigned char> SharedFileBytes(const unsigned char* bytes,
     return nullptr;
 }
 
+SharedBytes SharedBytes::Of(const FileBytes& bytes) {
+    return {SharedFileBytes(bytes.get(), bytes.size()), bytes.span()};
+}
+
+SharedBytes SharedBytes::Copy(std::span<const unsigned char> bytes) {
+    auto copy = std::make_shared<const std::vector<unsigned char>>(bytes.begin(), bytes.end());
+    const std::span<const unsigned char> held(copy->data(), copy->size());
+    return {std::move(copy), held};
+}
+
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -94,6 +95,27 @@ private:
 // The bytes that a live FileBytes holds, when bytes is their start and count at most their
 // size: kept alive for as long as the result is held, even past the FileBytes. Null otherwise.
 std::shared_ptr<const unsigned char> SharedFileBytes(const unsigned char* bytes, std::size_t count);
+
+// Bytes shared by whoever reads them: each holder keeps them alive, so none depends on another
+// to keep them.
+class SharedBytes {
+public:
+    SharedBytes() = default;
+    SharedBytes(std::shared_ptr<const void> owner, std::span<const unsigned char> bytes)
+        : owner_(std::move(owner)), bytes_(bytes) {}
+    // The bytes of a live FileBytes, shared with it.
+    static SharedBytes Of(const FileBytes& bytes);
+    // A copy of bytes held by no one else.
+    static SharedBytes Copy(std::span<const unsigned char> bytes);
+
+    std::span<const unsigned char> span() const { return bytes_; }
+    const unsigned char* data() const { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
+
+private:
+    std::shared_ptr<const void> owner_;
+    std::span<const unsigned char> bytes_;
+};
 
 // An open file, held without sharing: while it is open, another process that asks for the
 // same lock (any File::Open of ours included) cannot open the file.

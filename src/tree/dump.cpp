@@ -196,7 +196,7 @@ int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpO
         err << (*e.what() ? e.what() : platform::kCommandFailedText) << '\n';
         return 1;
     }
-    const StructureModel model(image->Bytes());
+    const StructureModel model(image->Shared());
     if (options.json) WriteModelJson(model, std::filesystem::path(path).filename().string(), out);
     else WriteModelDump(model, out, options.values);
     NoteCapped(err, "个节头", "个", model.AnnouncedSections(), model.SectionCount());

@@ -304,6 +304,6 @@ void BuildStructureTree(const CoffImage& image, platform::TreeView& tree) {
     if (!image.m_file.IsOpen()) return;
     tree.DeleteAllItems();
     tree.ModifyStyle(0, platform::TVS_HASBUTTONS | platform::TVS_HASLINES | platform::TVS_LINESATROOT);
-    tree.SetSource(std::make_shared<const StructureModel>(image.Bytes()));
+    tree.SetSource(std::make_shared<const StructureModel>(image.Shared()));
     if (auto* view = dynamic_cast<CLeftView*>(&tree)) view->SourceReplaced();
 }

@@ -9,14 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "model/decode.h"
+#include "model/records.h"
+#include "platform/file.h"
 #include "platform/tree_source.h"
 #include "platform/types.h"
+#include "tree/node_kind.h"
 
 // The tree of an object file, derived from the file's bytes whenever a node is asked for. What
 // is kept per record is a few bytes at most (the index of each primary symbol record, the start
 // of each string, the sections that have contents); labels, values and field nodes are not
-// stored. The bytes must outlive the model and stay unchanged.
+// stored. The model shares the bytes it reads, which must not change.
 //
 // For a plain COFF object the first three top-level nodes are "COFF Header", "Section Table" and
 // "Symbol Table" with the field nodes of the three field tables. The section table shows
@@ -28,9 +30,12 @@
 // other header with the anonymous signature has "Anonymous Object Header" and a problem.
 // "Section Data", "Unclaimed Bytes" and "Problems" claim no bytes themselves (their children lie
 // apart): each has length 0 at its first child's offset.
+//
+// Each kind of node is one row of the table in structure_rows.h: its parent, children, range,
+// label and value pieces and link. This class holds what the rows read.
 class StructureModel final : public platform::TreeSource {
 public:
-    explicit StructureModel(std::span<const unsigned char> file);
+    explicit StructureModel(platform::SharedBytes file);
 
     std::uint32_t ChildCount(Id node) const override;
     Id Child(Id parent, std::uint32_t row) const override;
@@ -57,26 +62,38 @@ public:
     std::uint32_t AnnouncedSymbols() const { return numberOfSymbols_; }
     std::uint32_t SectionCount() const { return sections_; }
     std::uint32_t SymbolRecordCount() const { return symbols_; }
+    std::span<const unsigned char> Bytes() const { return file_.span(); }
 
     // Each node in display order (a node, then its children), with its depth (0 at the top).
     template <class Visit>
     void Walk(Visit&& visit) const;
 
-    // What a node is: the top bits of its id.
-    enum class NodeKind : std::uint8_t {
-        Root, Top, HeaderField, Section, SectionField, Symbol, SymbolField, AuxKind, AuxField,
-        SectionData, RawData, Relocations, Relocation, RelocationField, LineNumbers, LineNumber,
-        LineNumberField, StringSize, String, Unclaimed, Problem, ImportName,
-    };
-    static NodeKind KindOf(Id node) { return static_cast<NodeKind>(node >> 58); }
+    using NodeKind = ::NodeKind;
+    static NodeKind KindOf(Id node) { return node_id::KindOf(node); }
 
     // Appends the raw label / the value of a node to out (what the dump calls per node).
     void AppendRawLabel(Id node, std::string& out) const;
     void AppendValue(Id node, std::string& out) const;
 
 private:
+    template <NodeKind>
+    friend struct Node;
+    friend struct Rows;
     friend class StructureMatcher;
-    enum class Top : std::uint8_t { Header, SectionTable, SymbolTable, SectionData, StringTable, Unclaimed, Problems, ImportData };
+
+    // What is wrong with a file, by code (its message is the Problem row's).
+    enum ProblemCode : std::uint8_t {
+        kOptionalHeader, kSectionTablePastEnd, kSectionCountTooLarge, kSymbolTablePastEnd,
+        kSymbolCountTooLarge, kStringTablePastEnd, kSectionDataPastEnd, kRelocationsPastEnd,
+        kLineNumbersPastEnd, kBadSectionNameOffset, kBadSymbolNameOffset, kBadSectionNumber,
+        kBadRelocationSymbol, kAuxPastTable, kOverlap, kUnknownHeader, kRelocationCountInvalid,
+        kImportDataPastEnd, kBadAssociatedSection, kHeaderPastEnd, kMoreProblems, kProblemCodeCount
+    };
+    // What a claimed range is.
+    enum Claimed : std::uint8_t {
+        kClaimHeader, kClaimSectionTable, kClaimSymbolTable, kClaimStringTable, kClaimRawData,
+        kClaimRelocations, kClaimLineNumbers, kClaimImportData, kClaimedCount
+    };
     // One thing wrong with the file: its code (the message), the bytes concerned and up to two
     // numbers for the detail in its value.
     struct Problem {
@@ -92,45 +109,56 @@ private:
         std::uint32_t what : 4;
         std::uint32_t index : 28;  // the section's, where it is a section's
     };
+    // Where a name's text lies: in the string table at tableOffset, or in place.
+    struct NameRef {
+        std::string_view text;
+        bool inTable = false;
+        std::uint64_t tableOffset = 0;
+    };
 
-    std::int32_t SectionNumberOf(std::uint32_t record) const;
+    // The records, read in place.
+    std::span<const unsigned char> File() const { return file_.span(); }
+    bool BigObj() const { return kind_ == ObjectKind::BigObj; }
+    RecordView Header() const { return {File(), 0}; }
+    std::span<const RecordField> HeaderFields() const;
+    SectionHeaderView Section(std::uint32_t section) const { return {File(), SectionOffset(section)}; }
+    SymbolView Symbol(std::uint32_t record) const { return {File(), SymbolOffset(record), BigObj()}; }
+    std::span<const RecordField> SymbolFields() const { return SymbolView::Fields(BigObj()); }
+    RelocationRecordView Relocation(std::uint32_t section, std::uint32_t index) const;
+    LineNumberFunctionView LineNumber(std::uint32_t section, std::uint32_t index) const;
+    std::uint64_t SectionOffset(std::uint32_t section) const;
+    std::uint64_t SymbolOffset(std::uint32_t record) const;
+
+    std::int32_t SectionNumberOf(std::uint32_t record) const { return Symbol(record).SectionNumber(); }
     std::uint32_t SymbolOwner(std::uint32_t record) const;
+    bool IsPrimary(std::uint32_t record) const { return SymbolOwner(record) == record; }
     std::uint32_t AuxCount(std::uint32_t primary) const;
     bool HasRawData(std::uint32_t section) const;
+    bool IsDataSection(std::uint32_t section) const;
     std::uint32_t RelocationCount(std::uint32_t section) const;
     std::uint32_t LineNumberCount(std::uint32_t section) const;
     AuxKind AuxOf(std::uint32_t record) const;  // None for a primary record
-    std::string SectionName(std::uint32_t section) const { return std::string(SectionNameView(section)); }
-    std::string SymbolName(std::uint32_t record) const { return std::string(SymbolNameView(record)); }
-    // The same names as views of the file's bytes.
-    std::string_view SectionNameView(std::uint32_t section) const;
-    std::string_view SymbolNameView(std::uint32_t record) const;
+    // A section's name and a symbol's, from the string table where they are there.
+    NameRef SectionNameOf(std::uint32_t section) const;
+    NameRef SymbolNameOf(std::uint32_t record) const;
+    std::string_view SectionNameView(std::uint32_t section) const { return SectionNameOf(section).text; }
+    std::string_view SymbolNameView(std::uint32_t record) const { return SymbolNameOf(record).text; }
     std::string_view StringAt(std::uint64_t offset, bool& valid) const;
     // The bytes of an 8-byte name field up to its first zero, as far as the file holds them.
     std::string_view ShortNameAt(std::uint64_t offset) const;
-    std::uint64_t SectionOffset(std::uint32_t section) const;
-    std::uint64_t SymbolOffset(std::uint32_t record) const;
-    std::uint32_t U8(std::uint64_t offset) const;
-    std::uint32_t U16(std::uint64_t offset) const;
-    std::uint32_t U32(std::uint64_t offset) const;
-    std::string RecordSummary(std::uint32_t record) const;
-    // A symbol's name field: the name and, in brackets, what it demangles to ("" for nothing).
-    static void AppendNameValue(std::string_view name, const std::string& demangled, std::string& out);
-    std::string SectionNumberValue(std::int32_t number) const;
-    std::string SymbolIndexValue(std::uint32_t index) const;
     Id SymbolNode(std::uint32_t record) const;
     Id SectionNode(std::int64_t number) const;
     Id StringNode(std::uint64_t tableOffset) const;
-    std::uint32_t HeaderFieldCount() const;
     void FindProblems();
+    void SortClaims();  // then the bytes no claim holds and the overlaps
     void AddClaim(std::uint64_t first, std::uint64_t length, std::uint8_t what, std::uint32_t index);
     void AddProblem(std::uint8_t code, std::uint64_t first, std::uint64_t length, std::uint32_t a = 0,
                     std::uint32_t b = 0);
 
-    std::span<const unsigned char> file_;
+    platform::SharedBytes file_;
     ObjectKind kind_ = ObjectKind::Coff;
-    std::uint32_t headerSize_ = 20;
-    std::uint32_t symbolSize_ = 18;
+    std::uint32_t headerSize_ = FileHeader::kSize;
+    std::uint32_t symbolSize_ = SymbolRecord::kSize;
     std::uint32_t numberOfSections_ = 0;   // as the header announces
     std::uint32_t numberOfSymbols_ = 0;
     std::uint32_t symbolTable_ = 0;
@@ -147,7 +175,7 @@ private:
     std::uint64_t stringTable_ = 0;            // offset of the size field
     std::uint32_t stringTableLength_ = 0;      // 0: no string table in the file
     std::vector<std::uint32_t> strings_;       // file offset of each string
-    std::vector<Top> tops_;
+    std::vector<NodeKind> tops_;
     std::vector<platform::ByteRange> unclaimed_;
     std::vector<Problem> problems_;
     std::uint64_t problemsLeftOut_ = 0;        // past the most that are listed
@@ -155,10 +183,9 @@ private:
 
     // A bit per byte of the string table for the names that start there: the name holds a byte
     // its texts show otherwise than as itself (a control character, a backslash, a byte from 0x80
-    // on); it may be decorated (its first bytes are, for MayDemangle). Made when first asked for: what
-    // the filter needs of every name, whatever its text.
+    // on). Made when first asked for: what the filter needs of every name, whatever its text.
     struct TableBytes {
-        std::vector<std::uint64_t> unusual, decorated;
+        std::vector<std::uint64_t> unusual;
     };
     const TableBytes& StringTableBytes() const;
     mutable std::once_flag tableBytesMade_;

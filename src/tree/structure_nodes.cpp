@@ -70,7 +70,7 @@ std::vector<StructureNode> BuildStructureNodes(const StructureModel& model) {
 }
 
 std::vector<StructureNode> BuildStructureNodes(const CoffImage& image) {
-    return BuildStructureNodes(StructureModel(image.Bytes()));
+    return BuildStructureNodes(StructureModel(image.Shared()));
 }
 
 std::vector<DisplayedNode> DisplayOrder(const std::vector<StructureNode>& nodes) {

@@ -1,5 +1,6 @@
 // The value decoders: every enumeration and flag set, names, demangling and the record tables.
 #include "model/decode.h"
+#include "model/records.h"
 
 #include <gtest/gtest.h>
 

@@ -23,6 +23,9 @@ std::span<const unsigned char> Span(const std::string& bytes) {
     return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
+// The bytes as the model holds them: a copy of its own.
+platform::SharedBytes Held(const std::string& bytes) { return platform::SharedBytes::Copy(Span(bytes)); }
+
 void Put32(std::string& s, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
 }
@@ -192,7 +195,7 @@ bool Reference(const StructureModel& m, Id node, const std::string& needle) {
 // is never passed over.
 TEST(StructureMatcher, AnswersAsTheTextsOnEveryNode) {
     for (const Object& object : Objects()) {
-        const StructureModel m(Span(object.bytes));
+        const StructureModel m(Held(object.bytes));
         std::vector<Id> nodes;
         m.Walk([&](Id id, int) { nodes.push_back(id); });
         std::unordered_map<Id, std::size_t> at;
@@ -263,7 +266,7 @@ TEST(StructureMatcher, FiltersAsTheTexts) {
     if (std::filesystem::exists(generated))
         objects.push_back({{"many_relocs.obj", ReadFileBytes(generated)}, {"addr64", "70001 "}});
     for (const auto& [object, needles] : objects) {
-        auto m = std::make_shared<const StructureModel>(Span(object.bytes));
+        auto m = std::make_shared<const StructureModel>(Held(object.bytes));
         for (const char* text : needles) {
             SCOPED_TRACE(object.name + " / " + text);
             for (std::size_t most : {FilteredSource::kMaxMatches, std::size_t{7}}) {

@@ -24,6 +24,9 @@ std::span<const unsigned char> Span(const std::string& bytes) {
     return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
+// The bytes as the model holds them: a copy of its own.
+platform::SharedBytes Held(const std::string& bytes) { return platform::SharedBytes::Copy(Span(bytes)); }
+
 // Every object file of the fixtures, committed and made by the build, by path.
 std::vector<std::string> FixturePaths() {
     std::vector<std::string> paths;
@@ -74,7 +77,7 @@ TEST(StructureModelTest, EveryFixtureIsCoveredByteForByte) {
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const std::string bytes = ReadFileBytes(path);
-        const StructureModel m(Span(bytes));
+        const StructureModel m(Held(bytes));
         std::vector<char> covered(bytes.size(), 0);
         std::vector<int> deepest(bytes.size(), -1);
         WalkChecked(m, [&](Id id, int depth, bool aside) {
@@ -177,7 +180,7 @@ TEST(StructureModelTest, RecordCounts) {
         for (std::size_t i = 0; i < row.sectionsInFile; ++i) b.Section(".s");
         std::string bytes = b.NumberOfSections(row.announcedSections).PointerToSymbolTable(0).NumberOfSymbols(0).Bytes();
         bytes.resize(20 + 40 * row.sectionsInFile);
-        const StructureModel m(Span(bytes));
+        const StructureModel m(Held(bytes));
         EXPECT_EQ(m.ChildCount(Top(m, "Section Table")), row.expectedSections);
     }
     struct SymbolRow {
@@ -196,7 +199,7 @@ TEST(StructureModelTest, RecordCounts) {
         if (row.pointer) b.PointerToSymbolTable(row.pointer);
         std::string bytes = b.Bytes();
         bytes.resize(20 + 18 * row.inFile);
-        const StructureModel m(Span(bytes));
+        const StructureModel m(Held(bytes));
         EXPECT_EQ(m.SymbolRecordCount(), row.expected);
         EXPECT_EQ(m.ChildCount(Top(m, "Symbol Table")), row.expected);  // no auxiliary records here
     }
@@ -235,7 +238,7 @@ TEST(StructureModelTest, NamesAuxKindsRelocationsAndLinks) {
     Put16(c.bytes, c.Section(0) + 32, 1);
     Put32(c.bytes, c.Section(0) + 36, 0x60000020);
 
-    const StructureModel m(Span(c.bytes));
+    const StructureModel m(Held(c.bytes));
     EXPECT_EQ(m.ProblemCount(), 0u) << m.RawLabel(m.Child(Top(m, "Problems"), 0));
     const Id symbols = Top(m, "Symbol Table");
     ASSERT_EQ(m.ChildCount(symbols), 3u);  // records 0, 1 (with its aux record 2), 3
@@ -331,7 +334,7 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
         SCOPED_TRACE(row.what);
         Coff c({".text", ".data"}, {"a", "b", "c"});
         row.damage(c);
-        const StructureModel m(Span(c.bytes));
+        const StructureModel m(Held(c.bytes));
         const Id problems = Top(m, "Problems");
         ASSERT_NE(problems, Id{});
         std::vector<ByteRange> ranges;  // of the problems with that label
@@ -359,7 +362,7 @@ TEST(StructureModelTest, ProblemsPastTheMostListedAreCounted) {
     Put32(c.bytes, c.Section(0) + 24, c.Append(relocs));
     Put16(c.bytes, c.Section(0) + 32, 0xFFFF);
     Put32(c.bytes, c.Section(0) + 36, 0x01000000);  // LNK_NRELOC_OVFL
-    const StructureModel m(Span(c.bytes));
+    const StructureModel m(Held(c.bytes));
     ASSERT_EQ(m.ProblemCount(), 100001u);
     const Id last = m.Child(Top(m, "Problems"), 100000);
     EXPECT_EQ(m.Label(last), "更多问题未列出");
@@ -391,7 +394,7 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     Put32(big, sym + 32, 0xFFFFFFFE);  // DEBUG
     big += std::string("\x04\0\0\0", 4);
 
-    const StructureModel m(Span(big));
+    const StructureModel m(Held(big));
     EXPECT_EQ(m.Kind(), ObjectKind::BigObj);
     const Id header = m.Child(Id{}, 0);
     EXPECT_EQ(m.RawLabel(header), "Big-Obj Header");
@@ -417,7 +420,7 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     Put16(imp, 16, 7);
     Put16(imp, 18, 0x000C);  // CODE, NAME_UNDECORATE
     imp += names;
-    const StructureModel i(Span(imp));
+    const StructureModel i(Held(imp));
     EXPECT_EQ(i.Kind(), ObjectKind::Import);
     ASSERT_EQ(i.ChildCount(Id{}), 2u);
     EXPECT_EQ(i.RawLabel(i.Child(Id{}, 0)), "Import Header");
@@ -433,7 +436,7 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
 
     // Cut inside its header: the names are empty where the header would end, and it says so.
     const std::string cut = imp.substr(0, 10);
-    const StructureModel c(Span(cut));
+    const StructureModel c(Held(cut));
     const Id cutData = c.Child(Id{}, 1);
     EXPECT_EQ(c.Range(c.Child(cutData, 0)), (ByteRange{20, 0}));
     EXPECT_EQ(c.Range(c.Child(cutData, 1)), (ByteRange{20, 0}));

@@ -9,6 +9,7 @@
 #include "../model/coff_builder.h"
 #include "model/coff_image.h"
 #include "model/decode.h"
+#include "model/records.h"
 #include "model/field_tables.h"
 #include "model/loader.h"
 

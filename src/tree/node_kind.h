@@ -1,0 +1,44 @@
+// The kinds of node in an object file's structure tree, and how a node's id packs its kind and place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/tree_source.h"
+
+// One kind per row of the node table (structure_rows.h), which must have a row for each.
+enum class NodeKind : std::uint8_t {
+    Root,
+    Header, HeaderField,                               // the file's header and its fields
+    SectionTable, Section, SectionField,               // the section headers
+    SymbolTable, Symbol, SymbolField, AuxKind, AuxField,  // the symbol records, auxiliary ones by kind
+    ImportData, ImportName,                            // a short import object's names
+    SectionData, DataSection, RawData,                 // each section's contents, relocations, lines
+    Relocations, Relocation, RelocationField,
+    LineNumbers, LineNumber, LineNumberField,
+    StringTable, StringSize, String,
+    UnclaimedBytes, Unclaimed,                         // bytes no structure claims
+    Problems, Problem,                                 // what is wrong with the file
+    kCount
+};
+inline constexpr std::size_t kNodeKindCount = static_cast<std::size_t>(NodeKind::kCount);
+
+namespace node_id {
+
+using Id = platform::TreeSource::Id;
+
+// An id: the node kind in bits 58-63, a section index in bits 32-57, a record, relocation,
+// string or entry index in bits 4-31 and a field index in bits 0-3. Every index fits: a file
+// below 2 GiB holds fewer than 2^26 section headers and 2^28 records of any kind.
+static_assert(kNodeKindCount <= 64);
+constexpr Id Make(NodeKind kind, std::uint64_t a = 0, std::uint64_t b = 0, std::uint64_t f = 0) {
+    return (Id(kind) << 58) | ((a & 0x3FFFFFF) << 32) | ((b & 0xFFFFFFF) << 4) | (f & 0xF);
+}
+constexpr NodeKind KindOf(Id id) { return static_cast<NodeKind>(id >> 58); }
+constexpr std::uint32_t A(Id id) { return static_cast<std::uint32_t>((id >> 32) & 0x3FFFFFF); }
+constexpr std::uint32_t B(Id id) { return static_cast<std::uint32_t>((id >> 4) & 0xFFFFFFF); }
+constexpr std::uint32_t F(Id id) { return static_cast<std::uint32_t>(id & 0xF); }
+// The most index bits B holds.
+inline constexpr std::uint32_t kMaxIndex = 0xFFFFFFF;
+
+}  // namespace node_id

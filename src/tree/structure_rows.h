@@ -1,0 +1,939 @@
+// The node table of the structure model: one row per node kind (Node<kind>), each saying the
+// node's parent, children, place, range, label, value and link. Labels and values are lists of
+// pieces told to a sink: TextSink writes them out; the filter's sink asks each piece whether it
+// can hold a text, so that no format is written twice. A kind without a row does not compile.
+//
+// A sink has these pieces:
+//   Fixed(text)                   words of ours with static storage (UTF-8): labels, units, joints
+//   Raw(bytes)                    file bytes as a label shows them (code page 936)
+//   Escaped(bytes)                file text as a value shows it (EscapeLabel)
+//   TableName(offset, text, esc)  a name in the string table at offset, raw or escaped
+//   Decimal(v)                    an unsigned number
+//   Value(kind, bytes)            a field's value text (ValueText)
+//   SectionNumber(n)              SectionNumberText
+//   Demangled(record, name, open, close)  open + what the name demangles to + close, or nothing
+//   Memo(slot, key, pieces)       pieces that depend on key alone
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <string>
+#include <string_view>
+
+#include "model/number_text.h"
+#include "model/records.h"
+#include "platform/text.h"
+#include "tree/node_kind.h"
+#include "tree/structure_model.h"
+
+// Pieces that depend on one number alone, which a sink may keep.
+enum class MemoSlot : std::uint8_t { SectionValue, kCount };
+
+// The sink that makes a node's text.
+class TextSink {
+public:
+    // label: the text is a raw label (code page 936), where our words are converted.
+    TextSink(std::string& out, bool label, std::uint16_t machine) : out_(out), label_(label), machine_(machine) {}
+    void Fixed(std::string_view text) {
+        if (label_ && !platform::IsAscii(text)) out_ += platform::Utf8ToCp936(std::string(text));
+        else out_ += text;
+    }
+    void Raw(std::string_view bytes) { out_ += bytes; }
+    void Escaped(std::string_view bytes) { out_ += EscapeLabel(bytes); }
+    void TableName(std::uint64_t, std::string_view text, bool escaped) { escaped ? Escaped(text) : Raw(text); }
+    void Decimal(std::uint64_t v) { out_ += NumberText::Decimal(v).view(); }
+    void Value(ValueKind kind, std::span<const unsigned char> bytes) { out_ += ValueText(kind, bytes, machine_); }
+    void SectionNumber(std::int32_t n) { out_ += SectionNumberText(n); }
+    void Demangled(std::uint32_t, std::string_view name, std::string_view open, std::string_view close) {
+        const std::string demangled = Demangle(name);
+        if (demangled.empty()) return;
+        out_ += open;
+        out_ += demangled;
+        out_ += close;
+    }
+    template <class Pieces>
+    void Memo(MemoSlot, std::uint32_t, Pieces&& pieces) {
+        pieces(*this);
+    }
+
+private:
+    std::string& out_;
+    bool label_;
+    std::uint16_t machine_;
+};
+
+// Where a field node's record lies and how its fields read.
+struct FieldPlace {
+    RecordView record;
+    std::span<const RecordField> fields;
+    std::uint32_t size;   // the record's size
+    std::uint32_t index;  // the section's, or the symbol record's
+    bool roles;           // whether the fields' roles apply (not to a symbol's fields laid over an auxiliary record)
+};
+
+// What the rows share: ranges, names, numbers with what they name, fields by their roles.
+struct Rows {
+    using M = StructureModel;
+    using Id = platform::TreeSource::Id;
+    static constexpr Id kRoot = platform::TreeSource::kRoot;
+
+    static platform::ByteRange MakeRange(std::uint64_t first, std::uint64_t length) {
+        constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
+        return {static_cast<std::uint32_t>(std::min(first, kMax32)), static_cast<std::uint32_t>(std::min(length, kMax32))};
+    }
+    static Id Top(NodeKind kind) { return node_id::Make(kind); }
+    static std::uint32_t TopRow(const M& m, NodeKind kind) {
+        return static_cast<std::uint32_t>(std::find(m.tops_.begin(), m.tops_.end(), kind) - m.tops_.begin());
+    }
+
+    // A name as a label (raw) or a value (escaped) shows it.
+    template <class S>
+    static void Name(S& s, const M::NameRef& name, bool escaped) {
+        if (name.inTable) s.TableName(name.tableOffset, name.text, escaped);
+        else if (escaped) s.Escaped(name.text);
+        else s.Raw(name.text);
+    }
+    // "3 (.text)": a section number and, where it names a shown section, its name.
+    template <class S>
+    static void SectionNumberValue(const M& m, S& s, std::int32_t number) {
+        if (number <= 0 || static_cast<std::uint32_t>(number) > m.sections_) return s.SectionNumber(number);
+        s.Memo(MemoSlot::SectionValue, static_cast<std::uint32_t>(number), [&m, number](auto& sink) {
+            sink.SectionNumber(number);
+            sink.Fixed(" (");
+            Name(sink, m.SectionNameOf(static_cast<std::uint32_t>(number) - 1), true);
+            sink.Fixed(")");
+        });
+    }
+    // "7 (name)": a symbol index and, where it names a shown record, the record's name.
+    template <class S>
+    static void SymbolIndexValue(const M& m, S& s, std::uint32_t index) {
+        s.Decimal(index);
+        if (index >= m.symbols_) return;
+        s.Fixed(" (");
+        Name(s, m.SymbolNameOf(index), true);
+        s.Fixed(")");
+    }
+    // A primary symbol's name and, in brackets, what it demangles to.
+    template <class S>
+    static void NameWithDemangled(const M& m, S& s, std::uint32_t record) {
+        const M::NameRef name = m.SymbolNameOf(record);
+        Name(s, name, true);
+        s.Demangled(record, name.text, " (", ")");
+    }
+
+    // A field's value: by its role where roles apply, else as its kind reads.
+    template <class S>
+    static void FieldValue(const M& m, S& s, const FieldPlace& place, std::uint32_t index) {
+        const RecordField& f = place.fields[index];
+        if (place.roles) {
+            switch (f.role) {
+            case FieldRole::SectionName: return Name(s, m.SectionNameOf(place.index), true);
+            case FieldRole::SymbolName: return NameWithDemangled(m, s, place.index);
+            case FieldRole::SectionNumber: return SectionNumberValue(m, s, place.record.Signed(f.offset, f.size));
+            case FieldRole::AssociatedSection: {
+                // 0 here names no section (a section that is not a COMDAT's associate).
+                const std::int32_t number = AuxSectionNumber(place.record, m.BigObj());
+                if (number > 0) return SectionNumberValue(m, s, number);
+                return s.Decimal(static_cast<std::uint32_t>(number));
+            }
+            case FieldRole::SymbolIndex: return SymbolIndexValue(m, s, place.record.Unsigned(f.offset, f.size));
+            case FieldRole::OptionalSymbolIndex: {
+                const std::uint32_t v = place.record.Unsigned(f.offset, f.size);
+                return v == 0 ? s.Decimal(0) : SymbolIndexValue(m, s, v);
+            }
+            default: break;
+            }
+        }
+        const RecordBytes bytes(place.record, place.size);
+        s.Value(f.kind, bytes.span().subspan(f.offset, f.size));
+    }
+    // Where a field links by its role; kRoot for none.
+    static Id FieldLink(const M& m, const FieldPlace& place, std::uint32_t index) {
+        if (!place.roles) return kRoot;
+        const RecordField& f = place.fields[index];
+        switch (f.role) {
+        case FieldRole::None: return kRoot;
+        case FieldRole::SectionName: {
+            const SectionNameRef ref = ParseSectionName(place.record.Bytes(f));
+            return ref.inStringTable && ref.valid ? m.StringNode(ref.offset) : kRoot;
+        }
+        case FieldRole::SymbolName: {
+            const SymbolView symbol = m.Symbol(place.index);
+            return symbol.HasLongName() ? m.StringNode(symbol.LongNameOffset()) : kRoot;
+        }
+        case FieldRole::SectionNumber: return m.SectionNode(place.record.Signed(f.offset, f.size));
+        case FieldRole::AssociatedSection:
+        case FieldRole::AssociatedSectionHigh: return m.SectionNode(AuxSectionNumber(place.record, m.BigObj()));
+        case FieldRole::SymbolIndex: return m.SymbolNode(place.record.Unsigned(f.offset, f.size));
+        case FieldRole::OptionalSymbolIndex: {
+            const std::uint32_t v = place.record.Unsigned(f.offset, f.size);
+            return v ? m.SymbolNode(v) : kRoot;
+        }
+        case FieldRole::SymbolTable: return m.primaries_.empty() ? kRoot : Top(NodeKind::SymbolTable);
+        case FieldRole::RawData:
+            return m.IsDataSection(place.index) && m.HasRawData(place.index) ? node_id::Make(NodeKind::RawData, place.index) : kRoot;
+        case FieldRole::Relocations:
+            return m.IsDataSection(place.index) && m.RelocationCount(place.index) ? node_id::Make(NodeKind::Relocations, place.index)
+                                                                                   : kRoot;
+        case FieldRole::LineNumbers:
+            return m.IsDataSection(place.index) && m.LineNumberCount(place.index) ? node_id::Make(NodeKind::LineNumbers, place.index)
+                                                                                   : kRoot;
+        }
+        return kRoot;
+    }
+    static platform::ByteRange FieldRange(const FieldPlace& place, std::uint32_t index) {
+        const RecordField& f = place.fields[index];
+        return MakeRange(place.record.Offset() + f.offset, f.size);
+    }
+};
+
+// ---- Building blocks of rows ----------------------------------------------------------------
+
+// A node with no children, value or link.
+struct Leaf : Rows {
+    static std::uint32_t ChildCount(const M&, Id) { return 0; }
+    static Id Child(const M&, Id, std::uint32_t) { return kRoot; }
+    template <class S>
+    static void Value(const M&, Id, S&) {}
+    static Id Link(const M&, Id) { return kRoot; }
+};
+
+// A top-level node: its place is its place among the tops.
+struct TopNode : Rows {
+    static Id Parent(const M&, Id) { return kRoot; }
+    static std::uint32_t Row(const M& m, Id node) { return TopRow(m, node_id::KindOf(node)); }
+    static Id Link(const M&, Id) { return kRoot; }
+};
+
+// A field of a record: Row::Of(m, id) tells where the record is and how it reads.
+template <class Place>
+struct FieldNode : Leaf {
+    static std::uint32_t Row(const M&, Id node) { return node_id::F(node); }
+    static platform::ByteRange Range(const M& m, Id node) { return FieldRange(Place::Of(m, node), node_id::F(node)); }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) {
+        s.Fixed(Place::Of(m, node).fields[node_id::F(node)].label);
+    }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        FieldValue(m, s, Place::Of(m, node), node_id::F(node));
+    }
+    static Id Link(const M& m, Id node) { return FieldLink(m, Place::Of(m, node), node_id::F(node)); }
+};
+
+template <NodeKind K>
+struct Node;  // one row per kind, below
+
+// ---- The rows ------------------------------------------------------------------------------
+
+template <>
+struct Node<NodeKind::Root> : Leaf {
+    static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.tops_.size()); }
+    static Id Child(const M& m, Id, std::uint32_t row) { return Top(m.tops_[row]); }
+    static Id Parent(const M&, Id) { return kRoot; }
+    static std::uint32_t Row(const M&, Id) { return 0; }
+    static platform::ByteRange Range(const M&, Id) { return {}; }
+    template <class S>
+    static void Label(const M&, Id, S&) {}
+};
+
+template <>
+struct Node<NodeKind::HeaderField> : FieldNode<Node<NodeKind::HeaderField>> {
+    static FieldPlace Of(const M& m, Id) { return {m.Header(), m.HeaderFields(), m.headerSize_, 0, true}; }
+    static Id Parent(const M&, Id) { return Top(NodeKind::Header); }
+};
+
+template <>
+struct Node<NodeKind::Header> : TopNode {
+    static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.HeaderFields().size()); }
+    static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::HeaderField, 0, 0, row); }
+    static platform::ByteRange Range(const M& m, Id) { return MakeRange(0, m.headerSize_); }
+    template <class S>
+    static void Label(const M& m, Id, S& s) {
+        switch (m.kind_) {
+        case ObjectKind::Coff: return s.Fixed("COFF Header");
+        case ObjectKind::BigObj: return s.Fixed("Big-Obj Header");
+        case ObjectKind::Import: return s.Fixed("Import Header");
+        case ObjectKind::OtherAnonymous: return s.Fixed("Anonymous Object Header");
+        }
+    }
+    // The machine; for an import object also its type.
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        const FieldPlace header = Node<NodeKind::HeaderField>::Of(m, 0);
+        FieldValue(m, s, header, m.kind_ == ObjectKind::Coff ? std::uint32_t{FileHeader::Machine} : std::uint32_t{BigObjHeader::Machine});
+        if (m.kind_ != ObjectKind::Import) return;
+        s.Fixed(", ");
+        FieldValue(m, s, header, ImportHeader::Type);
+    }
+};
+template <>
+struct Node<NodeKind::SectionTable> : TopNode {
+    static std::uint32_t ChildCount(const M& m, Id) { return m.sections_; }
+    static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Section, row); }
+    static platform::ByteRange Range(const M& m, Id) {
+        return MakeRange(m.headerSize_, std::uint64_t{m.numberOfSections_} * SectionHeaderRecord::kSize);
+    }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("Section Table"); }
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        s.Decimal(m.sections_);
+        s.Fixed(" 个节");
+    }
+};
+
+template <>
+struct Node<NodeKind::Section> : Rows {
+    static std::uint32_t ChildCount(const M&, Id) { return SectionHeaderRecord::kFieldCount; }
+    static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::SectionField, node_id::A(node), 0, row); }
+    static Id Parent(const M&, Id) { return Top(NodeKind::SectionTable); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::A(node); }
+    static platform::ByteRange Range(const M& m, Id node) { return MakeRange(m.SectionOffset(node_id::A(node)), SectionHeaderRecord::kSize); }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) { s.Raw(m.ShortNameAt(m.SectionOffset(node_id::A(node)))); }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) { Name(s, m.SectionNameOf(node_id::A(node)), true); }
+    static Id Link(const M&, Id) { return kRoot; }
+};
+
+template <>
+struct Node<NodeKind::SectionField> : FieldNode<Node<NodeKind::SectionField>> {
+    static FieldPlace Of(const M& m, Id node) {
+        const std::uint32_t s = node_id::A(node);
+        return {m.Section(s), SectionHeaderRecord::kFields, SectionHeaderRecord::kSize, s, true};
+    }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Section, node_id::A(node)); }
+};
+
+template <>
+struct Node<NodeKind::SymbolTable> : TopNode {
+    static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.primaries_.size()); }
+    static Id Child(const M& m, Id, std::uint32_t row) { return node_id::Make(NodeKind::Symbol, 0, m.primaries_[row]); }
+    static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.symbolTable_, std::uint64_t{m.numberOfSymbols_} * m.symbolSize_); }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("Symbol Table"); }
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        s.Decimal(m.symbols_);
+        s.Fixed(" 条记录");
+    }
+};
+
+// A symbol record: a primary one under the table, holding its auxiliary records (first) and its
+// fields; an auxiliary one holds the same fields laid over its bytes, then its kind's node.
+template <>
+struct Node<NodeKind::Symbol> : Rows {
+    static std::uint32_t ChildCount(const M& m, Id node) {
+        const std::uint32_t r = node_id::B(node);
+        if (m.IsPrimary(r)) return m.AuxCount(r) + SymbolRecord::kFieldCount;
+        return SymbolRecord::kFieldCount + (m.AuxOf(r) != AuxKind::None ? 1 : 0);
+    }
+    static Id Child(const M& m, Id node, std::uint32_t row) {
+        const std::uint32_t r = node_id::B(node);
+        if (m.IsPrimary(r)) {
+            const std::uint32_t aux = m.AuxCount(r);
+            return row < aux ? node_id::Make(NodeKind::Symbol, 0, r + 1 + row) : node_id::Make(NodeKind::SymbolField, 0, r, row - aux);
+        }
+        return row < SymbolRecord::kFieldCount ? node_id::Make(NodeKind::SymbolField, 0, r, row) : node_id::Make(NodeKind::AuxKind, 0, r);
+    }
+    static Id Parent(const M& m, Id node) {
+        const std::uint32_t r = node_id::B(node), owner = m.SymbolOwner(r);
+        return owner == r ? Top(NodeKind::SymbolTable) : node_id::Make(NodeKind::Symbol, 0, owner);
+    }
+    static std::uint32_t Row(const M& m, Id node) {
+        const std::uint32_t r = node_id::B(node), owner = m.SymbolOwner(r);
+        if (owner != r) return r - owner - 1;
+        // Its place among the primary records: those before it, all records but the auxiliary ones.
+        const std::uint64_t below = m.auxiliary_[r / 64] & ((std::uint64_t{1} << (r % 64)) - 1);
+        return r - m.auxBefore_[r / 64] - static_cast<std::uint32_t>(std::popcount(below));
+    }
+    static platform::ByteRange Range(const M& m, Id node) { return MakeRange(m.SymbolOffset(node_id::B(node)), m.symbolSize_); }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) {
+        const std::uint32_t r = node_id::B(node);
+        if (!m.IsPrimary(r)) s.Fixed("(*)");  // shown by its own first bytes, whatever they mean
+        s.Raw(m.ShortNameAt(m.SymbolOffset(r)));
+    }
+    // A primary record: its name, its section and its storage class; an auxiliary one: its kind.
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const std::uint32_t r = node_id::B(node);
+        if (!m.IsPrimary(r)) return s.Fixed(AuxKindLabel(m.AuxOf(r)));
+        const SymbolView symbol = m.Symbol(r);
+        Name(s, m.SymbolNameOf(r), true);
+        s.Fixed(", ");
+        SectionNumberValue(m, s, symbol.SectionNumber());
+        s.Fixed(", ");
+        const auto storageClass = static_cast<std::uint8_t>(symbol.StorageClass());
+        s.Value(ValueKind::StorageClass, {&storageClass, 1});
+    }
+    static Id Link(const M& m, Id node) {
+        const std::uint32_t r = node_id::B(node);
+        return m.IsPrimary(r) ? m.SectionNode(m.SectionNumberOf(r)) : kRoot;
+    }
+};
+
+template <>
+struct Node<NodeKind::SymbolField> : FieldNode<Node<NodeKind::SymbolField>> {
+    static FieldPlace Of(const M& m, Id node) {
+        const std::uint32_t r = node_id::B(node);
+        return {m.Symbol(r).View(), m.SymbolFields(), m.symbolSize_, r, m.IsPrimary(r)};
+    }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Symbol, 0, node_id::B(node)); }
+    static std::uint32_t Row(const M& m, Id node) {
+        const std::uint32_t r = node_id::B(node);
+        return (m.IsPrimary(r) ? m.AuxCount(r) : 0) + node_id::F(node);
+    }
+};
+
+
+// The kind of an auxiliary record, over its fields.
+template <>
+struct Node<NodeKind::AuxField> : FieldNode<Node<NodeKind::AuxField>> {
+    static FieldPlace Of(const M& m, Id node) {
+        const std::uint32_t r = node_id::B(node);
+        return {m.Symbol(r).View(), AuxFields(m.AuxOf(r), m.BigObj()), m.symbolSize_, r, true};
+    }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::AuxKind, 0, node_id::B(node)); }
+};
+
+template <>
+struct Node<NodeKind::AuxKind> : Rows {
+    static std::uint32_t ChildCount(const M& m, Id node) { return static_cast<std::uint32_t>(Node<NodeKind::AuxField>::Of(m, node).fields.size()); }
+    static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::AuxField, 0, node_id::B(node), row); }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Symbol, 0, node_id::B(node)); }
+    static std::uint32_t Row(const M&, Id) { return SymbolRecord::kFieldCount; }
+    static platform::ByteRange Range(const M& m, Id node) {
+        const FieldPlace place = Node<NodeKind::AuxField>::Of(m, node);
+        const RecordField& last = place.fields.back();
+        return MakeRange(place.record.Offset(), last.offset + last.size);
+    }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) { s.Fixed(AuxKindLabel(m.AuxOf(node_id::B(node)))); }
+    // A summary of the record's fields.
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const std::uint32_t r = node_id::B(node);
+        const RecordView record = m.Symbol(r).View();
+        switch (m.AuxOf(r)) {
+        case AuxKind::File: {
+            // The name runs over all of the owner's auxiliary records.
+            const std::uint32_t owner = m.SymbolOwner(r), n = m.AuxCount(owner);
+            std::string bytes;
+            for (std::uint32_t k = 0; k < n; ++k) {
+                const RecordBytes aux(m.Symbol(owner + 1 + k).View(), m.symbolSize_);
+                bytes.append(reinterpret_cast<const char*>(aux.bytes), aux.size);
+            }
+            return s.Escaped(std::string_view(bytes).substr(0, bytes.find('\0')));
+        }
+        case AuxKind::SectionDefinition: {
+            const AuxSectionDefinitionView aux(m.File(), record.Offset());
+            s.Fixed("Length ");
+            s.Decimal(aux.Length());
+            s.Fixed(", ");
+            s.Decimal(aux.NumberOfRelocations());
+            s.Fixed(" relocations");
+            const auto selection = static_cast<std::uint8_t>(aux.Selection());
+            if (!selection) return;
+            s.Fixed(", ");
+            s.Value(ValueKind::ComdatSelection, {&selection, 1});
+            if (selection != kComdatSelectAssociative) return;
+            s.Fixed(" ");
+            return SectionNumberValue(m, s, AuxSectionNumber(record, m.BigObj()));
+        }
+        case AuxKind::WeakExternal: {
+            const AuxWeakExternalView aux(m.File(), record.Offset());
+            SymbolIndexValue(m, s, aux.TagIndex());
+            s.Fixed(", ");
+            const RecordBytes bytes(aux, AuxWeakExternal::kSize);
+            const RecordField& f = AuxWeakExternal::kFields[AuxWeakExternal::Characteristics];
+            return s.Value(f.kind, bytes.span().subspan(f.offset, f.size));
+        }
+        case AuxKind::FunctionDefinition:
+            s.Fixed("TotalSize ");
+            return s.Decimal(AuxFunctionDefinitionView(m.File(), record.Offset()).TotalSize());
+        case AuxKind::BeginEndFunction:
+            s.Fixed("Linenumber ");
+            return s.Decimal(AuxBeginEndFunctionView(m.File(), record.Offset()).Linenumber());
+        case AuxKind::ClrToken: return SymbolIndexValue(m, s, AuxClrTokenView(m.File(), record.Offset()).SymbolTableIndex());
+        case AuxKind::None:
+        case AuxKind::kCount: return;
+        }
+    }
+    // Where the record's first field that names something links.
+    static Id Link(const M& m, Id node) {
+        const FieldPlace place = Node<NodeKind::AuxField>::Of(m, node);
+        for (std::uint32_t f = 0; f < place.fields.size(); ++f)
+            if (place.fields[f].role != FieldRole::None) return FieldLink(m, place, f);
+        return kRoot;
+    }
+};
+
+template <>
+struct Node<NodeKind::ImportData> : TopNode {
+    static std::uint32_t ChildCount(const M&, Id) { return 2; }
+    static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::ImportName, 0, 0, row); }
+    static platform::ByteRange Range(const M& m, Id) {
+        return MakeRange(m.headerSize_, ImportHeaderView(m.File(), 0).SizeOfData());
+    }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("Import Data"); }
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        s.Decimal(ImportHeaderView(m.File(), 0).SizeOfData());
+        s.Fixed(" 字节");
+    }
+};
+
+// The symbol name, then the DLL name, each up to its zero.
+template <>
+struct Node<NodeKind::ImportName> : Leaf {
+    static Id Parent(const M&, Id) { return Top(NodeKind::ImportData); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::F(node); }
+    static platform::ByteRange Range(const M& m, Id node) {
+        // A file cut inside its header has the names empty, where the header ends.
+        const std::uint64_t size = m.File().size();
+        const std::uint64_t end = std::max<std::uint64_t>(
+            std::min<std::uint64_t>(m.headerSize_ + std::uint64_t{ImportHeaderView(m.File(), 0).SizeOfData()}, size), m.headerSize_);
+        std::uint64_t first = m.headerSize_;
+        for (std::uint32_t k = 0;; ++k) {
+            std::uint64_t p = first;
+            while (p < end && m.File()[p] != 0) ++p;
+            const std::uint64_t next = p < end ? p + 1 : end;
+            if (k == node_id::F(node)) return MakeRange(first, next - first);
+            first = next;
+        }
+    }
+    template <class S>
+    static void Label(const M&, Id node, S& s) { s.Fixed(node_id::F(node) ? "DLL Name" : "Symbol Name"); }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const platform::ByteRange r = Range(m, node);
+        const std::string_view name = RecordView(m.File(), r.first).Bytes(0, r.length);
+        s.Escaped(name.substr(0, name.find('\0')));
+    }
+};
+
+template <>
+struct Node<NodeKind::SectionData> : TopNode {
+    static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.dataSections_.size()); }
+    static Id Child(const M& m, Id, std::uint32_t row) { return node_id::Make(NodeKind::DataSection, m.dataSections_[row]); }
+    // Its children lie apart, so it claims no bytes itself: it starts where the first does.
+    static platform::ByteRange Range(const M& m, Id node) { return MakeRange(m.Range(m.Child(node, 0)).first, 0); }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("Section Data"); }
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        s.Decimal(m.dataSections_.size());
+        s.Fixed(" 个节");
+    }
+};
+
+// A section's node under "Section Data": its contents, relocations and line numbers, those it has.
+template <>
+struct Node<NodeKind::DataSection> : Rows {
+    // The parts a section may have, in order.
+    static constexpr NodeKind kParts[] = {NodeKind::RawData, NodeKind::Relocations, NodeKind::LineNumbers};
+    static bool Has(const M& m, std::uint32_t s, NodeKind part) {
+        return part == NodeKind::RawData ? m.HasRawData(s) : part == NodeKind::Relocations ? m.RelocationCount(s) != 0 : m.LineNumberCount(s) != 0;
+    }
+    static std::uint32_t ChildCount(const M& m, Id node) {
+        return static_cast<std::uint32_t>(std::count_if(std::begin(kParts), std::end(kParts), [&](NodeKind p) { return Has(m, node_id::A(node), p); }));
+    }
+    static Id Child(const M& m, Id node, std::uint32_t row) {
+        for (NodeKind part : kParts)
+            if (Has(m, node_id::A(node), part) && row-- == 0) return node_id::Make(part, node_id::A(node));
+        return node_id::Make(NodeKind::LineNumbers, node_id::A(node));
+    }
+    static std::uint32_t PartRow(const M& m, Id part) {
+        std::uint32_t row = 0;
+        for (NodeKind p : kParts) {
+            if (p == node_id::KindOf(part)) return row;
+            if (Has(m, node_id::A(part), p)) ++row;
+        }
+        return 0;
+    }
+    static Id Parent(const M&, Id) { return Top(NodeKind::SectionData); }
+    static std::uint32_t Row(const M& m, Id node) {
+        return static_cast<std::uint32_t>(std::lower_bound(m.dataSections_.begin(), m.dataSections_.end(), node_id::A(node)) -
+                                          m.dataSections_.begin());
+    }
+    static platform::ByteRange Range(const M& m, Id node) {
+        const std::uint32_t s = node_id::A(node);
+        const SectionHeaderView h = m.Section(s);
+        if (!m.HasRawData(s)) return MakeRange(m.RelocationCount(s) ? h.PointerToRelocations() : h.PointerToLinenumbers(), 0);
+        return MakeRange(h.PointerToRawData(), h.SizeOfRawData());
+    }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) { Name(s, m.SectionNameOf(node_id::A(node)), false); }
+    // Several sections may share a name (COMDATs): the number tells them apart.
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const std::uint32_t section = node_id::A(node);
+        s.Fixed("节 ");
+        s.Decimal(std::uint64_t{section} + 1);
+        s.Fixed("，");
+        const RecordBytes bytes(m.Section(section), SectionHeaderRecord::kSize);
+        const RecordField& f = SectionHeaderRecord::kFields[SectionHeaderRecord::Characteristics];
+        s.Value(f.kind, bytes.span().subspan(f.offset, f.size));
+    }
+    static Id Link(const M& m, Id node) { return m.SectionNode(std::int64_t{node_id::A(node)} + 1); }
+};
+
+// A part of a section's node under "Section Data".
+struct SectionPart : Rows {
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::DataSection, node_id::A(node)); }
+    static std::uint32_t Row(const M& m, Id node) { return Node<NodeKind::DataSection>::PartRow(m, node); }
+    static Id Link(const M&, Id) { return kRoot; }
+};
+
+template <>
+struct Node<NodeKind::RawData> : SectionPart {
+    static std::uint32_t ChildCount(const M&, Id) { return 0; }
+    static Id Child(const M&, Id, std::uint32_t) { return kRoot; }
+    static platform::ByteRange Range(const M& m, Id node) {
+        const SectionHeaderView h = m.Section(node_id::A(node));
+        return MakeRange(h.PointerToRawData(), h.SizeOfRawData());
+    }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("Raw Data"); }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        s.Decimal(m.Section(node_id::A(node)).SizeOfRawData());
+        s.Fixed(" 字节");
+    }
+};
+
+template <>
+struct Node<NodeKind::Relocations> : SectionPart {
+    static std::uint32_t ChildCount(const M& m, Id node) { return m.RelocationCount(node_id::A(node)); }
+    static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::Relocation, node_id::A(node), row); }
+    static platform::ByteRange Range(const M& m, Id node) {
+        return MakeRange(m.Section(node_id::A(node)).PointerToRelocations(),
+                         std::uint64_t{m.RelocationCount(node_id::A(node))} * RelocationRecord::kSize);
+    }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("Relocations"); }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const std::uint32_t section = node_id::A(node);
+        s.Decimal(m.RelocationCount(section));
+        s.Fixed(" 个重定位");
+        if (!m.Section(section).RelocationsOverflow()) return;
+        s.Fixed("（NRELOC_OVFL：计数 ");
+        s.Decimal(m.Relocation(section, 0).VirtualAddress());
+        s.Fixed(" 取自第一个重定位）");
+    }
+};
+
+
+template <>
+struct Node<NodeKind::RelocationField> : FieldNode<Node<NodeKind::RelocationField>> {
+    static FieldPlace Of(const M& m, Id node) {
+        return {m.Relocation(node_id::A(node), node_id::B(node)), RelocationRecord::kFields, RelocationRecord::kSize,
+                node_id::B(node), true};
+    }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Relocation, node_id::A(node), node_id::B(node)); }
+};
+
+template <>
+struct Node<NodeKind::Relocation> : Rows {
+    static std::uint32_t ChildCount(const M&, Id) { return RelocationRecord::kFieldCount; }
+    static Id Child(const M&, Id node, std::uint32_t row) {
+        return node_id::Make(NodeKind::RelocationField, node_id::A(node), node_id::B(node), row);
+    }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Relocations, node_id::A(node)); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::B(node); }
+    static platform::ByteRange Range(const M& m, Id node) {
+        return MakeRange(m.Relocation(node_id::A(node), node_id::B(node)).Offset(), RelocationRecord::kSize);
+    }
+    template <class S>
+    static void Label(const M&, Id node, S& s) {
+        s.Fixed("Relocation ");
+        s.Decimal(node_id::B(node));
+    }
+    // Its address, type and symbol; the first record of an overflowing table is the count.
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const FieldPlace place = Node<NodeKind::RelocationField>::Of(m, node);
+        if (node_id::B(node) == 0 && m.Section(node_id::A(node)).RelocationsOverflow()) {
+            s.Fixed("重定位计数 ");
+            return s.Decimal(RelocationRecordView(m.File(), place.record.Offset()).VirtualAddress());
+        }
+        FieldValue(m, s, place, RelocationRecord::VirtualAddress);
+        s.Fixed(" ");
+        FieldValue(m, s, place, RelocationRecord::Type);
+        s.Fixed(" ");
+        FieldValue(m, s, place, RelocationRecord::SymbolTableIndex);
+    }
+    static Id Link(const M& m, Id node) { return FieldLink(m, Node<NodeKind::RelocationField>::Of(m, node), RelocationRecord::SymbolTableIndex); }
+};
+
+template <>
+struct Node<NodeKind::LineNumbers> : SectionPart {
+    static std::uint32_t ChildCount(const M& m, Id node) { return m.LineNumberCount(node_id::A(node)); }
+    static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::LineNumber, node_id::A(node), row); }
+    static platform::ByteRange Range(const M& m, Id node) {
+        return MakeRange(m.Section(node_id::A(node)).PointerToLinenumbers(),
+                         std::uint64_t{m.LineNumberCount(node_id::A(node))} * LineNumberFunction::kSize);
+    }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("Line Numbers"); }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        s.Decimal(m.LineNumberCount(node_id::A(node)));
+        s.Fixed(" 个行号");
+    }
+};
+
+
+template <>
+struct Node<NodeKind::LineNumberField> : FieldNode<Node<NodeKind::LineNumberField>> {
+    static FieldPlace Of(const M& m, Id node) {
+        const LineNumberFunctionView line = m.LineNumber(node_id::A(node), node_id::B(node));
+        const std::span<const RecordField> fields =
+            line.Linenumber() == 0 ? std::span<const RecordField>(LineNumberFunction::kFields) : LineNumberAddress::kFields;
+        return {line, fields, LineNumberFunction::kSize, node_id::B(node), true};
+    }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::LineNumber, node_id::A(node), node_id::B(node)); }
+};
+
+template <>
+struct Node<NodeKind::LineNumber> : Rows {
+    static std::uint32_t ChildCount(const M&, Id) { return LineNumberFunction::kFieldCount; }
+    static Id Child(const M&, Id node, std::uint32_t row) {
+        return node_id::Make(NodeKind::LineNumberField, node_id::A(node), node_id::B(node), row);
+    }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::LineNumbers, node_id::A(node)); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::B(node); }
+    static platform::ByteRange Range(const M& m, Id node) {
+        return MakeRange(m.LineNumber(node_id::A(node), node_id::B(node)).Offset(), LineNumberFunction::kSize);
+    }
+    template <class S>
+    static void Label(const M&, Id node, S& s) {
+        s.Fixed("Line Number ");
+        s.Decimal(node_id::B(node));
+    }
+    // A function's symbol, or the address and the line.
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const FieldPlace place = Node<NodeKind::LineNumberField>::Of(m, node);
+        FieldValue(m, s, place, 0);
+        const std::uint32_t line = LineNumberFunctionView(m.File(), place.record.Offset()).Linenumber();
+        if (line == 0) return;
+        s.Fixed(", line ");
+        s.Decimal(line);
+    }
+    static Id Link(const M& m, Id node) { return FieldLink(m, Node<NodeKind::LineNumberField>::Of(m, node), 0); }
+};
+
+template <>
+struct Node<NodeKind::StringTable> : TopNode {
+    static std::uint32_t ChildCount(const M& m, Id) { return 1 + static_cast<std::uint32_t>(m.strings_.size()); }
+    static Id Child(const M&, Id, std::uint32_t row) {
+        return row == 0 ? node_id::Make(NodeKind::StringSize) : node_id::Make(NodeKind::String, 0, row - 1);
+    }
+    static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.stringTable_, m.stringTableLength_); }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("String Table"); }
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        s.Decimal(m.strings_.size());
+        s.Fixed(" 个字符串，");
+        s.Decimal(m.stringTableLength_);
+        s.Fixed(" 字节");
+    }
+};
+
+template <>
+struct Node<NodeKind::StringSize> : FieldNode<Node<NodeKind::StringSize>> {
+    static FieldPlace Of(const M& m, Id) {
+        return {RecordView(m.File(), m.stringTable_), StringTableHeader::kFields, StringTableHeader::kSize, 0, true};
+    }
+    static Id Parent(const M&, Id) { return Top(NodeKind::StringTable); }
+};
+
+// One string of the table, up to its zero; its value is the offset names give for it.
+template <>
+struct Node<NodeKind::String> : Leaf {
+    static Id Parent(const M&, Id) { return Top(NodeKind::StringTable); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::B(node) + 1; }
+    static platform::ByteRange Range(const M& m, Id node) {
+        const std::uint32_t i = node_id::B(node);
+        const std::uint64_t first = m.strings_[i];
+        const std::uint64_t next = i + 1 < m.strings_.size() ? m.strings_[i + 1] : m.stringTable_ + m.stringTableLength_;
+        return MakeRange(first, next - first);
+    }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) {
+        const std::uint64_t offset = m.strings_[node_id::B(node)] - m.stringTable_;
+        bool valid;
+        s.TableName(offset, m.StringAt(offset, valid), false);
+    }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        s.Fixed("/");
+        s.Decimal(m.strings_[node_id::B(node)] - m.stringTable_);
+    }
+};
+
+template <>
+struct Node<NodeKind::UnclaimedBytes> : TopNode {
+    static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.unclaimed_.size()); }
+    static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Unclaimed, 0, row); }
+    static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.unclaimed_.front().first, 0); }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("Unclaimed Bytes"); }
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        std::uint64_t bytes = 0;
+        for (const platform::ByteRange& r : m.unclaimed_) bytes += r.length;
+        s.Decimal(m.unclaimed_.size());
+        s.Fixed(" 段，");
+        s.Decimal(bytes);
+        s.Fixed(" 字节");
+    }
+};
+
+template <>
+struct Node<NodeKind::Unclaimed> : Leaf {
+    static Id Parent(const M&, Id) { return Top(NodeKind::UnclaimedBytes); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::B(node); }
+    static platform::ByteRange Range(const M& m, Id node) { return m.unclaimed_[node_id::B(node)]; }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) {
+        const platform::ByteRange r = m.unclaimed_[node_id::B(node)];
+        const auto* p = m.File().data() + r.first;
+        if (r.End() == m.File().size() && node_id::B(node) + 1 == m.unclaimed_.size() && !m.claims_.empty()) s.Fixed("Trailing Data");
+        else if (std::all_of(p, p + r.length, [](unsigned char c) { return c == 0; })) s.Fixed("Padding");
+        else s.Fixed("Gap");
+    }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        s.Decimal(m.unclaimed_[node_id::B(node)].length);
+        s.Fixed(" 字节");
+    }
+};
+
+template <>
+struct Node<NodeKind::Problems> : TopNode {
+    static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.problems_.size()); }
+    static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Problem, 0, row); }
+    static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.problems_.front().range.first, 0); }
+    template <class S>
+    static void Label(const M&, Id, S& s) { s.Fixed("Problems"); }
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        s.Decimal(m.problems_.size());
+        s.Fixed(" 个问题");
+    }
+};
+
+
+template <>
+struct Node<NodeKind::Problem> : Leaf {
+    // What is wrong with the file, by code.
+    static constexpr std::string_view kTexts[StructureModel::kProblemCodeCount] = {
+        "可选头大小不为零",
+        "节表超出文件末尾",
+        "节数超出文件所能容纳的数量",
+        "符号表超出文件末尾",
+        "符号数超出文件所能容纳的数量",
+        "字符串表超出文件末尾",
+        "节数据超出文件末尾",
+        "重定位表超出文件末尾",
+        "行号表超出文件末尾",
+        "节名的字符串表偏移超出范围",
+        "符号名的字符串表偏移超出范围",
+        "节号超出节数",
+        "重定位的符号索引超出符号表",
+        "辅助记录数超出符号表",
+        "范围重叠",
+        "无法识别的对象格式",
+        "重定位计数无效",
+        "导入数据超出文件末尾",
+        "关联节号超出节数",
+        "文件头超出文件末尾",
+        "更多问题未列出",
+    };
+    static Id Parent(const M&, Id) { return Top(NodeKind::Problems); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::B(node); }
+    static platform::ByteRange Range(const M& m, Id node) { return m.problems_[node_id::B(node)].range; }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) { s.Fixed(kTexts[m.problems_[node_id::B(node)].code]); }
+    // The detail: the numbers, or the section or symbol at fault.
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const M::Problem& p = m.problems_[node_id::B(node)];
+        const auto section = [&] {
+            s.Fixed("节 ");
+            s.Decimal(std::uint64_t{p.a} + 1);
+            s.Fixed(" ");
+            Name(s, m.SectionNameOf(p.a), true);
+        };
+        switch (p.code) {
+        case M::kOptionalHeader:
+            s.Fixed("SizeOfOptionalHeader ");
+            s.Decimal(p.a);
+            return s.Fixed("；节表仍从偏移 20 读取");
+        case M::kSectionCountTooLarge:
+        case M::kSymbolCountTooLarge:
+            s.Fixed("声明 ");
+            s.Decimal(p.a);
+            s.Fixed("，显示 ");
+            return s.Decimal(p.b);
+        case M::kStringTablePastEnd:
+            s.Fixed("Size ");
+            s.Decimal(p.a);
+            s.Fixed("，文件长度 ");
+            return s.Decimal(m.File().size());
+        case M::kSectionDataPastEnd:
+        case M::kRelocationsPastEnd:
+        case M::kLineNumbersPastEnd:
+        case M::kBadSectionNameOffset:
+        case M::kRelocationCountInvalid: return section();
+        case M::kBadSymbolNameOffset:
+        case M::kBadSectionNumber:
+        case M::kAuxPastTable:
+        case M::kBadAssociatedSection:
+            s.Fixed("符号 ");
+            return s.Decimal(p.a);
+        case M::kBadRelocationSymbol:
+            section();
+            s.Fixed("，重定位 ");
+            s.Decimal(p.b);
+            s.Fixed("：索引 ");
+            return s.Decimal(RecordView(m.File(), p.range.first).Unsigned(0, 4));
+        case M::kMoreProblems:
+            s.Fixed("还有 ");
+            s.Decimal(p.a);
+            return s.Fixed(" 个");
+        case M::kOverlap:
+            Claim(s, m.claims_[p.a]);
+            s.Fixed(" / ");
+            return Claim(s, m.claims_[p.b]);
+        default: return;
+        }
+    }
+    // A claimed range by the labels of its nodes.
+    template <class S>
+    static void Claim(S& s, const M::ClaimedRange& claim) {
+        const auto part = [&](std::string_view what) {
+            s.Fixed("节 ");
+            s.Decimal(std::uint64_t{claim.index} + 1);
+            s.Fixed(what);
+        };
+        switch (claim.what) {
+        case M::kClaimHeader: return s.Fixed("Header");
+        case M::kClaimSectionTable: return s.Fixed("Section Table");
+        case M::kClaimSymbolTable: return s.Fixed("Symbol Table");
+        case M::kClaimStringTable: return s.Fixed("String Table");
+        case M::kClaimRawData: return part(" 的 Raw Data");
+        case M::kClaimRelocations: return part(" 的 Relocations");
+        case M::kClaimLineNumbers: return part(" 的 Line Numbers");
+        case M::kClaimImportData: return s.Fixed("Import Data");
+        default: return;
+        }
+    }
+};
