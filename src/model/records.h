@@ -85,10 +85,15 @@ public:
     // A little-endian field of up to 4 bytes; the bytes the file lacks read as zero.
     std::uint32_t Unsigned(std::uint32_t offset, std::uint32_t size) const {
         const std::uint64_t first = at_ + offset;
-        if (size == 4 && first + 4 <= file_.size()) {
-            std::uint32_t v;
-            std::memcpy(&v, file_.data() + first, 4);
-            return v;
+        if (first + size <= file_.size()) {
+            const unsigned char* p = file_.data() + first;
+            if (size == 4) {
+                std::uint32_t v;
+                std::memcpy(&v, p, 4);
+                return v;
+            }
+            if (size == 2) return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
+            if (size == 1) return p[0];
         }
         std::uint32_t v = 0;
         for (std::uint32_t i = 0; i < size; ++i)
@@ -113,16 +118,31 @@ private:
     std::uint64_t at_;
 };
 
-// A record's bytes copied out, zero where the file ends before the record does: what the value
-// texts of its fields are made from.
-struct RecordBytes {
-    unsigned char bytes[64]{};
-    std::size_t size = 0;
-    RecordBytes(const RecordView& view, std::size_t n) : size(n < sizeof bytes ? n : sizeof bytes) {
-        const std::string_view have = view.Bytes(0, static_cast<std::uint32_t>(size));
-        std::memcpy(bytes, have.data(), have.size());
+// A record's bytes (or n of them from its start), zero where the file ends before the record
+// does: what the value texts of its fields are made from. They are read in place where the file
+// holds them all, copied out where it does not.
+class RecordBytes {
+public:
+    RecordBytes(const RecordView& view, std::size_t n) {
+        const std::string_view have = view.Bytes(0, static_cast<std::uint32_t>(n < sizeof copy_ ? n : sizeof copy_));
+        if (have.size() == n) {
+            bytes_ = {reinterpret_cast<const unsigned char*>(have.data()), n};
+            return;
+        }
+        std::memset(copy_, 0, sizeof copy_);
+        if (!have.empty()) std::memcpy(copy_, have.data(), have.size());
+        bytes_ = {copy_, n < sizeof copy_ ? n : sizeof copy_};
     }
-    std::span<const unsigned char> span() const { return {bytes, size}; }
+    // A field's bytes.
+    RecordBytes(const RecordView& view, const RecordField& field)
+        : RecordBytes(RecordView(view.File(), view.Offset() + field.offset), field.size) {}
+    RecordBytes(const RecordBytes&) = delete;
+    RecordBytes& operator=(const RecordBytes&) = delete;
+    std::span<const unsigned char> span() const { return bytes_; }
+
+private:
+    unsigned char copy_[64];
+    std::span<const unsigned char> bytes_;
 };
 
 // ---- The descriptions ----------------------------------------------------------------------

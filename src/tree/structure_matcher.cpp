@@ -1,6 +1,8 @@
 #include "tree/structure_matcher.h"
 
 #include <algorithm>
+#include <bit>
+#include <type_traits>
 #include <cstring>
 #include <utility>
 
@@ -106,6 +108,16 @@ public:
     bool found = false;
     bool crossed = false;
 
+    // Each label and value is a text of its own: nothing runs across from one to the next.
+    void BeginText() { leaf_ = false; }
+    bool MayHold() const { return found || crossed; }
+    void Fields(const FieldPlace& place) {
+        if (!MayHold() && m_.FieldsMayHave(place, *this)) crossed = true;
+    }
+    void Subtree(Id node) {
+        if (!MayHold() && m_.SubtreeMayHave(node, *this)) crossed = true;
+    }
+
     void Fixed(std::string_view text) {
         if (found) return;
         const StructureMatcher::FixedSeen& seen = m_.Fixed(text);
@@ -115,14 +127,16 @@ public:
     }
     void Raw(std::string_view bytes) { Leaf(!found && m_.LabelHas(bytes)); }
     void Escaped(std::string_view bytes) { Leaf(!found && m_.EscapedHas(bytes)); }
-    void TableName(std::uint64_t offset, std::string_view, bool escaped) { Leaf(!found && m_.TableTextHas(offset, escaped)); }
+    void TableName(std::uint64_t offset, bool escaped) { Leaf(!found && m_.TableTextHas(offset, escaped)); }
     void Decimal(std::uint64_t v) { Leaf(!found && m_.DecimalHas(v)); }
     void Value(ValueKind kind, std::span<const unsigned char> bytes) { Leaf(!found && m_.ValueBytesHas(kind, bytes)); }
+    bool Wants(ValueKind kind) const { return !found && m_.possible_[static_cast<std::size_t>(kind)]; }
+    void Skip() { Leaf(false); }
     void SectionNumber(std::int32_t n) { Leaf(!found && m_.SectionNumberHas(n)); }
-    void Demangled(std::uint32_t record, std::string_view name, std::string_view open, std::string_view close) {
+    void Demangled(std::uint32_t record, const StructureModel::NameRef& name, std::string_view open, std::string_view close) {
         // The brackets are there only when the name demangles: where they would hold the needle or
         // be crossed by it, only the whole text tells.
-        if (found || !MayDemangle(name)) return;
+        if (found || !m_.MayBeDecorated(name)) return;
         Maybe(open);
         Leaf(!crossed && m_.DemangledHas(record));
         Maybe(close);
@@ -135,7 +149,7 @@ public:
             pieces(inner);
             if (inner.found || !inner.crossed) return inner.found;
             std::string text;
-            TextSink out(text, false, m_.Machine());
+            TextSink out(m_.model_, text, false);
             pieces(out);
             return m_.Has(text);
         }));
@@ -165,10 +179,19 @@ struct MatchFunctions {
     void (*label)(const StructureModel&, Id, MatchSink&);
     void (*value)(const StructureModel&, Id, MatchSink&);
     void (*text)(const StructureModel&, Id, TextSink&);   // the value, for a needle across pieces
+    // For the field of a record: where the record is; its fields are looked at together.
+    FieldPlace (*place)(const StructureModel&, Id);
+    // Every piece of the node's texts and of all below it, where its row tells them.
+    void (*pieces)(const StructureModel&, Id, MatchSink&);
+    bool leaf;  // a kind of node that has no children
 };
 template <NodeKind K>
 constexpr MatchFunctions MatchFunctionsOf() {
-    return {&Node<K>::template Label<MatchSink>, &Node<K>::template Value<MatchSink>, &Node<K>::template Value<TextSink>};
+    MatchFunctions f{&Node<K>::template Label<MatchSink>, &Node<K>::template Value<MatchSink>,
+                     &Node<K>::template Value<TextSink>, nullptr, nullptr, std::is_base_of_v<Leaf, Node<K>>};
+    if constexpr (requires { &Node<K>::Of; }) f.place = &Node<K>::Of;
+    if constexpr (requires { &Node<K>::template Pieces<MatchSink>; }) f.pieces = &Node<K>::template Pieces<MatchSink>;
+    return f;
 }
 template <std::size_t... I>
 constexpr std::array<MatchFunctions, kNodeKindCount> MatchTableOf(std::index_sequence<I...>) {
@@ -254,16 +277,26 @@ bool StructureMatcher::SectionNumberHas(std::int32_t number) {
     return seen_[key] = Has(SectionNumberText(number));
 }
 
+bool StructureMatcher::MayBeDecorated(const StructureModel::NameRef& name) {
+    // A name in the table is looked up where its other bits are.
+    if (name.inTable) {
+        const TableWord* word = TableAt(name.tableOffset);
+        if (!word || !(word->decorated >> (name.tableOffset % 64) & 1)) return false;
+    }
+    return MayDemangle(model_.NameText(name));
+}
+
 bool StructureMatcher::DemangledHas(std::uint32_t record) {
     if (record >= model_.symbols_) return Has(model_.DemangledName(record));
     if (demangled_.empty()) demangled_.assign(model_.symbols_, kUnseen);
     return Remember(demangled_[record], [&] { return Has(model_.DemangledName(record)); });
 }
 
-const StructureMatcher::FixedSeen& StructureMatcher::Fixed(std::string_view text) {
+const StructureMatcher::FixedSeen& StructureMatcher::FixedAfterMiss(std::string_view text) {
     // Our words are few and lie in static storage: their addresses tell them apart.
-    std::size_t slot = (reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % fixed_.size();
-    for (;; slot = (slot + 1) % fixed_.size()) {
+    const std::size_t mask = fixed_.size() - 1;
+    std::size_t slot = (reinterpret_cast<std::uintptr_t>(text.data()) >> 3) & mask;
+    for (;; slot = (slot + 1) & mask) {
         FixedSeen& seen = fixed_[slot];
         if (seen.data == text.data() && seen.size == text.size()) return seen;
         if (seen.data) continue;
@@ -327,18 +360,12 @@ void StructureMatcher::SearchStringTable() {
     table_.resize(hits.size());
     tableAnyWords_.assign(hits.size() / 64 + 1, 0);
     for (std::size_t w = 0; w < hits.size(); ++w) {
-        const std::uint64_t unusual = classes.unusual[w];
-        table_[w] = {hits[w] | unusual, hits[w], unusual};
+        const std::uint64_t unusual = classes.unusual[w], decorated = classes.decorated[w];
+        table_[w] = {hits[w] | unusual | decorated, hits[w], unusual, decorated};
         if (table_[w].any) tableAnyWords_[w / 64] |= std::uint64_t{1} << (w % 64);
     }
 }
 
-const StructureMatcher::TableWord* StructureMatcher::TableAt(std::uint64_t offset) {
-    if (!tableSearched_) SearchStringTable();
-    const std::uint64_t w = offset / 64;
-    if (w >= table_.size() || !Bit(tableAnyWords_, w) || !(table_[w].any >> (offset % 64) & 1)) return nullptr;
-    return &table_[w];
-}
 
 bool StructureMatcher::TableTextHas(std::uint64_t offset, bool escaped) {
     const TableWord* word = TableAt(offset);
@@ -365,7 +392,7 @@ bool StructureMatcher::ValueMatches(Id node) {
     MatchRowOf(node).value(model_, node, sink);
     if (sink.found || !sink.crossed) return sink.found;
     text_.clear();
-    TextSink out(text_, false, model_.machine_);
+    TextSink out(model_, text_, false);
     MatchRowOf(node).text(model_, node, out);
     return Has(text_);
 }
@@ -376,25 +403,88 @@ bool StructureMatcher::Matches(Id node) {
     return LabelMatches(node) || ValueMatches(node);
 }
 
-bool StructureMatcher::ChildrenHave(Id node) {
-    for (std::uint32_t row = 0, n = model_.ChildCount(node); row < n; ++row) {
-        const Id child = model_.Child(node, row);
-        if (Matches(child) || AnyBelow(child)) return true;
+bool StructureMatcher::SubtreeMayHave(Id node, MatchSink& sink) {
+    const MatchFunctions& functions = MatchRowOf(node);
+    if (functions.pieces) {
+        functions.pieces(model_, node, sink);
+        return sink.MayHold();
+    }
+    sink.BeginText();
+    functions.label(model_, node, sink);
+    sink.BeginText();
+    functions.value(model_, node, sink);
+    return sink.MayHold() || (!functions.leaf && BelowMayHave(node, sink));
+}
+
+bool StructureMatcher::FieldsMayHave(const FieldPlace& place, MatchSink& sink) {
+    const FieldTable table = FieldTableOf(place.fields);
+    if (table.labelsHave) return true;
+    // Only the fields whose texts may hold the needle at all.
+    for (std::uint32_t look = place.roles ? table.look : table.lookPlain; look; look &= look - 1) {
+        sink.BeginText();
+        Rows::FieldValue(model_, sink, place, static_cast<std::uint32_t>(std::countr_zero(look)));
+        if (sink.MayHold()) return true;
     }
     return false;
+}
+
+bool StructureMatcher::BelowMayHave(Id node, MatchSink& sink) {
+    // The pieces of every text below node, into one sink: none may hold the needle, or some node
+    // might. A record's fields are looked at together.
+    NodeKind fields = NodeKind::kCount;
+    for (std::uint32_t row = 0, n = model_.ChildCount(node); row < n; ++row) {
+        const Id child = model_.Child(node, row);
+        if (node_id::KindOf(child) == fields) continue;
+        const MatchFunctions& functions = MatchRowOf(child);
+        if (functions.place) {
+            fields = node_id::KindOf(child);
+            if (FieldsMayHave(functions.place(model_, child), sink)) return true;
+            continue;
+        }
+        if (SubtreeMayHave(child, sink)) return true;
+    }
+    return false;
+}
+
+StructureMatcher::FieldTable StructureMatcher::FieldTableAfterMiss(std::span<const RecordField> fields) {
+    for (const FieldTable& table : fieldTables_)
+        if (table.fields == fields.data()) return table;
+    FieldTable table{fields.data(), false, 0, 0};
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+        table.labelsHave = table.labelsHave || Has(fields[f].label);
+        // A field's value names what its role says, or reads as its kind.
+        const bool kind = possible_[static_cast<std::size_t>(fields[f].kind)];
+        if (kind || fields[f].role != FieldRole::None) table.look |= std::uint32_t{1} << f;
+        if (kind) table.lookPlain |= std::uint32_t{1} << f;
+    }
+    fieldTables_.push_back(table);
+    return table;
 }
 
 bool StructureMatcher::AnyBelow(Id node) {
     if (fragment_ && !fragment_->AnyBelow(node)) return false;
     // The walk passes over the children of the root and the tops one by one.
     if (node == platform::TreeSource::kRoot || model_.Parent(node) == platform::TreeSource::kRoot) return true;
-    return ChildrenHave(node);
+    MatchSink sink(*this);
+    if (MatchRowOf(node).pieces) return SubtreeMayHave(node, sink);
+    return BelowMayHave(node, sink);
 }
 
 std::uint32_t StructureMatcher::NextCandidate(Id parent, std::uint32_t row, std::uint32_t end) {
+    if (!fragment_) return NextOwnCandidate(parent, row, end);
+    for (;; ++row) {
+        row = fragment_->NextCandidate(parent, row, end);
+        if (row == end || NextOwnCandidate(parent, row, row + 1) == row) return row;
+    }
+}
+
+std::uint32_t StructureMatcher::NextOwnCandidate(Id parent, std::uint32_t row, std::uint32_t end) {
+    if (needle_.empty()) return row;
+    // A row may be passed over when no piece of its node's texts or of those below it can hold
+    // the needle.
     for (; row < end; ++row) {
-        const Id child = model_.Child(parent, row);
-        if (Matches(child) || AnyBelow(child)) return row;
+        MatchSink sink(*this);
+        if (SubtreeMayHave(model_.Child(parent, row), sink)) return row;
     }
     return end;
 }

@@ -16,6 +16,8 @@
 #include "tree/tree_query.h"
 
 enum class MemoSlot : std::uint8_t;
+class MatchSink;
+struct FieldPlace;
 
 // Answers as looking at the model's Label and Value would, without making the texts of every
 // node: each node's row tells its texts as pieces (structure_rows.h), and each piece is asked
@@ -32,12 +34,14 @@ public:
     std::uint32_t NextCandidate(Id parent, std::uint32_t row, std::uint32_t end) override;
 
 private:
+    std::uint32_t NextOwnCandidate(Id parent, std::uint32_t row, std::uint32_t end);
     friend class MatchSink;
     // A memo of whether the text of a value holds the needle: 1 yes, 0 no, kUnseen not known yet.
     static constexpr std::int8_t kUnseen = -1;
 
     bool Has(std::string_view text) const { return ContainsFolded(text, needle_); }
-    std::uint16_t Machine() const { return model_.machine_; }
+    // Whether a name may demangle, looked at from its first byte on.
+    bool MayBeDecorated(const StructureModel::NameRef& name);
     // What the pieces of structure_rows.h hold.
     bool LabelHas(std::string_view raw) const;    // raw label bytes, as Label decodes them
     bool EscapedHas(std::string_view raw) const;  // file text, as values escape it
@@ -52,12 +56,30 @@ private:
         std::size_t size;
         bool has, crossed;
     };
-    const FixedSeen& Fixed(std::string_view text);
+    const FixedSeen& Fixed(std::string_view text) {
+        const FixedSeen& seen = fixed_[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) & (fixed_.size() - 1)];
+        return seen.data == text.data() && seen.size == text.size() ? seen : FixedAfterMiss(text);
+    }
+    const FixedSeen& FixedAfterMiss(std::string_view text);
     std::int8_t& Memo(MemoSlot slot, std::uint32_t key);
 
     bool LabelMatches(Id node);
     bool ValueMatches(Id node);
-    bool ChildrenHave(Id node);
+    // Whether some text below a node, or of a record's fields, may hold the needle.
+    bool BelowMayHave(Id node, MatchSink& sink);
+    bool SubtreeMayHave(Id node, MatchSink& sink);  // the node's own texts too
+    bool FieldsMayHave(const FieldPlace& place, MatchSink& sink);
+    // What the matcher knows of a table of fields for its needle: whether a label holds it, and
+    // which fields' values may (a bit per field, with their roles and without).
+    struct FieldTable {
+        const RecordField* fields;
+        bool labelsHave;
+        std::uint32_t look, lookPlain;
+    };
+    FieldTable FieldTableOf(std::span<const RecordField> fields) {
+        return lastFields_.fields == fields.data() ? lastFields_ : lastFields_ = FieldTableAfterMiss(fields);
+    }
+    FieldTable FieldTableAfterMiss(std::span<const RecordField> fields);
 
     // Whether the text from a string table offset (from the size field on) to its string's end
     // holds the needle, as labels (escaped false) or values show it.
@@ -72,7 +94,9 @@ private:
     // which every match holds and which lies in one of the joined texts. It tells quickly where
     // no match can be; the texts are made only where it finds its part.
     std::unique_ptr<StructureMatcher> fragment_;
-    std::vector<FixedSeen> fixed_;  // open addressing by the word's address
+    std::vector<FixedSeen> fixed_;  // open addressing by the word's address; a power of 2 long
+    std::vector<FieldTable> fieldTables_;
+    FieldTable lastFields_{};  // the table last asked for: most records ask for the same
     // The values of bytes and words by kind and width, then the others; made when first needed.
     std::array<std::array<std::vector<std::int8_t>, 2>, kValueKindCount> small_;
     std::vector<std::vector<std::int8_t>> memo_;                // by MemoSlot, then key
@@ -80,14 +104,19 @@ private:
     std::vector<std::int8_t> demangled_;                        // by symbol record
     std::string text_;                                          // a reused buffer for the model's texts
     // A bit per string table byte, 64 bytes a word: the text from there to its string's end
-    // holds the needle; the model's unusual bits; either of them. Together, so that a
+    // holds the needle; the model's unusual and decorated bits; any of them. Together, so that a
     // name is looked up in one place. Made at the first name looked up in the table.
     struct TableWord {
-        std::uint64_t any, hits, unusual;
+        std::uint64_t any, hits, unusual, decorated;
     };
     std::vector<TableWord> table_;
     std::vector<std::uint64_t> tableAnyWords_;  // a bit per word whose any is not zero: stays in the cache
     bool tableSearched_ = false;
     // The word of an offset when it has any bit there, else nullptr.
-    const TableWord* TableAt(std::uint64_t offset);
+    const TableWord* TableAt(std::uint64_t offset) {
+        if (!tableSearched_) SearchStringTable();
+        const std::uint64_t w = offset / 64;
+        if (w >= table_.size() || !(tableAnyWords_[w / 64] >> (w % 64) & 1) || !(table_[w].any >> (offset % 64) & 1)) return nullptr;
+        return &table_[w];
+    }
 };

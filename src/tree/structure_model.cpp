@@ -388,9 +388,9 @@ std::string_view StructureModel::ShortNameAt(std::uint64_t offset) const {
 StructureModel::NameRef StructureModel::SymbolNameOf(std::uint32_t record) const {
     const SymbolView symbol = Symbol(record);
     if (symbol.HasLongName() && record < symbols_) {
-        bool valid;
-        const std::string_view name = StringAt(symbol.LongNameOffset(), valid);
-        return valid ? NameRef{name, true, symbol.LongNameOffset()} : NameRef{};
+        const std::uint32_t offset = symbol.LongNameOffset();
+        const bool valid = stringTableLength_ && offset >= StringTableHeader::kSize && offset < stringTableLength_;
+        return valid ? NameRef{{}, true, offset} : NameRef{};
     }
     return {ShortNameAt(symbol.Offset())};
 }
@@ -398,11 +398,9 @@ StructureModel::NameRef StructureModel::SymbolNameOf(std::uint32_t record) const
 StructureModel::NameRef StructureModel::SectionNameOf(std::uint32_t section) const {
     const SectionHeaderView h = Section(section);
     const SectionNameRef ref = ParseSectionName(h.Name());
-    if (ref.inStringTable && ref.valid) {
-        bool valid;
-        const std::string_view name = StringAt(ref.offset, valid);
-        if (valid) return {name, true, ref.offset};
-    }
+    if (ref.inStringTable && ref.valid && stringTableLength_ && ref.offset >= StringTableHeader::kSize &&
+        ref.offset < stringTableLength_)
+        return {{}, true, ref.offset};
     return {ShortNameAt(h.Offset())};
 }
 
@@ -410,9 +408,14 @@ const StructureModel::TableBytes& StructureModel::StringTableBytes() const {
     std::call_once(tableBytesMade_, [this] {
         const std::uint64_t n = stringTableLength_;
         tableBytes_.unusual.assign(n / 64 + 1, 0);
+        tableBytes_.decorated.assign(n / 64 + 1, 0);
         const unsigned char* table = File().data() + stringTable_;
         for (std::uint64_t o = StringTableHeader::kSize; o < n; ++o) {
             const unsigned char b = table[o];
+            if ((b == '?' || b == '_') &&
+                MayDemangle({reinterpret_cast<const char*>(table + o),
+                             ::strnlen(reinterpret_cast<const char*>(table + o), std::min<std::uint64_t>(16, n - o))}))
+                tableBytes_.decorated[o / 64] |= std::uint64_t{1} << (o % 64);
             if (b == 0 || (b >= 0x20 && b < 0x7F && b != '\\')) continue;
             // Every name from here back to the start of the string holds it.
             for (std::uint64_t from = o + 1; from-- > StringTableHeader::kSize;) {
@@ -458,7 +461,7 @@ std::string StructureModel::RawLabel(Id node) const {
 std::string StructureModel::Label(Id node) const { return platform::Cp936ToUtf8(RawLabel(node)); }
 
 void StructureModel::AppendRawLabel(Id node, std::string& out) const {
-    TextSink sink(out, true, machine_);
+    TextSink sink(*this, out, true);
     RowOf(node).label(*this, node, sink);
 }
 
@@ -469,7 +472,7 @@ std::string StructureModel::Value(Id node) const {
 }
 
 void StructureModel::AppendValue(Id node, std::string& out) const {
-    TextSink sink(out, false, machine_);
+    TextSink sink(*this, out, false);
     RowOf(node).value(*this, node, sink);
 }
 

@@ -68,6 +68,13 @@ public:
     template <class Visit>
     void Walk(Visit&& visit) const;
 
+    // Where a name's text lies: in the string table at tableOffset, or in place.
+    struct NameRef {
+        std::string_view inPlace;
+        bool inTable = false;
+        std::uint64_t tableOffset = 0;
+    };
+
     using NodeKind = ::NodeKind;
     static NodeKind KindOf(Id node) { return node_id::KindOf(node); }
 
@@ -79,6 +86,7 @@ private:
     template <NodeKind>
     friend struct Node;
     friend struct Rows;
+    friend class TextSink;
     friend class StructureMatcher;
 
     // What is wrong with a file, by code (its message is the Problem row's).
@@ -109,12 +117,6 @@ private:
         std::uint32_t what : 4;
         std::uint32_t index : 28;  // the section's, where it is a section's
     };
-    // Where a name's text lies: in the string table at tableOffset, or in place.
-    struct NameRef {
-        std::string_view text;
-        bool inTable = false;
-        std::uint64_t tableOffset = 0;
-    };
 
     // The records, read in place.
     std::span<const unsigned char> File() const { return file_.span(); }
@@ -138,11 +140,15 @@ private:
     std::uint32_t RelocationCount(std::uint32_t section) const;
     std::uint32_t LineNumberCount(std::uint32_t section) const;
     AuxKind AuxOf(std::uint32_t record) const;  // None for a primary record
+    std::string_view NameText(const NameRef& name) const {
+        bool valid;
+        return name.inTable ? StringAt(name.tableOffset, valid) : name.inPlace;
+    }
     // A section's name and a symbol's, from the string table where they are there.
     NameRef SectionNameOf(std::uint32_t section) const;
     NameRef SymbolNameOf(std::uint32_t record) const;
-    std::string_view SectionNameView(std::uint32_t section) const { return SectionNameOf(section).text; }
-    std::string_view SymbolNameView(std::uint32_t record) const { return SymbolNameOf(record).text; }
+    std::string_view SectionNameView(std::uint32_t section) const { return NameText(SectionNameOf(section)); }
+    std::string_view SymbolNameView(std::uint32_t record) const { return NameText(SymbolNameOf(record)); }
     std::string_view StringAt(std::uint64_t offset, bool& valid) const;
     // The bytes of an 8-byte name field up to its first zero, as far as the file holds them.
     std::string_view ShortNameAt(std::uint64_t offset) const;
@@ -183,9 +189,10 @@ private:
 
     // A bit per byte of the string table for the names that start there: the name holds a byte
     // its texts show otherwise than as itself (a control character, a backslash, a byte from 0x80
-    // on). Made when first asked for: what the filter needs of every name, whatever its text.
+    // on); it may be decorated (its first bytes are, for MayDemangle). Made when first asked for: what
+    // the filter needs of every name, whatever its text.
     struct TableBytes {
-        std::vector<std::uint64_t> unusual;
+        std::vector<std::uint64_t> unusual, decorated;
     };
     const TableBytes& StringTableBytes() const;
     mutable std::once_flag tableBytesMade_;

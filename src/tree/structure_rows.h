@@ -7,12 +7,20 @@
 //   Fixed(text)                   words of ours with static storage (UTF-8): labels, units, joints
 //   Raw(bytes)                    file bytes as a label shows them (code page 936)
 //   Escaped(bytes)                file text as a value shows it (EscapeLabel)
-//   TableName(offset, text, esc)  a name in the string table at offset, raw or escaped
+//   TableName(offset, escaped)    a name in the string table at offset, raw or escaped
 //   Decimal(v)                    an unsigned number
-//   Value(kind, bytes)            a field's value text (ValueText)
+//   Value(kind, bytes)            a field's value text (ValueText); Wants(kind) false and Skip()
+//                                 in its place where no text of the kind can count
 //   SectionNumber(n)              SectionNumberText
-//   Demangled(record, name, open, close)  open + what the name demangles to + close, or nothing
+//   Demangled(record, nameRef, open, close)  open + what the name demangles to + close, or nothing
 //   Memo(slot, key, pieces)       pieces that depend on key alone
+//
+// A row may also say, in Pieces, every piece of its node's texts and of all below it, each at
+// least once: the filter passes over such a node with one look at them. Pieces is told to the
+// filter's sink only, which also has:
+//   BeginText()                   a text of its own starts (nothing runs across to it)
+//   Fields(place)                 the labels and values of a record's fields
+//   Subtree(id)                   a node's texts and all below it, as the node's own row tells them
 #pragma once
 
 #include <algorithm>
@@ -33,19 +41,25 @@ enum class MemoSlot : std::uint8_t { SectionValue, kCount };
 class TextSink {
 public:
     // label: the text is a raw label (code page 936), where our words are converted.
-    TextSink(std::string& out, bool label, std::uint16_t machine) : out_(out), label_(label), machine_(machine) {}
+    TextSink(const StructureModel& model, std::string& out, bool label) : model_(model), out_(out), label_(label) {}
     void Fixed(std::string_view text) {
         if (label_ && !platform::IsAscii(text)) out_ += platform::Utf8ToCp936(std::string(text));
         else out_ += text;
     }
     void Raw(std::string_view bytes) { out_ += bytes; }
     void Escaped(std::string_view bytes) { out_ += EscapeLabel(bytes); }
-    void TableName(std::uint64_t, std::string_view text, bool escaped) { escaped ? Escaped(text) : Raw(text); }
+    void TableName(std::uint64_t offset, bool escaped) {
+        bool valid;
+        const std::string_view text = model_.StringAt(offset, valid);
+        escaped ? Escaped(text) : Raw(text);
+    }
     void Decimal(std::uint64_t v) { out_ += NumberText::Decimal(v).view(); }
-    void Value(ValueKind kind, std::span<const unsigned char> bytes) { out_ += ValueText(kind, bytes, machine_); }
+    void Value(ValueKind kind, std::span<const unsigned char> bytes) { out_ += ValueText(kind, bytes, model_.machine_); }
+    bool Wants(ValueKind) const { return true; }
+    void Skip() {}
     void SectionNumber(std::int32_t n) { out_ += SectionNumberText(n); }
-    void Demangled(std::uint32_t, std::string_view name, std::string_view open, std::string_view close) {
-        const std::string demangled = Demangle(name);
+    void Demangled(std::uint32_t, const StructureModel::NameRef& name, std::string_view open, std::string_view close) {
+        const std::string demangled = Demangle(model_.NameText(name));
         if (demangled.empty()) return;
         out_ += open;
         out_ += demangled;
@@ -57,9 +71,9 @@ public:
     }
 
 private:
+    const StructureModel& model_;
     std::string& out_;
     bool label_;
-    std::uint16_t machine_;
 };
 
 // Where a field node's record lies and how its fields read.
@@ -89,9 +103,9 @@ struct Rows {
     // A name as a label (raw) or a value (escaped) shows it.
     template <class S>
     static void Name(S& s, const M::NameRef& name, bool escaped) {
-        if (name.inTable) s.TableName(name.tableOffset, name.text, escaped);
-        else if (escaped) s.Escaped(name.text);
-        else s.Raw(name.text);
+        if (name.inTable) s.TableName(name.tableOffset, escaped);
+        else if (escaped) s.Escaped(name.inPlace);
+        else s.Raw(name.inPlace);
     }
     // "3 (.text)": a section number and, where it names a shown section, its name.
     template <class S>
@@ -118,7 +132,7 @@ struct Rows {
     static void NameWithDemangled(const M& m, S& s, std::uint32_t record) {
         const M::NameRef name = m.SymbolNameOf(record);
         Name(s, name, true);
-        s.Demangled(record, name.text, " (", ")");
+        s.Demangled(record, name, " (", ")");
     }
 
     // A field's value: by its role where roles apply, else as its kind reads.
@@ -144,8 +158,22 @@ struct Rows {
             default: break;
             }
         }
-        const RecordBytes bytes(place.record, place.size);
-        s.Value(f.kind, bytes.span().subspan(f.offset, f.size));
+        KindValue(s, place.record, f);
+    }
+    // A field's value as its kind reads it; a sink that knows no text of the kind can hold what
+    // it looks for is spared the bytes.
+    template <class S>
+    static void KindValue(S& s, const RecordView& record, const RecordField& f) {
+        if (!s.Wants(f.kind)) return s.Skip();
+        const std::string_view have = record.Bytes(f);
+        if (have.size() == f.size) return s.Value(f.kind, {reinterpret_cast<const unsigned char*>(have.data()), have.size()});
+        CutValue(s, record, f);
+    }
+    // A field the file ends inside: its missing bytes read as zero.
+    template <class S>
+    [[gnu::noinline]] static void CutValue(S& s, const RecordView& record, const RecordField& f) {
+        const RecordBytes bytes(record, f);
+        s.Value(f.kind, bytes.span());
     }
     // Where a field links by its role; kRoot for none.
     static Id FieldLink(const M& m, const FieldPlace& place, std::uint32_t index) {
@@ -284,6 +312,15 @@ struct Node<NodeKind::SectionTable> : TopNode {
 };
 
 template <>
+struct Node<NodeKind::SectionField> : FieldNode<Node<NodeKind::SectionField>> {
+    static FieldPlace Of(const M& m, Id node) {
+        const std::uint32_t s = node_id::A(node);
+        return {m.Section(s), SectionHeaderRecord::kFields, SectionHeaderRecord::kSize, s, true};
+    }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Section, node_id::A(node)); }
+};
+
+template <>
 struct Node<NodeKind::Section> : Rows {
     static std::uint32_t ChildCount(const M&, Id) { return SectionHeaderRecord::kFieldCount; }
     static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::SectionField, node_id::A(node), 0, row); }
@@ -295,16 +332,14 @@ struct Node<NodeKind::Section> : Rows {
     template <class S>
     static void Value(const M& m, Id node, S& s) { Name(s, m.SectionNameOf(node_id::A(node)), true); }
     static Id Link(const M&, Id) { return kRoot; }
+    // Its value is its Name field's.
+    template <class S>
+    static void Pieces(const M& m, Id node, S& s) {
+        Label(m, node, s);
+        s.Fields(Node<NodeKind::SectionField>::Of(m, node_id::Make(NodeKind::SectionField, node_id::A(node))));
+    }
 };
 
-template <>
-struct Node<NodeKind::SectionField> : FieldNode<Node<NodeKind::SectionField>> {
-    static FieldPlace Of(const M& m, Id node) {
-        const std::uint32_t s = node_id::A(node);
-        return {m.Section(s), SectionHeaderRecord::kFields, SectionHeaderRecord::kSize, s, true};
-    }
-    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Section, node_id::A(node)); }
-};
 
 template <>
 struct Node<NodeKind::SymbolTable> : TopNode {
@@ -322,6 +357,19 @@ struct Node<NodeKind::SymbolTable> : TopNode {
 
 // A symbol record: a primary one under the table, holding its auxiliary records (first) and its
 // fields; an auxiliary one holds the same fields laid over its bytes, then its kind's node.
+template <>
+struct Node<NodeKind::SymbolField> : FieldNode<Node<NodeKind::SymbolField>> {
+    static FieldPlace Of(const M& m, Id node) {
+        const std::uint32_t r = node_id::B(node);
+        return {m.Symbol(r).View(), m.SymbolFields(), m.symbolSize_, r, m.IsPrimary(r)};
+    }
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Symbol, 0, node_id::B(node)); }
+    static std::uint32_t Row(const M& m, Id node) {
+        const std::uint32_t r = node_id::B(node);
+        return (m.IsPrimary(r) ? m.AuxCount(r) : 0) + node_id::F(node);
+    }
+};
+
 template <>
 struct Node<NodeKind::Symbol> : Rows {
     static std::uint32_t ChildCount(const M& m, Id node) {
@@ -372,20 +420,25 @@ struct Node<NodeKind::Symbol> : Rows {
         const std::uint32_t r = node_id::B(node);
         return m.IsPrimary(r) ? m.SectionNode(m.SectionNumberOf(r)) : kRoot;
     }
+    // A primary record's value joins pieces that its fields show; then its auxiliary records.
+    template <class S>
+    static void Pieces(const M& m, Id node, S& s) {
+        const std::uint32_t r = node_id::B(node);
+        const bool primary = m.IsPrimary(r);
+        if (!primary) s.Fixed("(*)");
+        s.Raw(m.ShortNameAt(m.SymbolOffset(r)));
+        s.BeginText();
+        if (!primary) {
+            Value(m, node, s);
+            for (std::uint32_t row = 0, n = ChildCount(m, node); row < n; ++row) s.Subtree(Child(m, node, row));
+            return;
+        }
+        s.Fixed(", ");
+        s.Fields(FieldPlace{m.Symbol(r).View(), m.SymbolFields(), m.symbolSize_, r, true});
+        for (std::uint32_t k = 1, n = m.AuxCount(r); k <= n; ++k) s.Subtree(node_id::Make(NodeKind::Symbol, 0, r + k));
+    }
 };
 
-template <>
-struct Node<NodeKind::SymbolField> : FieldNode<Node<NodeKind::SymbolField>> {
-    static FieldPlace Of(const M& m, Id node) {
-        const std::uint32_t r = node_id::B(node);
-        return {m.Symbol(r).View(), m.SymbolFields(), m.symbolSize_, r, m.IsPrimary(r)};
-    }
-    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Symbol, 0, node_id::B(node)); }
-    static std::uint32_t Row(const M& m, Id node) {
-        const std::uint32_t r = node_id::B(node);
-        return (m.IsPrimary(r) ? m.AuxCount(r) : 0) + node_id::F(node);
-    }
-};
 
 
 // The kind of an auxiliary record, over its fields.
@@ -423,7 +476,7 @@ struct Node<NodeKind::AuxKind> : Rows {
             std::string bytes;
             for (std::uint32_t k = 0; k < n; ++k) {
                 const RecordBytes aux(m.Symbol(owner + 1 + k).View(), m.symbolSize_);
-                bytes.append(reinterpret_cast<const char*>(aux.bytes), aux.size);
+                bytes.append(reinterpret_cast<const char*>(aux.span().data()), aux.span().size());
             }
             return s.Escaped(std::string_view(bytes).substr(0, bytes.find('\0')));
         }
@@ -446,9 +499,8 @@ struct Node<NodeKind::AuxKind> : Rows {
             const AuxWeakExternalView aux(m.File(), record.Offset());
             SymbolIndexValue(m, s, aux.TagIndex());
             s.Fixed(", ");
-            const RecordBytes bytes(aux, AuxWeakExternal::kSize);
             const RecordField& f = AuxWeakExternal::kFields[AuxWeakExternal::Characteristics];
-            return s.Value(f.kind, bytes.span().subspan(f.offset, f.size));
+            return s.Value(f.kind, RecordBytes(aux, f).span());
         }
         case AuxKind::FunctionDefinition:
             s.Fixed("TotalSize ");
@@ -574,9 +626,8 @@ struct Node<NodeKind::DataSection> : Rows {
         s.Fixed("节 ");
         s.Decimal(std::uint64_t{section} + 1);
         s.Fixed("，");
-        const RecordBytes bytes(m.Section(section), SectionHeaderRecord::kSize);
         const RecordField& f = SectionHeaderRecord::kFields[SectionHeaderRecord::Characteristics];
-        s.Value(f.kind, bytes.span().subspan(f.offset, f.size));
+        s.Value(f.kind, RecordBytes(m.Section(section), f).span());
     }
     static Id Link(const M& m, Id node) { return m.SectionNode(std::int64_t{node_id::A(node)} + 1); }
 };
@@ -767,9 +818,7 @@ struct Node<NodeKind::String> : Leaf {
     }
     template <class S>
     static void Label(const M& m, Id node, S& s) {
-        const std::uint64_t offset = m.strings_[node_id::B(node)] - m.stringTable_;
-        bool valid;
-        s.TableName(offset, m.StringAt(offset, valid), false);
+        s.TableName(m.strings_[node_id::B(node)] - m.stringTable_, false);
     }
     template <class S>
     static void Value(const M& m, Id node, S& s) {
