@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <iconv.h>
 
@@ -50,11 +51,16 @@ Converter& ToCp936() {
 
 bool IsLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 
-// The first byte at or after i with its high bit set (size when none).
+// The first byte at or after i with its high bit set (size when none), eight bytes a step.
 std::size_t AsciiRunEnd(std::string_view s, std::size_t i) {
-    return static_cast<std::size_t>(
-        std::find_if(s.begin() + static_cast<std::ptrdiff_t>(i), s.end(), [](char c) { return (c & 0x80) != 0; }) -
-        s.begin());
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & kHighBits) break;
+    }
+    while (i < s.size() && !(s[i] & 0x80)) ++i;
+    return i;
 }
 
 // One code page 936 character that is not ASCII, at bytes[i]: the bytes it takes (1 or 2) and

@@ -109,30 +109,39 @@ public:
     bool crossed = false;
 
     // Each label and value is a text of its own: nothing runs across from one to the next.
-    void BeginText() { leaf_ = false; }
-    bool MayHold() const { return found || crossed; }
+    [[gnu::always_inline]] void BeginText() { leaf_ = false; }
+    [[gnu::always_inline]] bool MayHold() const { return found || crossed; }
+    void Labels(std::span<const RecordField> fields) {
+        if (!MayHold() && m_.FieldTableOf(fields).labelsHave) found = true;
+    }
     void Fields(const FieldPlace& place) {
         if (!MayHold() && m_.FieldsMayHave(place, *this)) crossed = true;
     }
     void Subtree(Id node) {
         if (!MayHold() && m_.SubtreeMayHave(node, *this)) crossed = true;
     }
+    template <NodeKind K>
+    void SubtreeOf(Id node) {
+        if (MayHold()) return;
+        BeginText();
+        if (m_.KindMayHave<K>(node, *this)) crossed = true;
+    }
 
-    void Fixed(std::string_view text) {
+    [[gnu::always_inline]] void Fixed(std::string_view text) {
         if (found) return;
         const StructureMatcher::FixedSeen& seen = m_.Fixed(text);
         found = seen.has;
         crossed = crossed || seen.crossed;
         leaf_ = false;
     }
-    void Raw(std::string_view bytes) { Leaf(!found && m_.LabelHas(bytes)); }
-    void Escaped(std::string_view bytes) { Leaf(!found && m_.EscapedHas(bytes)); }
-    void TableName(std::uint64_t offset, bool escaped) { Leaf(!found && m_.TableTextHas(offset, escaped)); }
-    void Decimal(std::uint64_t v) { Leaf(!found && m_.DecimalHas(v)); }
-    void Value(ValueKind kind, std::span<const unsigned char> bytes) { Leaf(!found && m_.ValueBytesHas(kind, bytes)); }
-    bool Wants(ValueKind kind) const { return !found && m_.possible_[static_cast<std::size_t>(kind)]; }
-    void Skip() { Leaf(false); }
-    void SectionNumber(std::int32_t n) { Leaf(!found && m_.SectionNumberHas(n)); }
+    [[gnu::always_inline]] void Raw(std::string_view bytes) { Leaf(!found && m_.LabelHas(bytes)); }
+    [[gnu::always_inline]] void Escaped(std::string_view bytes) { Leaf(!found && m_.EscapedHas(bytes)); }
+    [[gnu::always_inline]] void TableName(std::uint64_t offset, bool escaped) { Leaf(!found && m_.TableTextHas(offset, escaped)); }
+    [[gnu::always_inline]] void Decimal(std::uint64_t v) { Leaf(!found && m_.DecimalHas(v)); }
+    [[gnu::always_inline]] void Value(ValueKind kind, std::span<const unsigned char> bytes) { Leaf(!found && m_.ValueBytesHas(kind, bytes)); }
+    [[gnu::always_inline]] bool Wants(ValueKind kind) const { return !found && m_.possible_[static_cast<std::size_t>(kind)]; }
+    [[gnu::always_inline]] void Skip() { Leaf(false); }
+    [[gnu::always_inline]] void SectionNumber(std::int32_t n) { Leaf(!found && m_.SectionNumberHas(n)); }
     void Demangled(std::uint32_t record, const StructureModel::NameRef& name, std::string_view open, std::string_view close) {
         // The brackets are there only when the name demangles: where they would hold the needle or
         // be crossed by it, only the whole text tells.
@@ -156,13 +165,13 @@ public:
     }
 
 private:
-    void Maybe(std::string_view text) {
+    [[gnu::always_inline]] void Maybe(std::string_view text) {
         const StructureMatcher::FixedSeen& seen = m_.Fixed(text);
         crossed = crossed || seen.has || seen.crossed;
         leaf_ = false;
     }
     // A piece made from the file: two of them side by side may hold the needle between them.
-    void Leaf(bool has) {
+    [[gnu::always_inline]] void Leaf(bool has) {
         found = found || has;
         crossed = crossed || leaf_;
         leaf_ = true;
@@ -184,11 +193,17 @@ struct MatchFunctions {
     // Every piece of the node's texts and of all below it, where its row tells them.
     void (*pieces)(const StructureModel&, Id, MatchSink&);
     bool leaf;  // a kind of node that has no children
+    // For a row whose children are all of one kind: the first row of them that may hold the
+    // needle, from row on.
+    std::uint32_t (StructureMatcher::*scan)(Id, std::uint32_t, std::uint32_t);
+    std::uint32_t scanFrom;
 };
 template <NodeKind K>
 constexpr MatchFunctions MatchFunctionsOf() {
     MatchFunctions f{&Node<K>::template Label<MatchSink>, &Node<K>::template Value<MatchSink>,
-                     &Node<K>::template Value<TextSink>, nullptr, nullptr, std::is_base_of_v<Leaf, Node<K>>};
+                     &Node<K>::template Value<TextSink>, nullptr, nullptr, std::is_base_of_v<Leaf, Node<K>>, nullptr, 0};
+    if constexpr (requires { Node<K>::kChildren; }) f.scan = &StructureMatcher::ScanChildren<K>;
+    if constexpr (requires { Node<K>::kChildrenFrom; }) f.scanFrom = Node<K>::kChildrenFrom;
     if constexpr (requires { &Node<K>::Of; }) f.place = &Node<K>::Of;
     if constexpr (requires { &Node<K>::template Pieces<MatchSink>; }) f.pieces = &Node<K>::template Pieces<MatchSink>;
     return f;
@@ -203,6 +218,47 @@ const MatchFunctions& MatchRowOf(Id node) {
     const auto kind = static_cast<std::size_t>(node_id::KindOf(node));
     return kMatchRows[kind < kNodeKindCount ? kind : 0];
 }
+
+}  // namespace
+
+template <NodeKind K>
+bool StructureMatcher::KindMayHave(Id node, MatchSink& sink) {
+    if constexpr (requires { &Node<K>::template Pieces<MatchSink>; }) {
+        Node<K>::Pieces(model_, node, sink);
+        return sink.MayHold();
+    } else {
+        Node<K>::Label(model_, node, sink);
+        sink.BeginText();
+        Node<K>::Value(model_, node, sink);
+        if (sink.MayHold()) return true;
+        if constexpr (std::is_base_of_v<Leaf, Node<K>>) {
+            return false;
+        } else if constexpr (requires { Node<K>::kChildren; }) {
+            std::uint32_t row = 0;
+            if constexpr (requires { Node<K>::kChildrenFrom; })
+                for (; row < Node<K>::kChildrenFrom; ++row)
+                    if (SubtreeMayHave(Node<K>::Child(model_, node, row), sink)) return true;
+            for (const std::uint32_t n = Node<K>::ChildCount(model_, node); row < n; ++row) {
+                sink.BeginText();
+                if (KindMayHave<Node<K>::kChildren>(Node<K>::Child(model_, node, row), sink)) return true;
+            }
+            return false;
+        } else {
+            return BelowMayHave(node, sink);
+        }
+    }
+}
+
+template <NodeKind Parent>
+std::uint32_t StructureMatcher::ScanChildren(Id parent, std::uint32_t row, std::uint32_t end) {
+    for (; row < end; ++row) {
+        MatchSink sink(*this);
+        if (KindMayHave<Node<Parent>::kChildren>(Node<Parent>::Child(model_, parent, row), sink)) return row;
+    }
+    return end;
+}
+
+namespace {
 
 }  // namespace
 
@@ -482,6 +538,8 @@ std::uint32_t StructureMatcher::NextOwnCandidate(Id parent, std::uint32_t row, s
     if (needle_.empty()) return row;
     // A row may be passed over when no piece of its node's texts or of those below it can hold
     // the needle.
+    const MatchFunctions& functions = MatchRowOf(parent);
+    if (functions.scan && row >= functions.scanFrom) return (this->*functions.scan)(parent, row, end);
     for (; row < end; ++row) {
         MatchSink sink(*this);
         if (SubtreeMayHave(model_.Child(parent, row), sink)) return row;

@@ -33,7 +33,14 @@ public:
     bool AnyBelow(Id node) override;
     std::uint32_t NextCandidate(Id parent, std::uint32_t row, std::uint32_t end) override;
 
+    // NextCandidate among the children of a row that has children of one kind only, with that
+    // kind's row called directly (the matcher's table points at it).
+    template <NodeKind Parent>
+    std::uint32_t ScanChildren(Id parent, std::uint32_t row, std::uint32_t end);
+
 private:
+    template <NodeKind K>
+    bool KindMayHave(Id node, MatchSink& sink);
     std::uint32_t NextOwnCandidate(Id parent, std::uint32_t row, std::uint32_t end);
     friend class MatchSink;
     // A memo of whether the text of a value holds the needle: 1 yes, 0 no, kUnseen not known yet.
@@ -56,9 +63,13 @@ private:
         std::size_t size;
         bool has, crossed;
     };
-    const FixedSeen& Fixed(std::string_view text) {
+    [[gnu::always_inline]] const FixedSeen& Fixed(std::string_view text) {
+        // The words of the records looked at just now are kept where the hot state is.
+        FixedSeen& near = nearFixed_[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % kNearFixed];
+        if (near.data == text.data() && near.size == text.size()) return near;
         const FixedSeen& seen = fixed_[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) & (fixed_.size() - 1)];
-        return seen.data == text.data() && seen.size == text.size() ? seen : FixedAfterMiss(text);
+        near = seen.data == text.data() && seen.size == text.size() ? seen : FixedAfterMiss(text);
+        return near;
     }
     const FixedSeen& FixedAfterMiss(std::string_view text);
     std::int8_t& Memo(MemoSlot slot, std::uint32_t key);
@@ -90,6 +101,8 @@ private:
     std::string needle_;
     // Which kinds of value text the needle can be part of at all, by ValueKind.
     std::array<bool, kValueKindCount> possible_{};
+    static constexpr std::size_t kNearFixed = 8;
+    std::array<FixedSeen, kNearFixed> nearFixed_{};  // copies of some of fixed_
     // Where the needle holds a joint's character: a matcher of its longest part without them,
     // which every match holds and which lies in one of the joined texts. It tells quickly where
     // no match can be; the texts are made only where it finds its part.
@@ -113,7 +126,7 @@ private:
     std::vector<std::uint64_t> tableAnyWords_;  // a bit per word whose any is not zero: stays in the cache
     bool tableSearched_ = false;
     // The word of an offset when it has any bit there, else nullptr.
-    const TableWord* TableAt(std::uint64_t offset) {
+    [[gnu::always_inline]] const TableWord* TableAt(std::uint64_t offset) {
         if (!tableSearched_) SearchStringTable();
         const std::uint64_t w = offset / 64;
         if (w >= table_.size() || !(tableAnyWords_[w / 64] >> (w % 64) & 1) || !(table_[w].any >> (offset % 64) & 1)) return nullptr;

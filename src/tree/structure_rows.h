@@ -15,12 +15,16 @@
 //   Demangled(record, nameRef, open, close)  open + what the name demangles to + close, or nothing
 //   Memo(slot, key, pieces)       pieces that depend on key alone
 //
-// A row may also say, in Pieces, every piece of its node's texts and of all below it, each at
-// least once: the filter passes over such a node with one look at them. Pieces is told to the
+// A row whose children are all of one kind (from some row on) says so in kChildren (and
+// kChildrenFrom), so that the filter can look at them without asking the table each time. A row
+// may also say, in Pieces, every piece of its node's texts and of all below it, each at least
+// once: the filter passes over such a node with one look at them. Pieces is told to the
 // filter's sink only, which also has:
 //   BeginText()                   a text of its own starts (nothing runs across to it)
+//   Labels(fields)                the labels of a record's fields, each a text of its own
 //   Fields(place)                 the labels and values of a record's fields
 //   Subtree(id)                   a node's texts and all below it, as the node's own row tells them
+//   SubtreeOf<kind>(id)           the same for a node of a kind known where it is said
 #pragma once
 
 #include <algorithm>
@@ -139,25 +143,61 @@ struct Rows {
     template <class S>
     static void FieldValue(const M& m, S& s, const FieldPlace& place, std::uint32_t index) {
         const RecordField& f = place.fields[index];
-        if (place.roles) {
-            switch (f.role) {
-            case FieldRole::SectionName: return Name(s, m.SectionNameOf(place.index), true);
-            case FieldRole::SymbolName: return NameWithDemangled(m, s, place.index);
-            case FieldRole::SectionNumber: return SectionNumberValue(m, s, place.record.Signed(f.offset, f.size));
-            case FieldRole::AssociatedSection: {
-                // 0 here names no section (a section that is not a COMDAT's associate).
-                const std::int32_t number = AuxSectionNumber(place.record, m.BigObj());
-                if (number > 0) return SectionNumberValue(m, s, number);
-                return s.Decimal(static_cast<std::uint32_t>(number));
-            }
-            case FieldRole::SymbolIndex: return SymbolIndexValue(m, s, place.record.Unsigned(f.offset, f.size));
-            case FieldRole::OptionalSymbolIndex: {
-                const std::uint32_t v = place.record.Unsigned(f.offset, f.size);
-                return v == 0 ? s.Decimal(0) : SymbolIndexValue(m, s, v);
-            }
-            default: break;
-            }
+        if (place.roles && f.role != FieldRole::None && RoleValue(m, s, place, f)) return;
+        KindValue(s, place.record, f);
+    }
+    // The value of a field whose role names something; false for a role that adds nothing to it.
+    template <class S>
+    static bool RoleValue(const M& m, S& s, const FieldPlace& place, const RecordField& f) {
+        switch (f.role) {
+        case FieldRole::SectionName: return RoleValueOf<FieldRole::SectionName>(m, s, place, f);
+        case FieldRole::SymbolName: return RoleValueOf<FieldRole::SymbolName>(m, s, place, f);
+        case FieldRole::SectionNumber: return RoleValueOf<FieldRole::SectionNumber>(m, s, place, f);
+        case FieldRole::AssociatedSection: return RoleValueOf<FieldRole::AssociatedSection>(m, s, place, f);
+        case FieldRole::SymbolIndex: return RoleValueOf<FieldRole::SymbolIndex>(m, s, place, f);
+        case FieldRole::OptionalSymbolIndex: return RoleValueOf<FieldRole::OptionalSymbolIndex>(m, s, place, f);
+        default: return false;
         }
+    }
+    template <FieldRole R, class S>
+    static bool RoleValueOf(const M& m, S& s, const FieldPlace& place, const RecordField& f) {
+        if constexpr (R == FieldRole::SectionName) {
+            Name(s, m.SectionNameOf(place.index), true);
+        } else if constexpr (R == FieldRole::SymbolName) {
+            NameWithDemangled(m, s, place.index);
+        } else if constexpr (R == FieldRole::SectionNumber) {
+            SectionNumberValue(m, s, place.record.Signed(f.offset, f.size));
+        } else if constexpr (R == FieldRole::AssociatedSection) {
+            // 0 here names no section (a section that is not a COMDAT's associate).
+            const std::int32_t number = AuxSectionNumber(place.record, m.BigObj());
+            if (number > 0) SectionNumberValue(m, s, number);
+            else s.Decimal(static_cast<std::uint32_t>(number));
+        } else if constexpr (R == FieldRole::SymbolIndex) {
+            SymbolIndexValue(m, s, place.record.Unsigned(f.offset, f.size));
+        } else if constexpr (R == FieldRole::OptionalSymbolIndex) {
+            const std::uint32_t v = place.record.Unsigned(f.offset, f.size);
+            if (v == 0) s.Decimal(0);
+            else SymbolIndexValue(m, s, v);
+        } else {
+            return false;
+        }
+        return true;
+    }
+    // The labels and values of every field of a record whose description is known here, each a
+    // text of its own, with each field's role and kind known where its value is made.
+    template <class Record, class S>
+    static void RecordFields(const M& m, S& s, const FieldPlace& place) {
+        s.Labels(place.fields);
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (RecordFieldValue<Record, I>(m, s, place), ...);
+        }(std::make_index_sequence<Record::kFieldCount>{});
+    }
+    template <class Record, std::size_t I, class S>
+    static void RecordFieldValue(const M& m, S& s, const FieldPlace& place) {
+        constexpr RecordField f = Record::kFields[I];
+        s.BeginText();
+        if constexpr (f.role != FieldRole::None)
+            if (place.roles && RoleValueOf<f.role>(m, s, place, f)) return;
         KindValue(s, place.record, f);
     }
     // A field's value as its kind reads it; a sink that knows no text of the kind can hold what
@@ -297,6 +337,7 @@ struct Node<NodeKind::Header> : TopNode {
 };
 template <>
 struct Node<NodeKind::SectionTable> : TopNode {
+    static constexpr NodeKind kChildren = NodeKind::Section;
     static std::uint32_t ChildCount(const M& m, Id) { return m.sections_; }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Section, row); }
     static platform::ByteRange Range(const M& m, Id) {
@@ -336,13 +377,14 @@ struct Node<NodeKind::Section> : Rows {
     template <class S>
     static void Pieces(const M& m, Id node, S& s) {
         Label(m, node, s);
-        s.Fields(Node<NodeKind::SectionField>::Of(m, node_id::Make(NodeKind::SectionField, node_id::A(node))));
+        RecordFields<SectionHeaderRecord>(m, s, Node<NodeKind::SectionField>::Of(m, node_id::Make(NodeKind::SectionField, node_id::A(node))));
     }
 };
 
 
 template <>
 struct Node<NodeKind::SymbolTable> : TopNode {
+    static constexpr NodeKind kChildren = NodeKind::Symbol;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.primaries_.size()); }
     static Id Child(const M& m, Id, std::uint32_t row) { return node_id::Make(NodeKind::Symbol, 0, m.primaries_[row]); }
     static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.symbolTable_, std::uint64_t{m.numberOfSymbols_} * m.symbolSize_); }
@@ -429,12 +471,16 @@ struct Node<NodeKind::Symbol> : Rows {
         s.Raw(m.ShortNameAt(m.SymbolOffset(r)));
         s.BeginText();
         if (!primary) {
+            // Its kind's label; the plain fields laid over it; its kind's node.
             Value(m, node, s);
-            for (std::uint32_t row = 0, n = ChildCount(m, node); row < n; ++row) s.Subtree(Child(m, node, row));
+            s.Fields(FieldPlace{m.Symbol(r).View(), m.SymbolFields(), m.symbolSize_, r, false});
+            if (m.AuxOf(r) != AuxKind::None) s.template SubtreeOf<NodeKind::AuxKind>(node_id::Make(NodeKind::AuxKind, 0, r));
             return;
         }
         s.Fixed(", ");
-        s.Fields(FieldPlace{m.Symbol(r).View(), m.SymbolFields(), m.symbolSize_, r, true});
+        const FieldPlace fields{m.Symbol(r).View(), m.SymbolFields(), m.symbolSize_, r, true};
+        if (m.BigObj()) RecordFields<BigObjSymbolRecord>(m, s, fields);
+        else RecordFields<SymbolRecord>(m, s, fields);
         for (std::uint32_t k = 1, n = m.AuxCount(r); k <= n; ++k) s.Subtree(node_id::Make(NodeKind::Symbol, 0, r + k));
     }
 };
@@ -569,6 +615,7 @@ struct Node<NodeKind::ImportName> : Leaf {
 
 template <>
 struct Node<NodeKind::SectionData> : TopNode {
+    static constexpr NodeKind kChildren = NodeKind::DataSection;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.dataSections_.size()); }
     static Id Child(const M& m, Id, std::uint32_t row) { return node_id::Make(NodeKind::DataSection, m.dataSections_[row]); }
     // Its children lie apart, so it claims no bytes itself: it starts where the first does.
@@ -630,6 +677,16 @@ struct Node<NodeKind::DataSection> : Rows {
         s.Value(f.kind, RecordBytes(m.Section(section), f).span());
     }
     static Id Link(const M& m, Id node) { return m.SectionNode(std::int64_t{node_id::A(node)} + 1); }
+    template <class S>
+    static void Pieces(const M& m, Id node, S& s) {
+        Label(m, node, s);
+        s.BeginText();
+        Value(m, node, s);
+        const std::uint32_t section = node_id::A(node);
+        if (m.HasRawData(section)) s.template SubtreeOf<NodeKind::RawData>(node_id::Make(NodeKind::RawData, section));
+        if (m.RelocationCount(section)) s.template SubtreeOf<NodeKind::Relocations>(node_id::Make(NodeKind::Relocations, section));
+        if (m.LineNumberCount(section)) s.template SubtreeOf<NodeKind::LineNumbers>(node_id::Make(NodeKind::LineNumbers, section));
+    }
 };
 
 // A part of a section's node under "Section Data".
@@ -658,6 +715,7 @@ struct Node<NodeKind::RawData> : SectionPart {
 
 template <>
 struct Node<NodeKind::Relocations> : SectionPart {
+    static constexpr NodeKind kChildren = NodeKind::Relocation;
     static std::uint32_t ChildCount(const M& m, Id node) { return m.RelocationCount(node_id::A(node)); }
     static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::Relocation, node_id::A(node), row); }
     static platform::ByteRange Range(const M& m, Id node) {
@@ -723,6 +781,7 @@ struct Node<NodeKind::Relocation> : Rows {
 
 template <>
 struct Node<NodeKind::LineNumbers> : SectionPart {
+    static constexpr NodeKind kChildren = NodeKind::LineNumber;
     static std::uint32_t ChildCount(const M& m, Id node) { return m.LineNumberCount(node_id::A(node)); }
     static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::LineNumber, node_id::A(node), row); }
     static platform::ByteRange Range(const M& m, Id node) {
@@ -781,6 +840,8 @@ struct Node<NodeKind::LineNumber> : Rows {
 
 template <>
 struct Node<NodeKind::StringTable> : TopNode {
+    static constexpr NodeKind kChildren = NodeKind::String;
+    static constexpr std::uint32_t kChildrenFrom = 1;  // after the size field
     static std::uint32_t ChildCount(const M& m, Id) { return 1 + static_cast<std::uint32_t>(m.strings_.size()); }
     static Id Child(const M&, Id, std::uint32_t row) {
         return row == 0 ? node_id::Make(NodeKind::StringSize) : node_id::Make(NodeKind::String, 0, row - 1);
@@ -829,6 +890,7 @@ struct Node<NodeKind::String> : Leaf {
 
 template <>
 struct Node<NodeKind::UnclaimedBytes> : TopNode {
+    static constexpr NodeKind kChildren = NodeKind::Unclaimed;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.unclaimed_.size()); }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Unclaimed, 0, row); }
     static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.unclaimed_.front().first, 0); }
@@ -867,6 +929,7 @@ struct Node<NodeKind::Unclaimed> : Leaf {
 
 template <>
 struct Node<NodeKind::Problems> : TopNode {
+    static constexpr NodeKind kChildren = NodeKind::Problem;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.problems_.size()); }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Problem, 0, row); }
     static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.problems_.front().range.first, 0); }
