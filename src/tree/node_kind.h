@@ -23,6 +23,9 @@ enum class NodeKind : std::uint8_t {
 };
 inline constexpr std::size_t kNodeKindCount = static_cast<std::size_t>(NodeKind::kCount);
 
+// Pieces of the rows' texts that depend on one number alone, which a sink may keep.
+enum class MemoSlot : std::uint8_t { SectionValue, kCount };
+
 namespace node_id {
 
 using Id = platform::TreeSource::Id;

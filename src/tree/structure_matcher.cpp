@@ -269,7 +269,6 @@ StructureMatcher::StructureMatcher(const StructureModel& model, std::string_view
         possible_[k] = !chars || std::all_of(needle_.begin(), needle_.end(),
                                              [chars](char c) { return (*chars)[static_cast<unsigned char>(c)]; });
     }
-    memo_.resize(static_cast<std::size_t>(MemoSlot::kCount));
     fixed_.resize(256);
     std::size_t best = 0, longest = 0;
     for (std::size_t at = 0; at < needle_.size();) {
@@ -372,9 +371,8 @@ const StructureMatcher::FixedSeen& StructureMatcher::FixedAfterMiss(std::string_
     }
 }
 
-std::int8_t& StructureMatcher::Memo(MemoSlot slot, std::uint32_t key) {
-    std::vector<std::int8_t>& memo = memo_[static_cast<std::size_t>(slot)];
-    if (key >= memo.size()) memo.resize(std::max<std::size_t>(std::size_t{key} + 1, 2 * memo.size()), kUnseen);
+std::int8_t& StructureMatcher::MemoAfterMiss(std::vector<std::int8_t>& memo, std::uint32_t key) {
+    memo.resize(std::max<std::size_t>(std::size_t{key} + 1, 2 * memo.size()), kUnseen);
     return memo[key];
 }
 

@@ -15,7 +15,6 @@
 #include "tree/structure_model.h"
 #include "tree/tree_query.h"
 
-enum class MemoSlot : std::uint8_t;
 class MatchSink;
 struct FieldPlace;
 
@@ -72,7 +71,11 @@ private:
         return near;
     }
     const FixedSeen& FixedAfterMiss(std::string_view text);
-    std::int8_t& Memo(MemoSlot slot, std::uint32_t key);
+    std::int8_t& Memo(MemoSlot slot, std::uint32_t key) {
+        std::vector<std::int8_t>& memo = memo_[static_cast<std::size_t>(slot)];
+        return key < memo.size() ? memo[key] : MemoAfterMiss(memo, key);
+    }
+    std::int8_t& MemoAfterMiss(std::vector<std::int8_t>& memo, std::uint32_t key);
 
     bool LabelMatches(Id node);
     bool ValueMatches(Id node);
@@ -112,7 +115,7 @@ private:
     FieldTable lastFields_{};  // the table last asked for: most records ask for the same
     // The values of bytes and words by kind and width, then the others; made when first needed.
     std::array<std::array<std::vector<std::int8_t>, 2>, kValueKindCount> small_;
-    std::vector<std::vector<std::int8_t>> memo_;                // by MemoSlot, then key
+    std::array<std::vector<std::int8_t>, static_cast<std::size_t>(MemoSlot::kCount)> memo_;  // by slot, then key
     std::unordered_map<std::uint64_t, bool> seen_;             // other values, by kind
     std::vector<std::int8_t> demangled_;                        // by symbol record
     std::string text_;                                          // a reused buffer for the model's texts

@@ -62,12 +62,6 @@ std::string_view ShortView(const unsigned char* p, std::size_t n) {
 
 // ---- Reading the file ------------------------------------------------------------------
 
-std::uint64_t StructureModel::SectionOffset(std::uint32_t section) const {
-    return headerSize_ + std::uint64_t{section} * SectionHeaderRecord::kSize;
-}
-std::uint64_t StructureModel::SymbolOffset(std::uint32_t record) const {
-    return symbolTable_ + std::uint64_t{record} * symbolSize_;
-}
 RelocationRecordView StructureModel::Relocation(std::uint32_t section, std::uint32_t index) const {
     return {File(), Section(section).PointerToRelocations() + std::uint64_t{index} * RelocationRecord::kSize};
 }
@@ -353,11 +347,6 @@ std::uint32_t StructureModel::SymbolOwner(std::uint32_t record) const {
     // Record 0 is always primary, and a run of auxiliary records is at most 255 long.
     while (IsAuxiliary(record)) --record;
     return record;
-}
-
-std::uint32_t StructureModel::AuxCount(std::uint32_t primary) const {
-    // The count the record announces, as far as the table goes: how the primaries were found.
-    return std::min<std::uint32_t>(Symbol(primary).NumberOfAuxSymbols(), symbols_ - primary - 1);
 }
 
 AuxKind StructureModel::AuxOf(std::uint32_t record) const {

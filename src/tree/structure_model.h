@@ -128,13 +128,18 @@ private:
     std::span<const RecordField> SymbolFields() const { return SymbolView::Fields(BigObj()); }
     RelocationRecordView Relocation(std::uint32_t section, std::uint32_t index) const;
     LineNumberFunctionView LineNumber(std::uint32_t section, std::uint32_t index) const;
-    std::uint64_t SectionOffset(std::uint32_t section) const;
-    std::uint64_t SymbolOffset(std::uint32_t record) const;
+    std::uint64_t SectionOffset(std::uint32_t section) const {
+        return headerSize_ + std::uint64_t{section} * SectionHeaderRecord::kSize;
+    }
+    std::uint64_t SymbolOffset(std::uint32_t record) const { return symbolTable_ + std::uint64_t{record} * symbolSize_; }
 
     std::int32_t SectionNumberOf(std::uint32_t record) const { return Symbol(record).SectionNumber(); }
     std::uint32_t SymbolOwner(std::uint32_t record) const;
     bool IsPrimary(std::uint32_t record) const { return SymbolOwner(record) == record; }
-    std::uint32_t AuxCount(std::uint32_t primary) const;
+    // The count the record announces, as far as the table goes: how the primaries were found.
+    std::uint32_t AuxCount(std::uint32_t primary) const {
+        return std::min<std::uint32_t>(Symbol(primary).NumberOfAuxSymbols(), symbols_ - primary - 1);
+    }
     bool HasRawData(std::uint32_t section) const;
     bool IsDataSection(std::uint32_t section) const;
     std::uint32_t RelocationCount(std::uint32_t section) const;

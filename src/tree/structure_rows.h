@@ -38,9 +38,6 @@
 #include "tree/node_kind.h"
 #include "tree/structure_model.h"
 
-// Pieces that depend on one number alone, which a sink may keep.
-enum class MemoSlot : std::uint8_t { SectionValue, kCount };
-
 // The sink that makes a node's text.
 class TextSink {
 public:
@@ -193,8 +190,8 @@ struct Rows {
         }(std::make_index_sequence<Record::kFieldCount>{});
     }
     template <class Record, std::size_t I, class S>
-    static void RecordFieldValue(const M& m, S& s, const FieldPlace& place) {
-        constexpr RecordField f = Record::kFields[I];
+    [[gnu::always_inline]] static void RecordFieldValue(const M& m, S& s, const FieldPlace& place) {
+        static constexpr const RecordField& f = Record::kFields[I];
         s.BeginText();
         if constexpr (f.role != FieldRole::None)
             if (place.roles && RoleValueOf<f.role>(m, s, place, f)) return;
@@ -203,7 +200,7 @@ struct Rows {
     // A field's value as its kind reads it; a sink that knows no text of the kind can hold what
     // it looks for is spared the bytes.
     template <class S>
-    static void KindValue(S& s, const RecordView& record, const RecordField& f) {
+    [[gnu::always_inline]] static void KindValue(S& s, const RecordView& record, const RecordField& f) {
         if (!s.Wants(f.kind)) return s.Skip();
         const std::string_view have = record.Bytes(f);
         if (have.size() == f.size) return s.Value(f.kind, {reinterpret_cast<const unsigned char*>(have.data()), have.size()});
