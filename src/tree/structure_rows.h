@@ -774,6 +774,15 @@ struct Node<NodeKind::Relocation> : Rows {
         FieldValue(m, s, place, RelocationRecord::SymbolTableIndex);
     }
     static Id Link(const M& m, Id node) { return FieldLink(m, Node<NodeKind::RelocationField>::Of(m, node), RelocationRecord::SymbolTableIndex); }
+    // Its value joins its fields' values, but for the count of an overflowing table.
+    template <class S>
+    static void Pieces(const M& m, Id node, S& s) {
+        Label(m, node, s);
+        s.BeginText();
+        if (node_id::B(node) == 0 && m.Section(node_id::A(node)).RelocationsOverflow()) Value(m, node, s);
+        else s.Fixed(" ");
+        RecordFields<RelocationRecord>(m, s, Node<NodeKind::RelocationField>::Of(m, node));
+    }
 };
 
 template <>
