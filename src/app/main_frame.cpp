@@ -33,11 +33,6 @@ std::string& CurrentFileNameStore() {
     return name;
 }
 
-bool IsEditKeyCommand(unsigned id) {
-    return id == platform::ID_EDIT_COPY || id == platform::ID_EDIT_PASTE || id == platform::ID_EDIT_CUT ||
-           id == platform::ID_EDIT_UNDO;
-}
-
 }  // namespace
 
 const std::string& CurrentFileName() { return CurrentFileNameStore(); }
@@ -95,7 +90,7 @@ static CHexEditor* EditKeyTarget(const CMainFrame& frame, unsigned id) {
 }
 
 bool CMainFrame::OnCmdMsg(unsigned id) {
-    if (IsEditKeyCommand(id)) {
+    if (HexEditorHandles(id)) {
         // Handled here whichever pane has the focus, so the keys never reach the tree control.
         if (CHexEditor* editor = EditKeyTarget(*this, id)) editor->OnCommand(id);
         return true;
@@ -104,7 +99,7 @@ bool CMainFrame::OnCmdMsg(unsigned id) {
 }
 
 bool CMainFrame::OnCmdUpdate(unsigned id, bool* enabled) {
-    if (IsEditKeyCommand(id)) {
+    if (HexEditorHandles(id)) {
         if (enabled) *enabled = EditKeyTarget(*this, id) != nullptr;
         return true;
     }

@@ -9,7 +9,7 @@
 //                          OnMouseWheel, OnHScroll, OnSize, EnsureRangeVisible, focus
 //   hex_editor_mouse.cpp   HitTest, the left-button handlers, OnMouseMove
 //   hex_editor_keys.cpp    OnKeyDown, OnChar, MoveCaret
-//   hex_editor_edit.cpp    buffer edits, edit commands and their dispatch, clipboard, context menu
+//   hex_editor_edit.cpp    buffer edits, the edit commands and their table, clipboard, context menu
 //   hex_editor_data.cpp    SetData, SetSelection, ShowSelectionStatus
 //   hex_editor_follow.cpp  what others follow: caret and selection notices, the hover tooltip,
 //                          muted ranges, go to an offset, find, and what assistive tools read
@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,8 @@ public:
     void OnEditSelectAll();
     void OnEditUndo();
     void OnContextMenu(platform::Window* window, platform::Point point) override;
-    // ID_EDIT_* to the OnEdit* handlers; the shell routes Ctrl+C etc. here.
+    // The commands of HexEditCommands(): runs one, or says whether it would act now. The frame
+    // routes the edit keys here.
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, bool* enabled) override;
 
@@ -228,8 +230,6 @@ private:
     // Puts the selection on the clipboard (hex_editor_edit.cpp); false when nothing was put
     // there, the clipboard then left as it was.
     bool CopySelectionToClipboard();
-    // Whether an ID_EDIT_* command would act now: the context menu's and accelerators' rule.
-    bool IsEditCommandEnabled(unsigned id);
 
     // hex_editor_follow.cpp
     std::function<void(int)> m_fnCaretListener;
@@ -245,3 +245,16 @@ private:
     // Cells of one row drawn again in the muted colour (hex_editor_paint.cpp).
     void DrawMutedCells(platform::DrawContext& dc, bool hex, int row, std::int64_t first, int count);
 };
+
+// One edit command of the editor (ID_EDIT_*): what carries it out, and whether it would act now,
+// which greys it in the context menu and makes its key do nothing.
+struct HexEditCommand {
+    unsigned id;
+    void (CHexEditor::*run)();
+    bool (*enabled)(CHexEditor& editor);
+};
+
+// The editor's edit commands, one row each (hex_editor_edit.cpp).
+std::span<const HexEditCommand> HexEditCommands();
+// Whether id is one of them: the frame sends these to the editor whichever pane has the focus.
+bool HexEditorHandles(unsigned id);

@@ -1,5 +1,6 @@
 // CHexEditor's edits: removing and inserting bytes, the edit commands with the clipboard (CF_TEXT
-// and "BinaryData"), the context menu and the enabling rule it shares with the accelerators.
+// and "BinaryData"), and the table of those commands that the context menu, the command route
+// and the accelerators' enabling all read.
 #include "buffer_edit.h"
 #include "clip_text.h"
 #include "hex_editor.h"
@@ -184,23 +185,36 @@ void CHexEditor::OnEditSelectAll() {
 
 void CHexEditor::OnEditUndo() {}
 
-bool CHexEditor::IsEditCommandEnabled(unsigned id) {
-    using namespace platform;
-    const bool selection = m_nSelStart != -1;
-    switch (id) {
-    case ID_EDIT_UNDO:
-        return false;
-    case ID_EDIT_CUT:
-    case ID_EDIT_CLEAR:
-        return selection && m_bAllowDelete;
-    case ID_EDIT_COPY:
-        return selection;
-    case ID_EDIT_PASTE:
-        return ClipboardHasPasteData(this);
-    default:
-        return true;  // Select all
-    }
+namespace {
+
+bool Never(CHexEditor&) { return false; }
+bool Always(CHexEditor&) { return true; }
+bool HasSelection(CHexEditor& e) { return e.m_nSelStart != -1; }
+bool CanDeleteSelection(CHexEditor& e) { return HasSelection(e) && e.m_bAllowDelete; }
+bool CanPaste(CHexEditor& e) { return ClipboardHasPasteData(&e); }
+
+// In the context menu's order, which is also the order the menu asks the rules in (Paste's
+// looks at the clipboard). Undo is never enabled: edits are not kept.
+constexpr HexEditCommand kEditCommands[] = {
+    {platform::ID_EDIT_UNDO, &CHexEditor::OnEditUndo, Never},
+    {platform::ID_EDIT_CUT, &CHexEditor::OnEditCut, CanDeleteSelection},
+    {platform::ID_EDIT_COPY, &CHexEditor::OnEditCopy, HasSelection},
+    {platform::ID_EDIT_PASTE, &CHexEditor::OnEditPaste, CanPaste},
+    {platform::ID_EDIT_CLEAR, &CHexEditor::OnEditClear, CanDeleteSelection},
+    {platform::ID_EDIT_SELECT_ALL, &CHexEditor::OnEditSelectAll, Always},
+};
+
+const HexEditCommand* FindEditCommand(unsigned id) {
+    for (const HexEditCommand& command : kEditCommands)
+        if (command.id == id) return &command;
+    return nullptr;
 }
+
+}  // namespace
+
+std::span<const HexEditCommand> HexEditCommands() { return kEditCommands; }
+
+bool HexEditorHandles(unsigned id) { return FindEditCommand(id) != nullptr; }
 
 void CHexEditor::OnContextMenu(platform::Window*, platform::Point point) {
     using namespace platform;
@@ -212,38 +226,25 @@ void CHexEditor::OnContextMenu(platform::Window*, platform::Point point) {
     Menu menu;
     if (!menu.LoadMenu(kContextMenu)) return;
     if (Menu* popup = menu.GetSubMenu(0)) {
-        for (unsigned id : {ID_EDIT_UNDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR, ID_EDIT_SELECT_ALL})
-            popup->EnableMenuItem(id, MF_BYCOMMAND | (IsEditCommandEnabled(id) ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
+        for (const HexEditCommand& command : kEditCommands)
+            popup->EnableMenuItem(
+                command.id,
+                MF_BYCOMMAND | (command.enabled(*this) ? MF_ENABLED : MF_GRAYED | MF_DISABLED));
         popup->TrackPopupMenu(TPM_RIGHTBUTTON, point.x, point.y, *this);
     }
     menu.DestroyMenu();
 }
 
 bool CHexEditor::OnCommand(unsigned id) {
-    using namespace platform;
-    switch (id) {
-    case ID_EDIT_CLEAR: OnEditClear(); return true;
-    case ID_EDIT_COPY: OnEditCopy(); return true;
-    case ID_EDIT_CUT: OnEditCut(); return true;
-    case ID_EDIT_PASTE: OnEditPaste(); return true;
-    case ID_EDIT_SELECT_ALL: OnEditSelectAll(); return true;
-    case ID_EDIT_UNDO: OnEditUndo(); return true;
-    default: return Window::OnCommand(id);
-    }
+    const HexEditCommand* command = FindEditCommand(id);
+    if (!command) return Window::OnCommand(id);
+    (this->*command->run)();
+    return true;
 }
 
 bool CHexEditor::OnUpdateCommand(unsigned id, bool* enabled) {
-    using namespace platform;
-    switch (id) {
-    case ID_EDIT_CLEAR:
-    case ID_EDIT_COPY:
-    case ID_EDIT_CUT:
-    case ID_EDIT_PASTE:
-    case ID_EDIT_SELECT_ALL:
-    case ID_EDIT_UNDO:
-        *enabled = IsEditCommandEnabled(id);
-        return true;
-    default:
-        return Window::OnUpdateCommand(id, enabled);
-    }
+    const HexEditCommand* command = FindEditCommand(id);
+    if (!command) return Window::OnUpdateCommand(id, enabled);
+    *enabled = command->enabled(*this);
+    return true;
 }

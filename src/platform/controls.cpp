@@ -56,9 +56,7 @@ bool FrameWindow::LoadFrame(unsigned resourceId, std::uint32_t style, Window* pa
     accel_ = FindAccelerators(resourceId);
     const std::string title = FirstLine(LoadString(resourceId));
     if (!Create(nullptr, title.c_str(), style, Rect{}, parent, 0)) return false;
-    ForEachDescendant(*this, [](Window& w) {
-        if (auto* view = dynamic_cast<TreeView*>(&w)) view->OnInitialUpdate();
-    });
+    ForEachDescendant(*this, [](Window& w) { w.OnInitialUpdate(); });
     return true;
 }
 
@@ -74,7 +72,7 @@ int FrameWindow::OnCreate(CreateStruct& cs) {
     return 0;
 }
 
-StatusBar* FrameWindow::GetMessageBar() { return dynamic_cast<StatusBar*>(GetDlgItem(AFX_IDW_STATUS_BAR)); }
+StatusBar* FrameWindow::GetMessageBar() { return messageBar_; }
 
 void FrameWindow::OnSize(unsigned kind, int, int) {
     if (kind != SIZE_MINIMIZED) RecalcLayout();
@@ -85,8 +83,7 @@ void FrameWindow::RecalcLayout() {
     Rect client = GetClientRect();
     Window* bar = GetDlgItem(AFX_IDW_STATUS_BAR);
     if (bar && (bar->GetStyle() & WS_VISIBLE)) {
-        auto* status = dynamic_cast<StatusBar*>(bar);
-        const int h = std::min(client.Height(), status ? status->BarHeight() : 0);
+        const int h = std::min(client.Height(), bar->BarHeight());
         bar->MoveWindow({client.left, client.bottom - h, client.right, client.bottom});
         client.bottom -= h;
     }
@@ -95,6 +92,18 @@ void FrameWindow::RecalcLayout() {
 
 void FrameWindow::PostNcDestroy() {
     if (m_bAutoDelete) delete this;
+}
+
+void FrameWindow::NoteDescendantGone(Window& window) {
+    if (activeView_ == &window) activeView_ = nullptr;
+    if (messageBar_ == &window) messageBar_ = nullptr;
+    Window::NoteDescendantGone(window);
+}
+
+void FrameWindow::NoteDestroyed() {
+    if (GetMainFrame() != this) return;
+    SetMainFrame(nullptr);
+    if (HasBackend()) GetBackend().Quit(0);
 }
 
 bool FrameWindow::OnCmdMsg(unsigned id) {
@@ -137,8 +146,10 @@ void FrameWindow::ShowIdlePrompt() { ShowMenuPrompt(AFX_IDS_IDLEMESSAGE); }
 
 // --- StatusBar --------------------------------------------------------------------------------
 
-bool StatusBar::CreateBar(Window* parent, std::uint32_t style, unsigned id) {
-    return Create(nullptr, "", style, Rect{}, parent, id);
+bool StatusBar::CreateBar(FrameWindow* frame, std::uint32_t style, unsigned id) {
+    if (!Create(nullptr, "", style, Rect{}, frame, id)) return false;
+    if (frame && id == AFX_IDW_STATUS_BAR) frame->messageBar_ = this;
+    return true;
 }
 
 bool StatusBar::SetIndicators(const unsigned* ids, int count) {
@@ -613,16 +624,15 @@ void TreeView::NativeContextMenu(TreeItem item, Point screen) {
 
 bool TreeView::OnCommand(unsigned id) {
     if (id != ID_NEXT_PANE && id != ID_PREV_PANE) return false;
-    if (auto* splitter = dynamic_cast<Splitter*>(GetParent())) {
-        splitter->ActivateNext(id == ID_PREV_PANE);
-        return true;
-    }
-    return false;
+    Window* parent = GetParent();
+    if (!parent || !parent->CyclesPanes()) return false;
+    parent->ActivateNext(id == ID_PREV_PANE);
+    return true;
 }
 
 bool TreeView::OnUpdateCommand(unsigned id, bool* enabled) {
     if (id != ID_NEXT_PANE && id != ID_PREV_PANE) return false;
-    *enabled = dynamic_cast<Splitter*>(GetParent()) != nullptr;
+    *enabled = GetParent() && GetParent()->CyclesPanes();
     return true;
 }
 

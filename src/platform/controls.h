@@ -35,12 +35,12 @@ public:
     virtual bool OnCreateClient(CreateStruct& cs) { return true; }
     // Commands from the menu bar and accelerators: the base hands them to the active view,
     // then to this frame (OnCommand), then to the application. Returns true when handled.
-    virtual bool OnCmdMsg(unsigned id);
+    bool OnCmdMsg(unsigned id) override;
     virtual bool OnCmdUpdate(unsigned id, bool* enabled);
     // Whether a checkable menu command shows its check mark now.
     virtual bool IsCommandChecked(unsigned id) { return false; }
-    // The status bar that shows menu prompts: the base finds the child StatusBar with id
-    // AFX_IDW_STATUS_BAR; nullptr when none.
+    // The status bar that shows menu prompts: the base gives the bar made for this frame with id
+    // AFX_IDW_STATUS_BAR (StatusBar::CreateBar) while its window lasts; nullptr when none.
     virtual StatusBar* GetMessageBar();
     // The base lays the frame out: the status bar (AFX_IDW_STATUS_BAR) along the bottom, the
     // child AFX_IDW_PANE_FIRST over the rest.
@@ -67,11 +67,19 @@ public:
     void ShowMenuPrompt(unsigned command);
     void ShowIdlePrompt();
 
+protected:
+    void NoteViewActivated(Window& view) final { activeView_ = &view; }
+    void NoteDescendantGone(Window& window) final;
+    // The main frame going ends the program.
+    void NoteDestroyed() final;
+
 private:
+    friend class StatusBar;  // a bar made for this frame becomes its message bar
     unsigned resourceId_ = 0;
     const MenuData* menu_ = nullptr;
     const std::vector<AccelData>* accel_ = nullptr;
     Window* activeView_ = nullptr;
+    StatusBar* messageBar_ = nullptr;
 };
 
 // The application's main window, once it has one.
@@ -88,7 +96,8 @@ constexpr unsigned SBPS_DISABLED = 0x04000000;
 class StatusBar : public Window {
 public:
     WindowKind Kind() const override { return WindowKind::StatusBar; }
-    bool CreateBar(Window* parent, std::uint32_t style, unsigned id);
+    // Made with id AFX_IDW_STATUS_BAR, the bar is the one frame's GetMessageBar gives.
+    bool CreateBar(FrameWindow* frame, std::uint32_t style, unsigned id);
     // Pane i gets ids[i], its string resource as first text and that text's width; an
     // ID_SEPARATOR pane stretches over the free width without border.
     bool SetIndicators(const unsigned* ids, int count);
@@ -102,8 +111,8 @@ public:
     // Panes ID_INDICATOR_CAPS / NUM / SCRL get SBPS_DISABLED (text not shown) while their lock
     // is off, as the key state's toggle bit tells. Runs after SetIndicators and after each key.
     void UpdateKeyIndicators();
-    // Height the frame gives the bar: a text row and its border.
-    int BarHeight() const;
+    // A text row and its border.
+    int BarHeight() const override;
 
     struct Pane {
         unsigned id = 0;
@@ -133,8 +142,8 @@ public:
     // Column widths as laid out (the bar between them can be dragged).
     int GetColumnWidth(int col) const;
     void SetColumnWidth(int col, int width);
-    // The pane after / before the one holding the focus (F6, Shift+F6); wraps around.
-    void ActivateNext(bool previous);
+    bool CyclesPanes() const override { return true; }
+    void ActivateNext(bool previous) override;
     // Lays the panes out: column widths as set, kSplitterBar pixels between columns, the last
     // column taking what is left; every row equally high.
     void RecalcLayout();
@@ -224,7 +233,6 @@ public:
     void SetFilterText(const std::string& utf8);
     const std::string& GetFilterText() const { return filter_; }
 
-    virtual void OnInitialUpdate() {}
     // ID_NEXT_PANE / ID_PREV_PANE: the next / previous pane of the parent splitter gets the focus.
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, bool* enabled) override;
@@ -247,6 +255,10 @@ public:
     void NativeActivated(TreeItem item);
     bool NativeKey(unsigned vk, bool alt);
     void NativeContextMenu(TreeItem item, Point screen);
+
+protected:
+    // A view that gains the focus becomes its frame's active view.
+    void NoteFocusGained() final { NoteViewActivated(*this); }
 
 private:
     struct Impl;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "clipboard.h"
-#include "controls.h"
 #include "errors.h"
 #include "gdi.h"
 #include "modal.h"
@@ -80,30 +79,6 @@ void NotifyCaret() {
     if (owner && owner->Native()) owner->Native()->CaretChanged();
 }
 
-FrameWindow* EnclosingFrame(Window* w) {
-    for (Window* p = w ? w->GetParent() : nullptr; p; p = p->GetParent()) {
-        if (auto* frame = dynamic_cast<FrameWindow*>(p)) return frame;
-    }
-    return nullptr;
-}
-
-// A view that gains the focus becomes its frame's active view.
-void NoteActiveView(Window* w) {
-    if (auto* view = dynamic_cast<TreeView*>(w)) {
-        if (FrameWindow* frame = EnclosingFrame(view)) frame->SetActiveView(view);
-    }
-}
-
-// Tells the window losing the focus and then the one gaining it, unless the first handler
-// moved the focus on.
-void NotifyFocusMoved(Window* old, Window* now) {
-    if (old) old->OnKillFocus(now);
-    if (now && State().focus == now) {
-        NoteActiveView(now);
-        now->OnSetFocus(old);
-    }
-}
-
 }  // namespace
 
 Window::Window() = default;
@@ -165,9 +140,7 @@ void Window::DestroyWindow() {
     if (st.caret.owner == this) DestroyCaret();
     if (st.focus == this) st.focus = nullptr;
     if (st.capture == this) st.capture = nullptr;
-    for (FrameWindow* frame = EnclosingFrame(this); frame; frame = EnclosingFrame(frame)) {
-        if (frame->GetActiveView() == this) frame->SetActiveView(nullptr);
-    }
+    if (parent_) parent_->NoteDescendantGone(*this);
 
     std::unique_ptr<NativeWindow> native = std::move(native_);
     native->Destroy();
@@ -177,13 +150,16 @@ void Window::DestroyWindow() {
     parent_ = nullptr;
     children_.clear();
 
-    if (auto* frame = dynamic_cast<FrameWindow*>(this)) {
-        if (GetMainFrame() == frame) {
-            SetMainFrame(nullptr);
-            if (HasBackend()) GetBackend().Quit(0);
-        }
-    }
+    NoteDestroyed();
     PostNcDestroy();
+}
+
+void Window::NoteViewActivated(Window& view) {
+    if (parent_) parent_->NoteViewActivated(view);
+}
+
+void Window::NoteDescendantGone(Window& window) {
+    if (parent_) parent_->NoteDescendantGone(window);
 }
 
 void Window::OnPaint() { PaintScope validate(*this); }
@@ -509,6 +485,14 @@ Window* Window::SetFocus() {
 
 Window* Window::GetFocus() { return State().focus; }
 
+void Window::NotifyFocusMoved(Window* old, Window* now) {
+    if (old) old->OnKillFocus(now);
+    if (now && State().focus == now) {
+        now->NoteFocusGained();
+        now->OnSetFocus(old);
+    }
+}
+
 void Window::NativeFocusChanged(Window* newFocus) {
     ThreadState& st = State();
     if (newFocus == st.focus) return;
@@ -566,13 +550,7 @@ void Window::PostCommand(unsigned id) {
 
 bool Window::SendCommand(unsigned id) {
     bool handled = false;
-    RunCommand([&] {
-        if (auto* frame = dynamic_cast<FrameWindow*>(this)) {
-            handled = frame->OnCmdMsg(id);
-        } else {
-            handled = OnCommand(id);
-        }
-    });
+    RunCommand([&] { handled = OnCmdMsg(id); });
     return handled;
 }
 

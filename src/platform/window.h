@@ -103,6 +103,9 @@ public:
     virtual unsigned OnGetDlgCode() { return 0; }
     // A command (menu, accelerator, popup menu). Returns true when handled.
     virtual bool OnCommand(unsigned id) { return false; }
+    // Where a command sent to this window (SendCommand) goes: the base gives it to OnCommand, a
+    // frame routes it on. Returns true when handled.
+    virtual bool OnCmdMsg(unsigned id) { return OnCommand(id); }
     // Whether a command would be carried out now (menu and accelerator enabling). Sets *enabled
     // and returns true when this window decides; false when it does not know the command.
     virtual bool OnUpdateCommand(unsigned id, bool* enabled) { return false; }
@@ -112,6 +115,17 @@ public:
     // The tooltip for a client point where the pointer rests, UTF-8; "" shows none. *area
     // (client pixels) may be set to where the text holds: the tip goes when the pointer leaves it.
     virtual std::string OnToolTip(Point point, Rect* area) { return {}; }
+    // Sent to every window below a frame once LoadFrame has made them all: a view fills itself here.
+    virtual void OnInitialUpdate() {}
+
+    // --- what a frame and its panes ask of each other -----------------------------------------
+    // The height the frame gives this window as its status bar (AFX_IDW_STATUS_BAR); 0 for a
+    // window that is no bar.
+    virtual int BarHeight() const { return 0; }
+    // Whether ActivateNext walks this window's panes (a splitter's do; the base has none).
+    virtual bool CyclesPanes() const { return false; }
+    // The pane after / before the one holding the focus gets it (F6, Shift+F6), wrapping around.
+    virtual void ActivateNext(bool previous) {}
 
     // --- what assistive tools read (the backend asks when they do) ------------------------------
     virtual std::string AccessibleName() const { return GetWindowText(); }
@@ -245,10 +259,26 @@ public:
     static const CaretState& Caret();
 
 protected:
+    // --- bookkeeping the framework's own window classes hook into ------------------------------
+    // This window has just gained the focus (before OnSetFocus): a view makes itself its
+    // frame's active view here.
+    virtual void NoteFocusGained() {}
+    // view (this window or one below it) gained the focus: the nearest frame from here up takes
+    // it as its active view; the base passes it to the parent.
+    virtual void NoteViewActivated(Window& view);
+    // window (one below this) is being destroyed: every frame from here up forgets it; the base
+    // passes it to the parent.
+    virtual void NoteDescendantGone(Window& window);
+    // The native window, the children and the links are gone; PostNcDestroy comes next.
+    virtual void NoteDestroyed() {}
+
     std::unique_ptr<NativeWindow> native_;
 
 private:
     friend class PaintScope;
+    // Tells the window losing the focus and then the one gaining it, unless the first handler
+    // moved the focus on.
+    static void NotifyFocusMoved(Window* old, Window* now);
     Window* parent_ = nullptr;
     std::vector<Window*> children_;
     unsigned id_ = 0;

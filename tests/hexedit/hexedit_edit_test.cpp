@@ -3,6 +3,10 @@
 #include "interaction_fixture.h"
 
 #include "platform/types.h"
+#include "res/resources.h"
+
+#include <set>
+#include <tuple>
 
 namespace hexedit_test {
 namespace {
@@ -381,6 +385,81 @@ TEST_F(EditTest, TheChosenCommandReachesTheEditor) {
     EXPECT_TRUE(editor.OnCommand(ID_EDIT_COPY));
     EXPECT_EQ(Clip(g_cfBinaryData), original);
     EXPECT_FALSE(editor.OnCommand(ID_FILE_OPEN));
+}
+
+// A wrong handler in a row of the command table shows here: each command, reached by its id,
+// leaves a trace none of the others leaves.
+TEST_F(EditTest, EachCommandIdRunsItsOwnCommand) {
+    struct Case {
+        unsigned id;
+        int size;
+        Bytes_ binary;  // on the clipboard afterwards
+        int selStart, selEnd;
+        unsigned char byte4;
+    };
+    const Bytes_ held{0xAA, 0xBB};
+    const Bytes_ bytes = Pattern(100);
+    const Bytes_ cut(bytes.begin() + 4, bytes.begin() + 9);
+    // Bytes 4..8 selected, AA BB on the clipboard.
+    const Case cases[] = {
+        {ID_EDIT_UNDO, 100, held, 4, 9, bytes[4]},          // nothing
+        {ID_EDIT_CUT, 95, cut, -1, -1, bytes[9]},           // to the clipboard and out
+        {ID_EDIT_COPY, 100, cut, 4, 9, bytes[4]},           // to the clipboard
+        {ID_EDIT_PASTE, 97, held, -1, -1, 0xAA},            // AA BB in their place
+        {ID_EDIT_CLEAR, 95, held, -1, -1, bytes[9]},        // out
+        {ID_EDIT_SELECT_ALL, 100, held, 0, 100, bytes[4]},  // all selected
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "command " << std::hex << c.id);
+        Open(100);
+        editor.SetSelection(4, 9);
+        PutBinary(held);
+        EXPECT_TRUE(editor.OnCommand(c.id));
+        EXPECT_EQ(editor.m_nDataSize, c.size);
+        EXPECT_EQ(Clip(g_cfBinaryData), c.binary);
+        EXPECT_EQ(editor.m_nSelStart, c.selStart);
+        EXPECT_EQ(editor.m_nSelEnd, c.selEnd);
+        EXPECT_EQ(editor.m_pBuffer[4], c.byte4);
+    }
+}
+
+// The context menu greys its items by the command table, and the frame routes the table's ids to
+// the editor: an item without a row would stay enabled and do nothing, a row without an item
+// would be reachable by key only.
+TEST(EditCommandTable, HasOneRowForEachContextMenuCommand) {
+    const platform::MenuItemData& popup = res::Table().menus.at(res::IDR_HEXEDIT_POPUP).items.at(0);
+    std::set<unsigned> inMenu;
+    for (const platform::MenuItemData& item : popup.items)
+        if (!item.separator) inMenu.insert(item.id);
+    std::set<unsigned> inTable;
+    for (const HexEditCommand& command : HexEditCommands()) {
+        EXPECT_TRUE(command.run && command.enabled) << std::hex << command.id;
+        inTable.insert(command.id);
+    }
+    EXPECT_EQ(inTable, inMenu);
+    EXPECT_EQ(inTable.size(), HexEditCommands().size()) << "a second row for an id is never read";
+    for (unsigned id : inMenu) EXPECT_TRUE(HexEditorHandles(id)) << std::hex << id;
+    for (unsigned id : {ID_FILE_OPEN, ID_NEXT_PANE, 0u}) EXPECT_FALSE(HexEditorHandles(id)) << std::hex << id;
+}
+
+// The editor's tests open the context menu from the test driver's copy of menu 130; a copy that
+// fell behind the program's would test a menu nobody sees.
+TEST(EditCommandTable, TheTestsContextMenuIsTheProgramsOwn) {
+    using Item = std::tuple<int, std::string, unsigned, bool>;  // depth, text, id, separator
+    const auto flatten = [](const platform::MenuData& menu) {
+        std::vector<Item> out;
+        const auto walk = [&out](const auto& self, const std::vector<platform::MenuItemData>& items,
+                                 int depth) -> void {
+            for (const platform::MenuItemData& item : items) {
+                out.emplace_back(depth, item.text, item.id, item.separator);
+                self(self, item.items, depth + 1);
+            }
+        };
+        walk(walk, menu.items, 0);
+        return out;
+    };
+    EXPECT_EQ(flatten(hexedit_drive::Resources().menus.at(res::IDR_HEXEDIT_POPUP)),
+              flatten(res::Table().menus.at(res::IDR_HEXEDIT_POPUP)));
 }
 
 TEST_F(EditTest, CommandsWithoutASelectionChangeNothing) {

@@ -131,7 +131,9 @@ TEST_F(EditorTest, ShiftCtrlEndAndShiftCtrlHomeSelectToTheEnds) {
     EXPECT_EQ(editor.m_nCaretArea, 2);
     EXPECT_EQ(editor.m_nSelEnd, 1599);
     EXPECT_EQ(editor.m_nTopOffset, 90 * 16) << "the caret's row on the last visible row";
-    EXPECT_TRUE(CaretShown() || editor.m_nSelStart != -1);
+    // The selection keeps the caret: it shows on byte 1599's high digit, in view on that row.
+    EXPECT_TRUE(CaretShown());
+    EXPECT_EQ(Window::Caret().pos, (Point{63 + 21 * 15, 9 * 14}));
 
     Key(VK_HOME, true, true);
     EXPECT_EQ(editor.m_nSelStart, 500) << "the anchor stays";

@@ -265,6 +265,53 @@ TEST_F(ControlsTest, CommandsRouteActiveViewFrameApplication) {
     EXPECT_TRUE(frame_.pane().HasFocus());
 }
 
+// Only a view taking the focus becomes an active view, of the nearest frame only; a window
+// going leaves no frame above it holding it, as a status bar going leaves no message bar.
+TEST_F(ControlsTest, ActiveViewAndMessageBarFollowTheirWindows) {
+    frame_.pane().SetFocus();
+    EXPECT_EQ(frame_.GetActiveView(), nullptr);  // not a view
+    frame_.view().SetFocus();
+    EXPECT_EQ(frame_.GetActiveView(), &frame_.view());
+    frame_.pane().SetFocus();
+    EXPECT_EQ(frame_.GetActiveView(), &frame_.view());  // kept until another view takes the focus
+    // Sent to a frame, a command goes through its active view.
+    EXPECT_TRUE(frame_.SendCommand(ID_NEXT_PANE));
+    EXPECT_TRUE(frame_.view().HasFocus());
+
+    FrameWindow inner;
+    View nested;
+    ASSERT_TRUE(inner.Create(nullptr, "", WS_CHILD | WS_VISIBLE, Rect{0, 0, 100, 100}, &frame_, 8));
+    ASSERT_TRUE(nested.Create(nullptr, "", WS_CHILD | WS_VISIBLE, Rect{0, 0, 50, 50}, &inner, 9));
+    nested.SetFocus();
+    EXPECT_EQ(inner.GetActiveView(), &nested);
+    EXPECT_EQ(frame_.GetActiveView(), &frame_.view());
+    frame_.SetActiveView(&nested);
+    nested.DestroyWindow();
+    EXPECT_EQ(inner.GetActiveView(), nullptr);
+    EXPECT_EQ(frame_.GetActiveView(), nullptr);
+
+    frame_.status.DestroyWindow();
+    EXPECT_EQ(frame_.GetMessageBar(), nullptr);
+    frame_.ShowIdlePrompt();  // no bar to show it in: nothing happens
+}
+
+// F6 walks the panes only for a view whose parent lays out panes.
+TEST_F(ControlsTest, NextPaneOnlyInsideASplitter) {
+    View loose;
+    ASSERT_TRUE(loose.Create(nullptr, "", WS_CHILD | WS_VISIBLE, Rect{0, 0, 50, 50}, &frame_, 8));
+    for (unsigned id : {ID_NEXT_PANE, ID_PREV_PANE}) {
+        bool enabled = true;
+        EXPECT_TRUE(loose.OnUpdateCommand(id, &enabled));
+        EXPECT_FALSE(enabled);
+        EXPECT_FALSE(loose.OnCommand(id));
+        EXPECT_TRUE(frame_.view().OnUpdateCommand(id, &enabled));
+        EXPECT_TRUE(enabled);
+    }
+    frame_.view().SetFocus();
+    EXPECT_TRUE(frame_.view().OnCommand(ID_PREV_PANE));
+    EXPECT_TRUE(frame_.pane().HasFocus());
+}
+
 TEST_F(ControlsTest, TreeItemsKeepTheirParametersAndNotifySelection) {
     View& tree = frame_.view();
     TreeItem header = tree.InsertItem(nullptr, "COFF Header", ByteRange{0, 20});

@@ -156,6 +156,7 @@ public:
         frame->onResize = [this] { Relayout(); };
     }
     QWidget* Container() const override { return client_; }
+    QWidget* CaretArea() const override { return client_; }
     ClientArea* Client() const { return client_; }
 
     void StyleChanged() override {
@@ -516,8 +517,8 @@ void Blink() {
 void CaretStateChanged() {
     CaretDisplay& d = Display();
     const Window::CaretState& c = Window::Caret();
-    GenericNative* host = dynamic_cast<GenericNative*>(NativeOf(c.owner));
-    QWidget* area = host ? host->Client() : nullptr;
+    const QtNative* host = NativeOf(c.owner);
+    QWidget* area = host ? host->CaretArea() : nullptr;
     const QRect rect = (area && Window::IsCaretVisible() && c.size.cx > 0 && c.size.cy > 0)
                            ? QRect(c.pos.x, c.pos.y, c.size.cx, c.size.cy) : QRect();
     if (d.area == area && d.rect == rect) return;

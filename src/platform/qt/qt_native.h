@@ -28,6 +28,8 @@ public:
     virtual QWidget* Container() const { return outer_; }
     // The widget that takes the keyboard focus for this window.
     virtual QWidget* FocusWidget() const { return Container(); }
+    // The widget the caret of this window is drawn on; nullptr for a kind that shows none.
+    virtual QWidget* CaretArea() const { return nullptr; }
 
     Size ClientSize() const override;
     Rect WindowRect() const override;
