@@ -13,7 +13,7 @@
 
 #include "large_object.h"
 #include "model/coff_image.h"
-#include "model/loader.h"
+#include "app/load_notices.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "hexedit/hex_editor.h"
-#include "model/loader.h"
+#include "app/load_notices.h"
 #include "platform/modal.h"
 #include "platform/resources.h"
 #include "platform/types.h"

@@ -14,7 +14,6 @@
 
 #include "model/records.h"
 #include "platform/errors.h"
-#include "platform/modal.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ void LoadAhead(const std::string& path) {
     Pending() = std::move(ahead);
 }
 
-bool LoadObjectFile(CoffImage& image, const std::string& path) {
+bool LoadObjectFile(CoffImage& image, const std::string& path, LoadNotices& notices) {
     std::unique_ptr<Ahead> ahead = TakeAhead(path);
     platform::File& file = image.m_file;
     if (file.IsOpen()) file.Close();
@@ -112,7 +111,7 @@ bool LoadObjectFile(CoffImage& image, const std::string& path) {
         if (!platform::PathFileExists(path)) return false;
         if (!file.Open(path) || file.LastError() != 0) {
             file.Close();
-            platform::AppMessageBox(kOpenFailedText, platform::MB_OK);
+            notices.Failed(kOpenFailedText);
             return false;
         }
     }
@@ -124,7 +123,7 @@ bool LoadObjectFile(CoffImage& image, const std::string& path) {
         const std::uint64_t length = ahead ? ahead->Length() : file.GetLength();
         if (length >= kMaxFileLength) {
             file.Close();
-            platform::AppMessageBox(kFileTooLargeText, platform::MB_OK);
+            notices.Failed(kFileTooLargeText);
             return false;
         }
         bytes = ahead ? ahead->TakeBytes() : file.ReadAll(length);
@@ -145,7 +144,7 @@ bool LoadObjectFile(CoffImage& image, const std::string& path) {
     // Machine 0 with 0xFFFF sections is the signature of big-obj files and import objects, which
     // are no damaged headers.
     if (image.m_fileHeader.NumberOfSections == 0xFFFF && ObjectKindOf(all) == ObjectKind::Coff)
-        platform::PlainMessageBox(kDamagedObjText, kNoticeCaption, platform::MB_OK);
+        notices.Notice(kDamagedObjText, kNoticeCaption);
     CopyRecords(all, sizeof(CoffFileHeader), image.m_sections, image.m_fileHeader.NumberOfSections);
     CopyRecords(all, image.m_fileHeader.PointerToSymbolTable, image.m_symbols, image.m_fileHeader.NumberOfSymbols);
     return true;

@@ -11,20 +11,31 @@ inline constexpr const char* kNoticeCaption = "提示";
 inline constexpr const char* kDamagedObjText = "Obj可能已经损坏";
 inline constexpr const char* kFileTooLargeText = "文件过大，无法打开：只能打开小于 2 GiB 的文件";
 
+// What a load has to tell the user, said by the shell its own way: in message boxes by the
+// window, as lines on standard error by --dump.
+class LoadNotices {
+public:
+    virtual ~LoadNotices() = default;
+    // The load failed: the file cannot be opened or is too large. The application's box.
+    virtual void Failed(const std::string& text) = 0;
+    // The load goes on after this (a damaged header): a plain box with its caption, OK only.
+    virtual void Notice(const std::string& text, const std::string& caption) = 0;
+};
+
 // Closes the file that was open (on every attempt), then opens path without sharing, reads every
 // byte of it once into the image's block (image.Bytes()), and copies the header, the section
 // table (from offset 20) and the symbol table from those bytes into the records, each table
 // capped at its capacity. Returns false, with no message, when path is empty or names nothing;
-// false after the box "文件打开失败" when the file cannot be opened (locked by another holder,
-// not a regular file, no permission, a path the system cannot reach); false after a box saying
-// so for a file of 2 GiB or more, before anything of it is read. A section count of 0xFFFF shows
-// "Obj可能已经损坏" (caption "提示", OK only) and the load goes on, unless the machine is 0 too:
-// that is the signature of the anonymous object headers (big-obj, short import objects). A file that loads starts from
-// zeroed records, and a short one is no error: what it did not deliver stays zero. A failed
-// attempt leaves no file open, and the records and the block as they were.
+// false after Failed("文件打开失败") when the file cannot be opened (locked by another holder,
+// not a regular file, no permission, a path the system cannot reach); false after Failed saying
+// so for a file of 2 GiB or more, before anything of it is read. A section count of 0xFFFF gives
+// Notice("Obj可能已经损坏", "提示") and the load goes on, unless the machine is 0 too: that is
+// the signature of the anonymous object headers (big-obj, short import objects). A file that
+// loads starts from zeroed records, and a short one is no error: what it did not deliver stays
+// zero. A failed attempt leaves no file open, and the records and the block as they were.
 // A read failure throws platform::FileException (std::bad_alloc when the block cannot be had)
 // after closing the file; records and block are then as they were.
-bool LoadObjectFile(CoffImage& image, const std::string& path);
+bool LoadObjectFile(CoffImage& image, const std::string& path, LoadNotices& notices);
 
 // Starts the file part of a load of path (the open, the length and the read of every byte) on
 // a thread of its own, for the file named on the viewer's command line while its window is being

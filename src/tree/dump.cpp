@@ -9,7 +9,6 @@
 #include "model/loader.h"
 #include "platform/errors.h"
 #include "platform/file.h"
-#include "platform/modal.h"
 #include "platform/text.h"
 #include "tree/structure_model.h"
 
@@ -181,13 +180,25 @@ std::string ModelSubtreeJson(const StructureModel& model, Id node) {
     return buffer;
 }
 
+namespace {
+// The loader's notices as lines of standard error.
+class StreamNotices final : public LoadNotices {
+public:
+    explicit StreamNotices(std::ostream& err) : err_(err) {}
+    void Failed(const std::string& text) override { err_ << text << '\n'; }
+    void Notice(const std::string& text, const std::string&) override { err_ << text << '\n'; }
+
+private:
+    std::ostream& err_;
+};
+}  // namespace
+
 int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpOptions options) {
-    platform::StreamModalSeam seam(err);
-    platform::ScopedModalSeam scoped(seam);
+    StreamNotices notices(err);
     // The image is large (its records are fixed arrays); keep it off the stack.
     auto image = std::make_unique<CoffImage>();
     try {
-        if (!LoadObjectFile(*image, path)) {
+        if (!LoadObjectFile(*image, path, notices)) {
             if (!platform::PathFileExists(path))
                 err << "文件不存在：'" << platform::EscapeForTerminal(path) << "'\n";
             return 1;

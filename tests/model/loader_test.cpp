@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/load_notices.h"
 #include "coff_builder.h"
 #include "platform/errors.h"
 #include "recording_seam.h"

@@ -9,7 +9,7 @@
 #include "../model/coff_builder.h"
 #include "hexedit/hex_editor.h"
 #include "model/coff_image.h"
-#include "model/loader.h"
+#include "app/load_notices.h"
 #include "platform/controls.h"
 #include "platform/headless.h"
 #include "platform/text.h"

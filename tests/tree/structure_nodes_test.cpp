@@ -11,7 +11,7 @@
 #include "model/decode.h"
 #include "model/records.h"
 #include "model/field_tables.h"
-#include "model/loader.h"
+#include "app/load_notices.h"
 
 namespace {
 

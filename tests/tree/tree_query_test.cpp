@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "model/coff_image.h"
-#include "model/loader.h"
+#include "app/load_notices.h"
 #include "node_list_source.h"
 #include "tree/structure_nodes.h"
 #include "../synthetic_tree.h"
