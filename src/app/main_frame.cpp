@@ -158,9 +158,8 @@ void CMainFrame::OnDropFiles(const std::vector<std::string>& paths) {
 }
 
 bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) {
-    // The tree reads the shown file's bytes on demand, also while a box of the loader is up: they
-    // stay here until the tree shows the new file (or, when the load fails, go back to m_image).
-    platform::FileBytes shown = std::move(m_image.m_pWholeFile);
+    // The tree and the editor hold the bytes of the file they show, so a load may replace the
+    // image's while a box of the loader is up.
     bool loaded = false;
     try {
         loaded = LoadObjectFile(m_image, path);
@@ -170,10 +169,7 @@ bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) 
         ShowNoFile();
         throw;
     }
-    if (!loaded) {
-        if (!m_image.m_pWholeFile.get()) m_image.m_pWholeFile = std::move(shown);
-        return false;
-    }
+    if (!loaded) return false;
 
     CurrentFileNameStore() = fileName;
     SetTitle(platform::LoadString(res::IDR_MAINFRAME) + " - " + CurrentFileNameStore());

@@ -22,7 +22,7 @@ public:
 
     // Looks the structures of image up through shown, the model the tree shows, when it is one;
     // else through a model of its own over the image's bytes (nothing when it holds no file).
-    // The image's bytes must stay until the next Rebuild or Clear.
+    // Either model holds the bytes it reads.
     void Rebuild(const CoffImage& image, std::shared_ptr<const platform::TreeSource> shown);
     void Clear();
     // The deepest node whose range holds offset; kNone when no node does.

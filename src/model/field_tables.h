@@ -65,8 +65,18 @@ constexpr int FieldTypeSize(std::string_view text) {
     } kTypeWords[] = {
         {"DWORD", 4}, {"WORD", 2}, {"BYTE[]", 8}, {"BYTE", 1}, {"union", 4}, {"LONG", 4}, {"SHORT", 2},
     };
+    // Compared character by character, which the compiler can do at compile time in every build
+    // (string_view's own search cannot under the sanitizers).
+    const auto holds = [text](std::string_view word) {
+        for (std::size_t at = 0; at + word.size() <= text.size(); ++at) {
+            std::size_t k = 0;
+            while (k < word.size() && text[at + k] == word[k]) ++k;
+            if (k == word.size()) return true;
+        }
+        return false;
+    };
     for (const auto& t : kTypeWords)
-        if (text.find(t.word) != std::string_view::npos) return t.size;
+        if (holds(t.word)) return t.size;
     return 0;
 }
 constexpr int FieldTypeSize(const FieldDescriptor& field) { return FieldTypeSize(FieldText(field)); }

@@ -336,13 +336,19 @@ MS_RECORD(StringTableHeader, 4, MS_STRING_TABLE_HEADER)
                   sizeof(Struct::Name) == Record::kFields[Record::Name].size);
 #define MS_CHECK_PACKED_FIELD(name, label, offset, size, kind, role) MS_CHECK_PACKED(Packed, name)
 namespace records_check {
+constexpr bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
 template <class Record, std::size_t N>
 constexpr bool SameAsTable(const FieldDescriptor (&table)[N]) {
     if (N != Record::kFieldCount) return false;
     std::size_t at = 0;
     for (std::size_t i = 0; i < N; ++i) {
         const RecordField& f = Record::kFields[i];
-        if (FieldText(table[i]) != f.label || FieldTypeSize(table[i]) != f.size || f.offset != at) return false;
+        if (!SameText(FieldText(table[i]), f.label) || FieldTypeSize(table[i]) != f.size || f.offset != at) return false;
         at += f.size;
     }
     return true;

@@ -217,8 +217,8 @@ void StructureModel::FindProblems() {
     if (kind_ != ObjectKind::Coff && !big) return SortClaims();
 
     const RecordView header = Header();
-    const std::span<const RecordField> fields = HeaderFields();
-    const RecordField& sectionCount = fields[big ? BigObjHeader::NumberOfSections : FileHeader::NumberOfSections];
+    const RecordField& sectionCount =
+        big ? BigObjHeader::kFields[BigObjHeader::NumberOfSections] : FileHeader::kFields[FileHeader::NumberOfSections];
     const FieldBytes symbolFields = big ? At(header, BigObjHeader::kFields[BigObjHeader::PointerToSymbolTable],
                                              BigObjHeader::kFields[BigObjHeader::NumberOfSymbols])
                                         : At(header, FileHeader::kFields[FileHeader::PointerToSymbolTable],

@@ -71,6 +71,58 @@ TEST_F(AppTest, SecondOpenReplacesTheNameInTheTitle) {
     EXPECT_EQ(frame.GetLeftView()->GetCount(), BuildStructureNodes(frame.m_image).size());
 }
 
+// A seam that, when a box comes up, reads what the tree shows at that moment, as a repaint behind
+// the box would.
+class ReadTreeAtBox : public platform::ModalSeam {
+public:
+    ReadTreeAtBox(platform::ModalSeam& inner, CLeftView& tree) : inner_(inner), tree_(tree) {}
+    int MessageBox(const platform::MessageBoxRequest& r) override {
+        read = Texts(*tree_.Source());
+        return inner_.MessageBox(r);
+    }
+    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest& r) override { return inner_.RunFileDialog(r); }
+    unsigned TrackPopupMenu(const platform::MenuData& m, platform::Point p, unsigned f, platform::Window& o) override {
+        return inner_.TrackPopupMenu(m, p, f, o);
+    }
+    int RunModalDialog(platform::Dialog& d) override { return inner_.RunModalDialog(d); }
+    void Beep(unsigned type) override { inner_.Beep(type); }
+
+    // The labels and values of every node.
+    static std::vector<std::string> Texts(const platform::TreeSource& source) {
+        std::vector<std::string> texts;
+        std::vector<platform::TreeSource::Id> stack{platform::TreeSource::kRoot};
+        while (!stack.empty()) {
+            const auto node = stack.back();
+            stack.pop_back();
+            if (node != platform::TreeSource::kRoot) texts.push_back(source.Label(node) + "=" + source.Value(node));
+            for (std::uint32_t row = source.ChildCount(node); row-- > 0;) stack.push_back(source.Child(node, row));
+        }
+        return texts;
+    }
+    std::vector<std::string> read;
+
+private:
+    platform::ModalSeam& inner_;
+    CLeftView& tree_;
+};
+
+// The tree holds the bytes of the file it shows: a load that replaces the image's bytes and then
+// puts up a box (a damaged header) leaves the shown tree whole until it shows the new file.
+TEST_F(AppTest, TheShownTreeKeepsItsBytesWhileTheNextLoadsBoxIsUp) {
+    CMainFrame& frame = Start();
+    OpenThroughDialog(frame, dir_.Fixture("sample.obj"));
+    const std::vector<std::string> shown = ReadTreeAtBox::Texts(*frame.GetLeftView()->Source());
+    std::string damaged(std::filesystem::file_size(dir_.Fixture("tiny.obj")), '\0');
+    std::ifstream(dir_.Fixture("tiny.obj"), std::ios::binary).read(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    damaged[2] = damaged[3] = '\xFF';  // NumberOfSections 0xFFFF with a machine: the damaged-header box
+
+    ReadTreeAtBox seam(platform::Modal(), *frame.GetLeftView());
+    platform::ScopedModalSeam scoped(seam);
+    OpenThroughDialog(frame, dir_.Write("damaged.obj", damaged));
+    EXPECT_EQ(seam.read, shown);
+    EXPECT_EQ(frame.GetTitle(), kTitle + " - damaged.obj");
+}
+
 TEST_F(AppTest, EmptyFileOpensWithNoBytes) {
     CMainFrame& frame = Start();
     const std::string path = dir_.Write("empty.obj", "");
