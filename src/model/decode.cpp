@@ -485,7 +485,7 @@ std::string BytesText(std::span<const unsigned char> b) {
 }
 
 void AppendAscii(std::string& out, unsigned char c) {
-    if (c < 0x20 || c == 0x7F) AppendEscapedByte(out, c);
+    if (c < 0x20 || c == 0x7F) platform::AppendEscapedByte(out, c);
     else if (c == '\\')
         out += "\\\\";
     else
@@ -508,7 +508,7 @@ std::string EscapeLabel(std::string_view cp936) {
     }
     for (const platform::Cp936Piece& piece : platform::DecodeCp936(cp936)) {
         if (!piece.valid) {
-            AppendEscapedByte(out, piece.byte);
+            platform::AppendEscapedByte(out, piece.byte);
         } else if (piece.utf8.size() == 1) {
             AppendAscii(out, static_cast<unsigned char>(piece.utf8[0]));
         } else {

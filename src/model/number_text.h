@@ -51,10 +51,3 @@ inline std::uint64_t ReadLe(std::span<const unsigned char> bytes) {
     for (std::size_t i = bytes.size() < 8 ? bytes.size() : 8; i-- > 0;) v = v << 8 | bytes[i];
     return v;
 }
-
-// A byte that a text cannot show as itself: "\xNN", upper-case hex.
-inline void AppendEscapedByte(std::string& out, unsigned char b) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    const char text[4] = {'\\', 'x', kDigits[b >> 4], kDigits[b & 15]};
-    out.append(text, 4);
-}

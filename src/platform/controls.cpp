@@ -521,9 +521,13 @@ void TreeView::Expand(TreeItem item, bool expand) {
     if (Native()) Native()->TreeExpand(item->id, expand);
 }
 
+void TreeView::OpenAncestors(TreeItem item) {
+    for (TreeItem p = GetParentItem(item); p; p = GetParentItem(p)) Expand(p, true);
+}
+
 void TreeView::EnsureVisible(TreeItem item) {
     if (!impl_->Has(item)) return;
-    for (TreeItem p = GetParentItem(item); p; p = GetParentItem(p)) Expand(p, true);
+    OpenAncestors(item);
     if (Native()) Native()->TreeEnsureVisible(item->id);
 }
 
@@ -531,8 +535,7 @@ bool TreeView::SelectItem(TreeItem item) {
     if (item && !impl_->Has(item)) return false;
     const Id id = item ? item->id : TreeSource::kRoot;
     if (id == selected_) return true;
-    // A selected item is made visible: its ancestors open.
-    for (TreeItem p = GetParentItem(item); p; p = GetParentItem(p)) Expand(p, true);
+    OpenAncestors(item);  // a selected item is made visible
     selected_ = id;
     if (Native()) Native()->TreeSelect(id);
     long result = 0;
@@ -544,7 +547,7 @@ void TreeView::MarkItem(TreeItem item) {
     if (item && !impl_->Has(item)) return;
     const Id previous = marked_;
     marked_ = item ? item->id : TreeSource::kRoot;
-    for (TreeItem p = GetParentItem(item); p; p = GetParentItem(p)) Expand(p, true);
+    OpenAncestors(item);
     if (Native()) Native()->TreeMark(previous, marked_);
 }
 

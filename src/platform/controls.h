@@ -261,6 +261,8 @@ protected:
     void NoteFocusGained() final { NoteViewActivated(*this); }
 
 private:
+    void OpenAncestors(TreeItem item);  // what selecting, marking and showing an item open
+
     struct Impl;
     std::unique_ptr<Impl> impl_;
     TreeSource::Id selected_ = TreeSource::kRoot;

@@ -19,6 +19,7 @@
 
 #include "errors.h"
 #include "runs.h"
+#include "text.h"
 
 namespace platform {
 namespace {
@@ -102,29 +103,6 @@ const CauseRow kCauses[] = {
 
 bool IsControl(std::uint32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-// Length of the valid UTF-8 sequence at s (its code point in cp), 0 when the byte there starts none.
-std::size_t Utf8Sequence(std::string_view s, std::uint32_t& cp) {
-    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    std::size_t n;
-    std::uint32_t min;
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    if (c >= 0xC2 && c <= 0xDF) n = 2, cp = c & 0x1F, min = 0x80;
-    else if (c >= 0xE0 && c <= 0xEF) n = 3, cp = c & 0x0F, min = 0x800;
-    else if (c >= 0xF0 && c <= 0xF4) n = 4, cp = c & 0x07, min = 0x10000;
-    else return 0;
-    if (s.size() < n) return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        if ((b(i) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(i) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
-}
-
 }  // namespace
 
 int FileCalls::Stat(const char* path, struct stat& st) { return ::stat(path, &st); }
@@ -162,11 +140,7 @@ std::string EscapeForTerminal(std::string_view text) {
         if (n == 0 || IsControl(cp)) {
             // A C1 control is two bytes in UTF-8; both are shown, as the bytes they are.
             const std::size_t bytes = n == 0 ? 1 : n;
-            for (std::size_t i = 0; i < bytes; ++i) {
-                char buf[8];
-                std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned char>(text[i]));
-                out += buf;
-            }
+            for (std::size_t i = 0; i < bytes; ++i) AppendEscapedByte(out, static_cast<unsigned char>(text[i]));
             text.remove_prefix(bytes);
             continue;
         }

@@ -1,6 +1,8 @@
 // Text in the system's ANSI code page (936, GBK) and its conversion to and from UTF-8.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,5 +29,13 @@ std::string Cp936ToUtf8(std::string_view bytes);
 
 // UTF-8 to code page 936 bytes; a character that GBK cannot hold becomes '?'.
 std::string Utf8ToCp936(std::string_view utf8);
+
+// Length of the well-formed UTF-8 sequence at the start of s (its code point in cp); 0 when the
+// bytes there start none (a stray or missing continuation byte, an overlong form, a surrogate,
+// past U+10FFFF, or s empty).
+std::size_t Utf8Sequence(std::string_view s, std::uint32_t& cp);
+
+// A byte that a text cannot show as itself: "\xNN", upper-case hex.
+void AppendEscapedByte(std::string& out, unsigned char b);
 
 }  // namespace platform

@@ -18,12 +18,6 @@
 
 namespace {
 
-void AppendHexByte(std::string& out, unsigned char b) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\x%02X", b);
-    out += buf;
-}
-
 // what: the records with their measure word ("个节头"); unit: the measure word alone.
 void NoteCapped(std::ostream& err, const char* what, const char* unit, unsigned long long announced, unsigned long long shown) {
     if (announced > shown)
@@ -70,12 +64,10 @@ void AppendRangeColumns(std::string& out, platform::ByteRange range) {
 // line or the columns, and a byte that is not part of a UTF-8 character has no text.
 void AppendEscapedValue(std::string& out, std::string_view value) {
     for (std::size_t i = 0; i < value.size();) {
-        const auto b = static_cast<unsigned char>(value[i]);
-        const std::size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        bool whole = n > 0 && i + n <= value.size();
-        for (std::size_t k = 1; whole && k < n; ++k) whole = (static_cast<unsigned char>(value[i + k]) & 0xC0) == 0x80;
-        if (!whole || b < 0x20 || b == 0x7F) {
-            AppendHexByte(out, b);
+        std::uint32_t cp;
+        const std::size_t n = platform::Utf8Sequence(value.substr(i), cp);
+        if (n == 0 || cp < 0x20 || cp == 0x7F) {
+            platform::AppendEscapedByte(out, static_cast<unsigned char>(value[i]));
             ++i;
         } else {
             out.append(value.substr(i, n));

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/text.h"
+
 namespace {
 
 using platform::TreeSource;
@@ -18,9 +20,7 @@ void AppendPrintable(std::string& out, std::string_view text) {
     for (char c : text) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x20 || b == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", b);
-            out += buf;
+            platform::AppendEscapedByte(out, b);
         } else {
             out += c;
         }

@@ -77,6 +77,9 @@ TEST(DumpTest, ValuesAndJsonGiveTheSameTree) {
     // A file name that is not UTF-8 still makes a valid document.
     const std::string odd = dir.Write("t\xFFx.obj", ReadFileBytes(kFixtures + "/tiny.obj"));
     EXPECT_EQ(nlohmann::json::parse(Dump(odd, {.json = true}).out).at("file"), "t\\xFFx.obj");
+    // Nor are an overlong form or a surrogate, though their bytes look like a character's.
+    const std::string overlong = dir.Write("o\xC0\xAF\xED\xA0\x80.obj", ReadFileBytes(kFixtures + "/tiny.obj"));
+    EXPECT_EQ(nlohmann::json::parse(Dump(overlong, {.json = true}).out).at("file"), "o\\xC0\\xAF\\xED\\xA0\\x80.obj");
 }
 
 TEST(DumpTest, ValuesOfTheSample) {
