@@ -64,7 +64,7 @@ int CMainFrame::OnCreate(platform::CreateStruct& cs) {
     return 0;
 }
 
-bool CMainFrame::OnCreateClient(platform::CreateStruct& cs) {
+bool CMainFrame::OnCreateClient(platform::CreateStruct& /*cs*/) {
     if (!m_splitter.CreateStatic(this, 1, 2, platform::WS_CHILD | platform::WS_VISIBLE,
                                  platform::AFX_IDW_PANE_FIRST))
         return false;

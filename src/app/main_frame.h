@@ -24,7 +24,7 @@ public:
     int OnCreate(platform::CreateStruct& cs) override;
     bool OnCreateClient(platform::CreateStruct& cs) override;
     // The focus stays on the frame; it is not passed to a pane.
-    void OnSetFocus(platform::Window* oldFocus) override {}
+    void OnSetFocus(platform::Window* /*oldFocus*/) override {}
     // The edit keys go to the hex editor when it has the focus (nowhere else); the rest is routed
     // as usual: active view, frame, application.
     bool OnCmdMsg(unsigned id) override;

@@ -14,7 +14,7 @@ public:
     virtual bool InitInstance() { return true; }
     // Commands that reach the application (after the active view and the frame).
     virtual bool OnCommand(unsigned id);  // the base handles ID_APP_EXIT (closes the main window)
-    virtual bool OnUpdateCommand(unsigned id, bool* enabled) { return false; }
+    virtual bool OnUpdateCommand(unsigned /*id*/, bool* /*enabled*/) { return false; }
 
     // OLE initialisation: succeeds where there is no OLE (a backend can be told to fail it).
     bool OleInit();

@@ -368,7 +368,7 @@ public:
     Id Parent(Id node) const override { return Has(node) ? At(node).parent : kRoot; }
     std::uint32_t Row(Id node) const override { return Has(node) ? At(node).row : 0; }
     std::string Label(Id node) const override { return Has(node) ? At(node).label : std::string(); }
-    std::string Value(Id node) const override { return {}; }
+    std::string Value(Id /*node*/) const override { return {}; }
     ByteRange Range(Id node) const override { return Has(node) ? At(node).range : ByteRange{}; }
 
     bool Has(Id node) const { return node != kRoot && node <= nodes_.size(); }

@@ -32,13 +32,13 @@ public:
     // The base calls OnCreateClient, posts the idle prompt for pane 0 and lays the frame out;
     // -1 when OnCreateClient fails.
     int OnCreate(CreateStruct& cs) override;
-    virtual bool OnCreateClient(CreateStruct& cs) { return true; }
+    virtual bool OnCreateClient(CreateStruct& /*cs*/) { return true; }
     // Commands from the menu bar and accelerators: the base hands them to the active view,
     // then to this frame (OnCommand), then to the application. Returns true when handled.
     bool OnCmdMsg(unsigned id) override;
     virtual bool OnCmdUpdate(unsigned id, bool* enabled);
     // Whether a checkable menu command shows its check mark now.
-    virtual bool IsCommandChecked(unsigned id) { return false; }
+    virtual bool IsCommandChecked(unsigned /*id*/) { return false; }
     // The status bar that shows menu prompts: the base gives the bar made for this frame with id
     // AFX_IDW_STATUS_BAR (StatusBar::CreateBar) while its window lasts; nullptr when none.
     virtual StatusBar* GetMessageBar();
@@ -237,15 +237,15 @@ public:
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, bool* enabled) override;
     // TVN_SELCHANGED reflected to the view: the newly selected item; set *result.
-    virtual void OnTreeSelChanged(TreeItem newItem, long* result) {}
-    virtual void OnFilterChanged(const std::string& utf8) {}
+    virtual void OnTreeSelChanged(TreeItem /*newItem*/, long* /*result*/) {}
+    virtual void OnFilterChanged(const std::string& /*utf8*/) {}
     // Enter or a double-click on item.
-    virtual void OnItemActivated(TreeItem item) {}
+    virtual void OnItemActivated(TreeItem /*item*/) {}
     // A key the control would otherwise handle itself (vk with Alt held or not); true when the
     // view took it.
-    virtual bool OnTreeKey(unsigned vk, bool alt) { return false; }
+    virtual bool OnTreeKey(unsigned /*vk*/, bool /*alt*/) { return false; }
     // The context menu for item (nullptr: none under the point); screen point, (-1, -1) from the keyboard.
-    virtual void OnItemContextMenu(TreeItem item, Point screen) {}
+    virtual void OnItemContextMenu(TreeItem /*item*/, Point /*screen*/) {}
 
     // For the backend: the user selected item (nullptr: none) / expanded it / edited the filter
     // box / activated an item / pressed a key / asked for the context menu.

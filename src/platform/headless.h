@@ -45,6 +45,7 @@ struct WindowRecord {
     std::vector<DrawOp> lastPaint;   // what the last paint drew, in order
     std::vector<bool> redrawSwitches;  // every SetRedraw, in order
     int frameChanges = 0;            // RecalcFrame calls
+    std::vector<int> barsDrawn;      // each scroll bar drawn with new values (SB_HORZ, SB_VERT), in order
     std::vector<std::pair<unsigned, std::uintptr_t>> posted;  // PostMessage (message, wParam) still queued
 };
 WindowRecord& Record(const Window& window);

@@ -48,7 +48,7 @@ public:
     // must be dropped when this native window is destroyed first.
     virtual void Post(std::function<void()> fn) = 0;
     // A PostMessage on the way to the queue; the default just queues fn (headless records it).
-    virtual void PostMessageQueued(unsigned message, std::uintptr_t wParam, std::function<void()> fn) {
+    virtual void PostMessageQueued(unsigned /*message*/, std::uintptr_t /*wParam*/, std::function<void()> fn) {
         Post(std::move(fn));
     }
     virtual std::unique_ptr<DrawContext> MeasureContext() = 0;  // GetDC
@@ -61,18 +61,18 @@ public:
     // inserted at row of parent / has been.
     virtual void TreeAboutToReset() {}
     virtual void TreeReset() {}
-    virtual void TreeAboutToInsert(std::uint64_t parent, std::uint32_t row) {}
+    virtual void TreeAboutToInsert(std::uint64_t /*parent*/, std::uint32_t /*row*/) {}
     virtual void TreeInserted() {}
-    virtual void TreeSelect(std::uint64_t id) {}
-    virtual void TreeExpand(std::uint64_t id, bool expand) {}
-    virtual void TreeMark(std::uint64_t previous, std::uint64_t id) {}  // id is scrolled into view
-    virtual void TreeEnsureVisible(std::uint64_t id) {}
+    virtual void TreeSelect(std::uint64_t /*id*/) {}
+    virtual void TreeExpand(std::uint64_t /*id*/, bool /*expand*/) {}
+    virtual void TreeMark(std::uint64_t /*previous*/, std::uint64_t /*id*/) {}  // id is scrolled into view
+    virtual void TreeEnsureVisible(std::uint64_t /*id*/) {}
     virtual void TreeOptionsChanged() {}           // column headers, filter box or its text
     virtual void StatusPanesChanged() {}           // pane list, texts, styles or widths
     virtual int StatusTextWidth(const std::string& utf8) const { return 7 * static_cast<int>(utf8.size()); }
     virtual void SplitterLayoutChanged() {}
     virtual void CenterOnScreen() {}
-    virtual void AccessibleChanged(AccessibleChange change) {}
+    virtual void AccessibleChanged(AccessibleChange /*change*/) {}
 };
 
 // What a backend provides beyond windows.
@@ -95,7 +95,7 @@ public:
     virtual void ClipboardPut(std::map<unsigned, std::vector<unsigned char>> formats) = 0;
     // Whether a global memory block of size bytes must fail (the headless switch); real
     // allocation failures are caught as well.
-    virtual bool GlobalAllocFails(std::size_t size) { return false; }
+    virtual bool GlobalAllocFails(std::size_t /*size*/) { return false; }
 };
 
 // Whether w is ancestor or lies anywhere below it; false for a null w.

@@ -86,7 +86,7 @@ Window::Window() = default;
 Window::~Window() { DestroyWindow(); }
 
 bool Window::Create(const char* className, const char* windowName, std::uint32_t style, const Rect& rect,
-                    Window* parent, unsigned id, void* context) {
+                    Window* parent, unsigned id, void* /*context*/) {
     if (native_) return false;
     CreateStruct cs;
     cs.className = className ? className : "";
@@ -325,7 +325,7 @@ void Window::NativePaint(DrawContext& target, const Rect& invalid) {
     paintRect_ = outerRect;
 }
 
-PaintScope::PaintScope(Window& window) : window_(window), dc_(window.paintDC_), rect_(window.paintRect_) {
+PaintScope::PaintScope(Window& window) : dc_(window.paintDC_), rect_(window.paintRect_) {
     if (!dc_) {
         fallback_ = window.GetDC();
         dc_ = fallback_.get();
@@ -366,7 +366,8 @@ int Window::SetScrollInfo(int bar, const ScrollInfo& info, unsigned mask, bool r
     if (mask & SIF_POS) s.pos = info.pos;
     s.trackPos = s.pos;  // the track position is not settable; outside a drag it is the position
     ClampScroll(s);
-    if (native_) native_->ScrollBarChanged(bar);
+    // Without redraw the values change but the bar shows the old ones until it is drawn again.
+    if (native_ && redraw) native_->ScrollBarChanged(bar);
     return s.pos;
 }
 

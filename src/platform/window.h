@@ -68,53 +68,53 @@ public:
     // of Kind(), then calls OnCreate (-1 fails and destroys it). Returns true on success.
     virtual bool Create(const char* className, const char* windowName, std::uint32_t style,
                         const Rect& rect, Window* parent, unsigned id, void* context = nullptr);
-    virtual bool PreCreateWindow(CreateStruct& cs) { return true; }
+    virtual bool PreCreateWindow(CreateStruct& /*cs*/) { return true; }
     virtual WindowKind Kind() const { return WindowKind::Generic; }
     void DestroyWindow();
     bool IsWindow() const { return native_ != nullptr; }  // "the window exists"
 
     // --- handlers (the base versions are the default processing) ------------------------------
-    virtual int OnCreate(CreateStruct& cs) { return 0; }
+    virtual int OnCreate(CreateStruct& /*cs*/) { return 0; }
     virtual void OnDestroy() {}
     // After the native window is gone (the last call the platform makes on this window).
     virtual void PostNcDestroy() {}
     virtual void OnPaint();  // default: validates without drawing
     virtual bool OnEraseBkgnd(DrawContext& dc);  // default: fills with the class brush (none)
     virtual void OnNcPaint() {}
-    virtual long OnPrintClient(DrawContext* dc) { return 0; }
-    virtual void OnSize(unsigned kind, int cx, int cy) {}
-    virtual void OnSetFocus(Window* oldFocus) {}
-    virtual void OnKillFocus(Window* newFocus) {}
-    virtual void OnKeyDown(unsigned vk, unsigned repeat, unsigned flags) {}
-    virtual void OnChar(unsigned code, unsigned repeat, unsigned flags) {}
-    virtual void OnLButtonDown(unsigned flags, Point point) {}
-    virtual void OnLButtonUp(unsigned flags, Point point) {}
-    virtual void OnLButtonDblClk(unsigned flags, Point point) {}
-    virtual void OnMouseMove(unsigned flags, Point point) {}
-    virtual bool OnMouseWheel(unsigned flags, short delta, Point point) { return false; }
-    virtual void OnVScroll(unsigned code, unsigned pos) {}
-    virtual void OnHScroll(unsigned code, unsigned pos) {}
+    virtual long OnPrintClient(DrawContext* /*dc*/) { return 0; }
+    virtual void OnSize(unsigned /*kind*/, int /*cx*/, int /*cy*/) {}
+    virtual void OnSetFocus(Window* /*oldFocus*/) {}
+    virtual void OnKillFocus(Window* /*newFocus*/) {}
+    virtual void OnKeyDown(unsigned /*vk*/, unsigned /*repeat*/, unsigned /*flags*/) {}
+    virtual void OnChar(unsigned /*code*/, unsigned /*repeat*/, unsigned /*flags*/) {}
+    virtual void OnLButtonDown(unsigned /*flags*/, Point /*point*/) {}
+    virtual void OnLButtonUp(unsigned /*flags*/, Point /*point*/) {}
+    virtual void OnLButtonDblClk(unsigned /*flags*/, Point /*point*/) {}
+    virtual void OnMouseMove(unsigned /*flags*/, Point /*point*/) {}
+    virtual bool OnMouseWheel(unsigned /*flags*/, short /*delta*/, Point /*point*/) { return false; }
+    virtual void OnVScroll(unsigned /*code*/, unsigned /*pos*/) {}
+    virtual void OnHScroll(unsigned /*code*/, unsigned /*pos*/) {}
     // point in screen coordinates, (-1, -1) when asked for from the keyboard.
-    virtual void OnContextMenu(Window* window, Point point) {}
-    virtual void OnShowWindow(bool show, unsigned status) {}
+    virtual void OnContextMenu(Window* /*window*/, Point /*point*/) {}
+    virtual void OnShowWindow(bool /*show*/, unsigned /*status*/) {}
     // Files dropped onto a window that accepts them (DragAcceptFiles): their local paths, in
     // the order they came. Anything that is not a local file never reaches it.
-    virtual void OnDropFiles(const std::vector<std::string>& paths) {}
+    virtual void OnDropFiles(const std::vector<std::string>& /*paths*/) {}
     virtual unsigned OnGetDlgCode() { return 0; }
     // A command (menu, accelerator, popup menu). Returns true when handled.
-    virtual bool OnCommand(unsigned id) { return false; }
+    virtual bool OnCommand(unsigned /*id*/) { return false; }
     // Where a command sent to this window (SendCommand) goes: the base gives it to OnCommand, a
     // frame routes it on. Returns true when handled.
     virtual bool OnCmdMsg(unsigned id) { return OnCommand(id); }
     // Whether a command would be carried out now (menu and accelerator enabling). Sets *enabled
     // and returns true when this window decides; false when it does not know the command.
-    virtual bool OnUpdateCommand(unsigned id, bool* enabled) { return false; }
+    virtual bool OnUpdateCommand(unsigned /*id*/, bool* /*enabled*/) { return false; }
     // A message posted to this window (PostMessage). The base dispatches WM_VSCROLL and
     // WM_HSCROLL to OnVScroll/OnHScroll with the low and high 16 bits of wParam.
     virtual void OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam);
     // The tooltip for a client point where the pointer rests, UTF-8; "" shows none. *area
     // (client pixels) may be set to where the text holds: the tip goes when the pointer leaves it.
-    virtual std::string OnToolTip(Point point, Rect* area) { return {}; }
+    virtual std::string OnToolTip(Point /*point*/, Rect* /*area*/) { return {}; }
     // Sent to every window below a frame once LoadFrame has made them all: a view fills itself here.
     virtual void OnInitialUpdate() {}
 
@@ -125,7 +125,7 @@ public:
     // Whether ActivateNext walks this window's panes (a splitter's do; the base has none).
     virtual bool CyclesPanes() const { return false; }
     // The pane after / before the one holding the focus gets it (F6, Shift+F6), wrapping around.
-    virtual void ActivateNext(bool previous) {}
+    virtual void ActivateNext(bool /*previous*/) {}
 
     // --- what assistive tools read (the backend asks when they do) ------------------------------
     virtual std::string AccessibleName() const { return GetWindowText(); }
@@ -133,7 +133,7 @@ public:
     // A window read as text: its length in characters (-1: not a text), the characters
     // [start, end) in UTF-8, the caret and the selection ([start, end), start == end for none).
     virtual int AccessibleTextLength() const { return -1; }
-    virtual std::string AccessibleText(int start, int end) const { return {}; }
+    virtual std::string AccessibleText(int /*start*/, int /*end*/) const { return {}; }
     virtual int AccessibleCaret() const { return 0; }
     virtual std::pair<int, int> AccessibleSelection() const { return {0, 0}; }
     // Tells assistive tools that what they read has changed.
@@ -186,6 +186,8 @@ public:
     // --- scroll bars (bar: SB_VERT or SB_HORZ) -------------------------------------------------
     // False when the window lacks that bar's style (WS_VSCROLL / WS_HSCROLL).
     bool GetScrollInfo(int bar, ScrollInfo& info, unsigned mask = SIF_ALL) const;
+    // Without redraw the values change at once but the bar is drawn with them only at its next
+    // redraw (a later call with redraw, a frame change).
     int SetScrollInfo(int bar, const ScrollInfo& info, unsigned mask, bool redraw = true);
     int SetScrollPos(int bar, int pos, bool redraw = true);
     int GetScrollPos(int bar) const;
@@ -304,7 +306,6 @@ public:
     Rect invalid() const { return rect_; }
 
 private:
-    Window& window_;
     DrawContext* dc_;
     Rect rect_;
     std::unique_ptr<DrawContext> fallback_;  // painting outside a native paint: draws nowhere

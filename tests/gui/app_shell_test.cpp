@@ -70,7 +70,7 @@ public:
         }
         return result;
     }
-    unsigned TrackPopupMenu(const platform::MenuData& m, platform::Point p, unsigned f, platform::Window& o) override {
+    unsigned TrackPopupMenu(const platform::MenuData&, platform::Point, unsigned, platform::Window&) override {
         return 0;
     }
     int RunModalDialog(platform::Dialog& dialog) override { return real_.RunModalDialog(dialog); }

@@ -95,6 +95,17 @@ TEST_F(WindowTest, SetScrollInfoClampsLikeWin32) {
     EXPECT_EQ(w->GetScrollPos(SB_VERT), 90);
 }
 
+// Without redraw the values are set at once and the bar is drawn with them at its next redraw.
+TEST_F(WindowTest, SetScrollInfoWithoutRedrawLeavesTheBarToItsNextDrawing) {
+    Probe* w = Child(1, WS_CHILD | WS_VISIBLE | WS_VSCROLL);
+    headless::Record(*w).barsDrawn.clear();
+    w->SetScrollInfo(SB_VERT, ScrollInfo{0, 99, 10, 40, 0}, SIF_ALL, false);
+    EXPECT_EQ(w->GetScrollPos(SB_VERT), 40);
+    EXPECT_TRUE(headless::Record(*w).barsDrawn.empty());
+    w->SetScrollPos(SB_VERT, 41, true);
+    EXPECT_EQ(headless::Record(*w).barsDrawn, std::vector<int>{SB_VERT});
+}
+
 TEST_F(WindowTest, ScrollBarNeedsItsStyleAndKeepsArrowsAndTrack) {
     Probe* w = Child(1, WS_CHILD | WS_VISIBLE);
     ScrollInfo info;

@@ -18,7 +18,7 @@ public:
     Id Parent(Id node) const override;
     std::uint32_t Row(Id node) const override;
     std::string Label(Id node) const override;
-    std::string Value(Id node) const override { return {}; }
+    std::string Value(Id) const override { return {}; }
     platform::ByteRange Range(Id node) const override;
 
 private:

@@ -238,7 +238,7 @@ public:
         if (CanPaint()) Paint();
     }
     void RedrawChanged() override { Record(owner_).redrawSwitches.push_back(owner_.IsRedrawOn()); }
-    void ScrollBarChanged(int) override {}
+    void ScrollBarChanged(int bar) override { Record(owner_).barsDrawn.push_back(bar); }
     void FrameChanged() override { Record(owner_).frameChanges++; }
     void CaretChanged() override {}
     void TakeFocus() override {}

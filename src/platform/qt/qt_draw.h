@@ -39,7 +39,7 @@ public:
     int SaveDC() override;
     void RestoreDC(int saved) override;
     Font* SelectFont(Font* font) override;
-    void SetBoundsAccumulation(bool on) override {}
+    void SetBoundsAccumulation(bool /*on*/) override {}
     ColorRef SetTextColor(ColorRef color) override;
     ColorRef SetBkColor(ColorRef color) override;
     ColorRef GetTextColor() const override { return state_.text; }

@@ -64,7 +64,7 @@ unsigned VirtualKeyForQtKey(int key, bool keypad) {
     return 0;
 }
 
-std::vector<unsigned> CharCodesForKey(int key, bool shift, bool control, bool alt,
+std::vector<unsigned> CharCodesForKey(int key, bool /*shift*/, bool control, bool alt,
                                       std::string_view text) {
     if (alt) return {};
     switch (key) {

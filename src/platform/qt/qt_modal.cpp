@@ -132,7 +132,7 @@ public:
         return result;
     }
 
-    unsigned TrackPopupMenu(const MenuData& popup, Point screen, unsigned flags, Window& owner) override {
+    unsigned TrackPopupMenu(const MenuData& popup, Point screen, unsigned /*flags*/, Window& owner) override {
         QMenu menu(ContainerOf(&owner));
         FillMenu(menu, popup.items);
         // Any way an item is chosen counts (a click, a key, or an action triggered directly).

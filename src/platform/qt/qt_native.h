@@ -42,7 +42,7 @@ public:
     void Invalidate() override;
     void UpdateNow() override;
     void RedrawChanged() override;
-    void ScrollBarChanged(int bar) override {}
+    void ScrollBarChanged(int /*bar*/) override {}
     void FrameChanged() override;
     void CaretChanged() override;
     void TakeFocus() override;

@@ -355,7 +355,7 @@ protected:
         return pos.x() >= label.left() - Indent() && pos.x() < label.left() ? index : QModelIndex();
     }
 
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers /*modifiers*/) override {
         const int rows = model()->rowCount();
         if (rows == 0) return {};
         const QModelIndex current = currentIndex();
