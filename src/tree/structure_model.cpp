@@ -370,8 +370,10 @@ std::string_view StructureModel::StringAt(std::uint64_t offset, bool& valid) con
 
 std::string_view StructureModel::ShortNameAt(std::uint64_t offset) const {
     // Bytes past the end of the file read as zero, which ends the name there.
+    constexpr std::uint64_t kNameSize = SymbolRecord::kFields[SymbolRecord::ShortName].size;
+    static_assert(kNameSize == SectionHeaderRecord::kFields[SectionHeaderRecord::Name].size);
     if (offset >= File().size() || File()[offset] == 0) return {};
-    return ShortView(File().data() + offset, static_cast<std::size_t>(std::min<std::uint64_t>(8, File().size() - offset)));
+    return ShortView(File().data() + offset, static_cast<std::size_t>(std::min(kNameSize, File().size() - offset)));
 }
 
 StructureModel::NameRef StructureModel::SymbolNameOf(std::uint32_t record) const {
