@@ -11,9 +11,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "app/load_notices.h"
 #include "large_object.h"
 #include "model/coff_image.h"
-#include "app/load_notices.h"
 
 namespace {
 

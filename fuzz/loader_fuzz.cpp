@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "app/load_notices.h"
 #include "file_faults.h"
 #include "model/coff_image.h"
-#include "app/load_notices.h"
 #include "platform/errors.h"
 #include "platform/modal.h"
 #include "platform/text.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "hexedit/hex_editor.h"
 #include "app/load_notices.h"
+#include "hexedit/hex_editor.h"
 #include "platform/modal.h"
 #include "platform/resources.h"
 #include "platform/types.h"

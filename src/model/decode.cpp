@@ -67,16 +67,26 @@ constexpr Named kFileFlags[] = {
 // Bit order; the alignment field (0x00F00000) is placed between MEM_PRELOAD and LNK_NRELOC_OVFL.
 // 0x00020000 is both MEM_PURGEABLE and MEM_16BIT; the first name is the one shown.
 constexpr Named kSectionFlags[] = {
-    {0x00000008, "TYPE_NO_PAD"},        {0x00000020, "CNT_CODE"},
-    {0x00000040, "CNT_INITIALIZED_DATA"}, {kScnCntUninitializedData, "CNT_UNINITIALIZED_DATA"},
-    {0x00000100, "LNK_OTHER"},          {0x00000200, "LNK_INFO"},
-    {0x00000800, "LNK_REMOVE"},         {0x00001000, "LNK_COMDAT"},
-    {0x00008000, "GPREL"},              {0x00020000, "MEM_PURGEABLE"},
-    {0x00040000, "MEM_LOCKED"},         {0x00080000, "MEM_PRELOAD"},
-    {kScnLnkNrelocOvfl, "LNK_NRELOC_OVFL"},    {0x02000000, "MEM_DISCARDABLE"},
-    {0x04000000, "MEM_NOT_CACHED"},     {0x08000000, "MEM_NOT_PAGED"},
-    {0x10000000, "MEM_SHARED"},         {0x20000000, "MEM_EXECUTE"},
-    {0x40000000, "MEM_READ"},           {0x80000000, "MEM_WRITE"},
+    {0x00000008, "TYPE_NO_PAD"},
+    {0x00000020, "CNT_CODE"},
+    {0x00000040, "CNT_INITIALIZED_DATA"},
+    {kScnCntUninitializedData, "CNT_UNINITIALIZED_DATA"},
+    {0x00000100, "LNK_OTHER"},
+    {0x00000200, "LNK_INFO"},
+    {0x00000800, "LNK_REMOVE"},
+    {0x00001000, "LNK_COMDAT"},
+    {0x00008000, "GPREL"},
+    {0x00020000, "MEM_PURGEABLE"},
+    {0x00040000, "MEM_LOCKED"},
+    {0x00080000, "MEM_PRELOAD"},
+    {kScnLnkNrelocOvfl, "LNK_NRELOC_OVFL"},
+    {0x02000000, "MEM_DISCARDABLE"},
+    {0x04000000, "MEM_NOT_CACHED"},
+    {0x08000000, "MEM_NOT_PAGED"},
+    {0x10000000, "MEM_SHARED"},
+    {0x20000000, "MEM_EXECUTE"},
+    {0x40000000, "MEM_READ"},
+    {0x80000000, "MEM_WRITE"},
 };
 constexpr std::uint32_t kAlignMask = 0x00F00000;
 
@@ -109,15 +119,33 @@ std::string_view AlignText(std::uint32_t bits, std::string& scratch) {
 }
 
 constexpr Named kStorageClasses[] = {
-    {0xFF, "END_OF_FUNCTION"}, {0, "NULL"},            {1, "AUTOMATIC"},
-    {kSymClassExternal, "EXTERNAL"}, {kSymClassStatic, "STATIC"}, {4, "REGISTER"},
-    {5, "EXTERNAL_DEF"},       {6, "LABEL"},           {7, "UNDEFINED_LABEL"},
-    {8, "MEMBER_OF_STRUCT"},   {9, "ARGUMENT"},        {10, "STRUCT_TAG"},
-    {11, "MEMBER_OF_UNION"},   {12, "UNION_TAG"},      {13, "TYPE_DEFINITION"},
-    {14, "UNDEFINED_STATIC"},  {15, "ENUM_TAG"},       {16, "MEMBER_OF_ENUM"},
-    {17, "REGISTER_PARAM"},    {18, "BIT_FIELD"},      {100, "BLOCK"},
-    {kSymClassFunction, "FUNCTION"}, {102, "END_OF_STRUCT"}, {kSymClassFile, "FILE"},
-    {104, "SECTION"},          {kSymClassWeakExternal, "WEAK_EXTERNAL"}, {kSymClassClrToken, "CLR_TOKEN"},
+    {0xFF, "END_OF_FUNCTION"},
+    {0, "NULL"},
+    {1, "AUTOMATIC"},
+    {kSymClassExternal, "EXTERNAL"},
+    {kSymClassStatic, "STATIC"},
+    {4, "REGISTER"},
+    {5, "EXTERNAL_DEF"},
+    {6, "LABEL"},
+    {7, "UNDEFINED_LABEL"},
+    {8, "MEMBER_OF_STRUCT"},
+    {9, "ARGUMENT"},
+    {10, "STRUCT_TAG"},
+    {11, "MEMBER_OF_UNION"},
+    {12, "UNION_TAG"},
+    {13, "TYPE_DEFINITION"},
+    {14, "UNDEFINED_STATIC"},
+    {15, "ENUM_TAG"},
+    {16, "MEMBER_OF_ENUM"},
+    {17, "REGISTER_PARAM"},
+    {18, "BIT_FIELD"},
+    {100, "BLOCK"},
+    {kSymClassFunction, "FUNCTION"},
+    {102, "END_OF_STRUCT"},
+    {kSymClassFile, "FILE"},
+    {104, "SECTION"},
+    {kSymClassWeakExternal, "WEAK_EXTERNAL"},
+    {kSymClassClrToken, "CLR_TOKEN"},
 };
 
 constexpr std::string_view kBaseTypes[16] = {
@@ -222,8 +250,8 @@ std::span<const Named> RelocationTable(std::uint16_t machine) {
 }
 
 constexpr Named kComdat[] = {
-    {1, "NODUPLICATES"}, {2, "ANY"}, {3, "SAME_SIZE"}, {4, "EXACT_MATCH"},
-    {kComdatSelectAssociative, "ASSOCIATIVE"},  {6, "LARGEST"}, {7, "NEWEST"},
+    {1, "NODUPLICATES"}, {2, "ANY"},    {3, "SAME_SIZE"}, {4, "EXACT_MATCH"}, {kComdatSelectAssociative, "ASSOCIATIVE"},
+    {6, "LARGEST"},      {7, "NEWEST"},
 };
 constexpr Named kWeakSearch[] = {
     {1, "SEARCH_NOLIBRARY"}, {2, "SEARCH_LIBRARY"}, {3, "SEARCH_ALIAS"}, {4, "ANTI_DEPENDENCY"},
@@ -521,16 +549,23 @@ std::string EscapeLabel(std::string_view cp936) {
 bool NumericValueText(ValueKind kind, std::span<const unsigned char> bytes, NumberText& out) {
     const std::uint64_t v = ReadLe(bytes);
     switch (kind) {
-    case ValueKind::Hex: out = NumberText::Hex(v); return true;
-    case ValueKind::Address: out = NumberText::Hex(v, 8); return true;
-    case ValueKind::Decimal: out = NumberText::Decimal(v); return true;
+    case ValueKind::Hex:
+        out = NumberText::Hex(v);
+        return true;
+    case ValueKind::Address:
+        out = NumberText::Hex(v, 8);
+        return true;
+    case ValueKind::Decimal:
+        out = NumberText::Decimal(v);
+        return true;
     case ValueKind::SignedDecimal: {
         const unsigned bits = static_cast<unsigned>(std::min<std::size_t>(bytes.size(), 8) * 8);
         out = NumberText::Signed(bits == 0 || bits == 64 ? static_cast<std::int64_t>(v)
                                                          : static_cast<std::int64_t>(v << (64 - bits)) >> (64 - bits));
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -544,7 +579,8 @@ std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std:
     if (NumberText number; NumericValueText(kind, bytes, number)) return std::string(number.view());
     const std::uint64_t v = ReadLe(bytes);
     switch (kind) {
-    case K::Text: return EscapeLabel(TextFieldBytes(bytes));
+    case K::Text:
+        return EscapeLabel(TextFieldBytes(bytes));
     case K::Bytes: return BytesText(bytes);
     case K::Guid: return bytes.size() == 16 ? GuidText(bytes) : BytesText(bytes);
     case K::Machine: return MachineName(static_cast<std::uint16_t>(v));
@@ -560,8 +596,10 @@ std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std:
     case K::ComdatSelection: return ComdatSelectionName(static_cast<std::uint8_t>(v));
     case K::WeakSearch: return WeakExternalSearchName(static_cast<std::uint32_t>(v));
     case K::ImportTypeWord: return ImportTypeWordText(static_cast<std::uint16_t>(v));
-    case K::RelocationType: return RelocationTypeName(machine, static_cast<std::uint16_t>(v));
-    default: break;
+    case K::RelocationType:
+        return RelocationTypeName(machine, static_cast<std::uint16_t>(v));
+    default:
+        break;
     }
     return {};
 }

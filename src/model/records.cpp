@@ -42,14 +42,17 @@ std::span<const ValueKind> FileHeaderValueKinds() { return kFileHeaderKinds; }
 std::span<const ValueKind> SectionHeaderValueKinds() { return kSectionHeaderKinds; }
 std::span<const ValueKind> SymbolRecordValueKinds() { return kSymbolRecordKinds; }
 
-AuxKind AuxRecordKind(std::uint8_t storageClass, std::uint16_t type, std::int32_t sectionNumber,
-                      std::uint32_t value) {
+AuxKind AuxRecordKind(std::uint8_t storageClass, std::uint16_t type, std::int32_t sectionNumber, std::uint32_t value) {
     const bool function = ((type >> 4) & 3) == kSymDtypeFunction;
     switch (storageClass) {
-    case kSymClassFile: return AuxKind::File;
-    case kSymClassFunction: return AuxKind::BeginEndFunction;
-    case kSymClassWeakExternal: return AuxKind::WeakExternal;
-    case kSymClassClrToken: return AuxKind::ClrToken;
+    case kSymClassFile:
+        return AuxKind::File;
+    case kSymClassFunction:
+        return AuxKind::BeginEndFunction;
+    case kSymClassWeakExternal:
+        return AuxKind::WeakExternal;
+    case kSymClassClrToken:
+        return AuxKind::ClrToken;
     case kSymClassExternal:
         if (function && sectionNumber > 0) return AuxKind::FunctionDefinition;
         if (sectionNumber == 0 && value == 0) return AuxKind::WeakExternal;
@@ -58,20 +61,29 @@ AuxKind AuxRecordKind(std::uint8_t storageClass, std::uint16_t type, std::int32_
     case kSymClassStatic:
         if (function && sectionNumber > 0) return AuxKind::FunctionDefinition;
         return AuxKind::SectionDefinition;
-    default: return AuxKind::None;
+    default:
+        return AuxKind::None;
     }
 }
 
 std::string_view AuxKindLabel(AuxKind kind) {
     switch (kind) {
-    case AuxKind::None: return {};
-    case AuxKind::FunctionDefinition: return "Function Definition";
-    case AuxKind::BeginEndFunction: return "Begin/End Function";
-    case AuxKind::WeakExternal: return "Weak External";
-    case AuxKind::File: return "File";
-    case AuxKind::SectionDefinition: return "Section Definition";
-    case AuxKind::ClrToken: return "CLR Token";
-    case AuxKind::kCount: break;
+    case AuxKind::None:
+        return {};
+    case AuxKind::FunctionDefinition:
+        return "Function Definition";
+    case AuxKind::BeginEndFunction:
+        return "Begin/End Function";
+    case AuxKind::WeakExternal:
+        return "Weak External";
+    case AuxKind::File:
+        return "File";
+    case AuxKind::SectionDefinition:
+        return "Section Definition";
+    case AuxKind::ClrToken:
+        return "CLR Token";
+    case AuxKind::kCount:
+        break;
     }
     return {};
 }
@@ -79,14 +91,22 @@ std::string_view AuxKindLabel(AuxKind kind) {
 std::span<const RecordField> AuxFields(AuxKind kind, bool bigObj) {
     using Fields = std::span<const RecordField>;
     switch (kind) {
-    case AuxKind::None: return {};
-    case AuxKind::FunctionDefinition: return bigObj ? Fields(kAuxFunctionBig) : AuxFunctionDefinition::kFields;
-    case AuxKind::BeginEndFunction: return bigObj ? Fields(kAuxBeginEndBig) : AuxBeginEndFunction::kFields;
-    case AuxKind::WeakExternal: return bigObj ? Fields(kAuxWeakBig) : AuxWeakExternal::kFields;
-    case AuxKind::File: return bigObj ? Fields(kAuxFileBig) : AuxFile::kFields;
-    case AuxKind::SectionDefinition: return bigObj ? Fields(AuxSectionDefinitionBigObj::kFields) : AuxSectionDefinition::kFields;
-    case AuxKind::ClrToken: return bigObj ? Fields(kAuxClrBig) : AuxClrToken::kFields;
-    case AuxKind::kCount: break;
+    case AuxKind::None:
+        return {};
+    case AuxKind::FunctionDefinition:
+        return bigObj ? Fields(kAuxFunctionBig) : AuxFunctionDefinition::kFields;
+    case AuxKind::BeginEndFunction:
+        return bigObj ? Fields(kAuxBeginEndBig) : AuxBeginEndFunction::kFields;
+    case AuxKind::WeakExternal:
+        return bigObj ? Fields(kAuxWeakBig) : AuxWeakExternal::kFields;
+    case AuxKind::File:
+        return bigObj ? Fields(kAuxFileBig) : AuxFile::kFields;
+    case AuxKind::SectionDefinition:
+        return bigObj ? Fields(AuxSectionDefinitionBigObj::kFields) : AuxSectionDefinition::kFields;
+    case AuxKind::ClrToken:
+        return bigObj ? Fields(kAuxClrBig) : AuxClrToken::kFields;
+    case AuxKind::kCount:
+        break;
     }
     return {};
 }
@@ -107,7 +127,8 @@ std::string FileAuxName(std::span<const unsigned char> auxBytes) { return ValueT
 
 ObjectKind ObjectKindOf(std::span<const unsigned char> file) {
     const BigObjHeaderView header(file, 0);
-    if (file.size() < BigObjHeader::kFields[BigObjHeader::Version].offset + 2u || header.Sig1() != 0 || header.Sig2() != 0xFFFF)
+    if (file.size() < BigObjHeader::kFields[BigObjHeader::Version].offset + 2u || header.Sig1() != 0 ||
+        header.Sig2() != 0xFFFF)
         return ObjectKind::Coff;
     if (header.Version() == 0) return ObjectKind::Import;
     const std::string_view classId = header.ClassID();

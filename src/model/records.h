@@ -102,15 +102,18 @@ public:
     }
     std::int32_t Signed(std::uint32_t offset, std::uint32_t size) const {
         const std::uint32_t v = Unsigned(offset, size);
-        return size >= 4 ? static_cast<std::int32_t>(v) : static_cast<std::int32_t>(v << (32 - 8 * size)) >> (32 - 8 * size);
+        return size >= 4 ? static_cast<std::int32_t>(v)
+                         : static_cast<std::int32_t>(v << (32 - 8 * size)) >> (32 - 8 * size);
     }
 
 protected:
     template <ValueKind K, std::uint32_t Offset, std::uint32_t Size>
     auto Read() const {
         if constexpr (Size > 4) return Bytes(Offset, Size);
-        else if constexpr (K == ValueKind::SectionNumber || K == ValueKind::SignedDecimal) return Signed(Offset, Size);
-        else return Unsigned(Offset, Size);
+        else if constexpr (K == ValueKind::SectionNumber || K == ValueKind::SignedDecimal)
+            return Signed(Offset, Size);
+        else
+            return Unsigned(Offset, Size);
     }
 
 private:
@@ -155,44 +158,44 @@ private:
 #define MS_FIELD_SPEC(name, label, offset, size, kind, role) {label, offset, size, ValueKind::kind, FieldRole::role},
 #define MS_FIELD_GET(name, label, offset, size, kind, role) \
     auto name() const { return Read<ValueKind::kind, offset, size>(); }
-#define MS_RECORD(Name, recordSize, FIELDS)                                      \
-    struct Name {                                                                \
-        static constexpr std::uint32_t kSize = recordSize;                       \
-        enum Field : std::uint8_t { FIELDS(MS_FIELD_ENUM) kFieldCount };         \
-        static constexpr RecordField kFields[] = {FIELDS(MS_FIELD_SPEC)};        \
-    };                                                                           \
-    static_assert(FieldsCover(Name::kFields, Name::kSize));                      \
-    class Name##View : public RecordView {                                       \
-    public:                                                                      \
-        using RecordView::RecordView;                                            \
-        FIELDS(MS_FIELD_GET)                                                     \
+#define MS_RECORD(Name, recordSize, FIELDS)                               \
+    struct Name {                                                         \
+        static constexpr std::uint32_t kSize = recordSize;                \
+        enum Field : std::uint8_t { FIELDS(MS_FIELD_ENUM) kFieldCount };  \
+        static constexpr RecordField kFields[] = {FIELDS(MS_FIELD_SPEC)}; \
+    };                                                                    \
+    static_assert(FieldsCover(Name::kFields, Name::kSize));               \
+    class Name##View : public RecordView {                                \
+    public:                                                               \
+        using RecordView::RecordView;                                     \
+        FIELDS(MS_FIELD_GET)                                              \
     };
 
 // The file header, at offset 0 of a plain COFF object.
-#define MS_FILE_HEADER(F)                                                              \
-    F(Machine, "WORD Machine", 0, 2, Machine, None)                                    \
-    F(NumberOfSections, "WORD NumberOfSections", 2, 2, Decimal, None)                  \
-    F(TimeDateStamp, "DWORD TimeDateStamp", 4, 4, TimeDateStamp, None)                 \
-    F(PointerToSymbolTable, "DWORD PointerToSymbolTable", 8, 4, Hex, SymbolTable)      \
-    F(NumberOfSymbols, "DWORD NumberOfSymbols", 12, 4, Decimal, None)                  \
-    F(SizeOfOptionalHeader, "WORD SizeOfOptionalHeader", 16, 2, Decimal, None)         \
+#define MS_FILE_HEADER(F)                                                         \
+    F(Machine, "WORD Machine", 0, 2, Machine, None)                               \
+    F(NumberOfSections, "WORD NumberOfSections", 2, 2, Decimal, None)             \
+    F(TimeDateStamp, "DWORD TimeDateStamp", 4, 4, TimeDateStamp, None)            \
+    F(PointerToSymbolTable, "DWORD PointerToSymbolTable", 8, 4, Hex, SymbolTable) \
+    F(NumberOfSymbols, "DWORD NumberOfSymbols", 12, 4, Decimal, None)             \
+    F(SizeOfOptionalHeader, "WORD SizeOfOptionalHeader", 16, 2, Decimal, None)    \
     F(Characteristics, "WORD Characteristics", 18, 2, FileFlags, None)
 MS_RECORD(FileHeader, 20, MS_FILE_HEADER)
 
 // The header of a big-obj file (ANON_OBJECT_HEADER_BIGOBJ): up to 2^31 sections, 20-byte symbols.
-#define MS_BIGOBJ_HEADER(F)                                                            \
-    F(Sig1, "WORD Sig1", 0, 2, Hex, None)                                              \
-    F(Sig2, "WORD Sig2", 2, 2, Hex, None)                                              \
-    F(Version, "WORD Version", 4, 2, Decimal, None)                                    \
-    F(Machine, "WORD Machine", 6, 2, Machine, None)                                    \
-    F(TimeDateStamp, "DWORD TimeDateStamp", 8, 4, TimeDateStamp, None)                 \
-    F(ClassID, "BYTE[] ClassID", 12, 16, Guid, None)                                   \
-    F(SizeOfData, "DWORD SizeOfData", 28, 4, Decimal, None)                            \
-    F(Flags, "DWORD Flags", 32, 4, Hex, None)                                          \
-    F(MetaDataSize, "DWORD MetaDataSize", 36, 4, Decimal, None)                        \
-    F(MetaDataOffset, "DWORD MetaDataOffset", 40, 4, Hex, None)                        \
-    F(NumberOfSections, "DWORD NumberOfSections", 44, 4, Decimal, None)                \
-    F(PointerToSymbolTable, "DWORD PointerToSymbolTable", 48, 4, Hex, SymbolTable)     \
+#define MS_BIGOBJ_HEADER(F)                                                        \
+    F(Sig1, "WORD Sig1", 0, 2, Hex, None)                                          \
+    F(Sig2, "WORD Sig2", 2, 2, Hex, None)                                          \
+    F(Version, "WORD Version", 4, 2, Decimal, None)                                \
+    F(Machine, "WORD Machine", 6, 2, Machine, None)                                \
+    F(TimeDateStamp, "DWORD TimeDateStamp", 8, 4, TimeDateStamp, None)             \
+    F(ClassID, "BYTE[] ClassID", 12, 16, Guid, None)                               \
+    F(SizeOfData, "DWORD SizeOfData", 28, 4, Decimal, None)                        \
+    F(Flags, "DWORD Flags", 32, 4, Hex, None)                                      \
+    F(MetaDataSize, "DWORD MetaDataSize", 36, 4, Decimal, None)                    \
+    F(MetaDataOffset, "DWORD MetaDataOffset", 40, 4, Hex, None)                    \
+    F(NumberOfSections, "DWORD NumberOfSections", 44, 4, Decimal, None)            \
+    F(PointerToSymbolTable, "DWORD PointerToSymbolTable", 48, 4, Hex, SymbolTable) \
     F(NumberOfSymbols, "DWORD NumberOfSymbols", 52, 4, Decimal, None)
 MS_RECORD(BigObjHeader, 56, MS_BIGOBJ_HEADER)
 
@@ -206,121 +209,121 @@ struct AnonymousHeader {
 static_assert(FieldsCover(AnonymousHeader::kFields, AnonymousHeader::kSize));
 
 // The header of a short import object (IMPORT_OBJECT_HEADER); the symbol and DLL names follow it.
-#define MS_IMPORT_HEADER(F)                                                            \
-    F(Sig1, "WORD Sig1", 0, 2, Hex, None)                                              \
-    F(Sig2, "WORD Sig2", 2, 2, Hex, None)                                              \
-    F(Version, "WORD Version", 4, 2, Decimal, None)                                    \
-    F(Machine, "WORD Machine", 6, 2, Machine, None)                                    \
-    F(TimeDateStamp, "DWORD TimeDateStamp", 8, 4, TimeDateStamp, None)                 \
-    F(SizeOfData, "DWORD SizeOfData", 12, 4, Decimal, None)                            \
-    F(OrdinalHint, "WORD OrdinalHint", 16, 2, Decimal, None)                           \
+#define MS_IMPORT_HEADER(F)                                            \
+    F(Sig1, "WORD Sig1", 0, 2, Hex, None)                              \
+    F(Sig2, "WORD Sig2", 2, 2, Hex, None)                              \
+    F(Version, "WORD Version", 4, 2, Decimal, None)                    \
+    F(Machine, "WORD Machine", 6, 2, Machine, None)                    \
+    F(TimeDateStamp, "DWORD TimeDateStamp", 8, 4, TimeDateStamp, None) \
+    F(SizeOfData, "DWORD SizeOfData", 12, 4, Decimal, None)            \
+    F(OrdinalHint, "WORD OrdinalHint", 16, 2, Decimal, None)           \
     F(Type, "WORD Type", 18, 2, ImportTypeWord, None)
 MS_RECORD(ImportHeader, 20, MS_IMPORT_HEADER)
 
 // One section header; the table follows the file header.
-#define MS_SECTION_HEADER(F)                                                           \
-    F(Name, "BYTE[] Name", 0, 8, Text, SectionName)                                    \
-    F(Misc, "union Misc", 8, 4, Hex, None)                                             \
-    F(VirtualAddress, "DWORD VirtualAddress", 12, 4, Hex, None)                        \
-    F(SizeOfRawData, "DWORD SizeOfRawData", 16, 4, Hex, None)                          \
-    F(PointerToRawData, "DWORD PointerToRawData", 20, 4, Hex, RawData)                 \
-    F(PointerToRelocations, "DWORD PointerToRelocations", 24, 4, Hex, Relocations)     \
-    F(PointerToLinenumbers, "DWORD PointerToLinenumbers", 28, 4, Hex, LineNumbers)     \
-    F(NumberOfRelocations, "WORD NumberOfRelocations", 32, 2, Decimal, Relocations)    \
-    F(NumberOfLinenumbers, "WORD NumberOfLinenumbers", 34, 2, Decimal, LineNumbers)    \
+#define MS_SECTION_HEADER(F)                                                        \
+    F(Name, "BYTE[] Name", 0, 8, Text, SectionName)                                 \
+    F(Misc, "union Misc", 8, 4, Hex, None)                                          \
+    F(VirtualAddress, "DWORD VirtualAddress", 12, 4, Hex, None)                     \
+    F(SizeOfRawData, "DWORD SizeOfRawData", 16, 4, Hex, None)                       \
+    F(PointerToRawData, "DWORD PointerToRawData", 20, 4, Hex, RawData)              \
+    F(PointerToRelocations, "DWORD PointerToRelocations", 24, 4, Hex, Relocations)  \
+    F(PointerToLinenumbers, "DWORD PointerToLinenumbers", 28, 4, Hex, LineNumbers)  \
+    F(NumberOfRelocations, "WORD NumberOfRelocations", 32, 2, Decimal, Relocations) \
+    F(NumberOfLinenumbers, "WORD NumberOfLinenumbers", 34, 2, Decimal, LineNumbers) \
     F(Characteristics, "DWORD Characteristics", 36, 4, SectionFlags, None)
 MS_RECORD(SectionHeaderRecord, 40, MS_SECTION_HEADER)
 
 // One symbol record of a plain COFF object, and of a big-obj file (a 32-bit section number).
-#define MS_SYMBOL_RECORD(F)                                                            \
-    F(ShortName, "BYTE[] ShortName", 0, 8, Text, SymbolName)                           \
-    F(Value, "DWORD Value", 8, 4, Hex, None)                                           \
-    F(SectionNumber, "SHORT SectionNumber", 12, 2, SectionNumber, SectionNumber)       \
-    F(Type, "WORD Type", 14, 2, SymbolType, None)                                      \
-    F(StorageClass, "BYTE StorageClass", 16, 1, StorageClass, None)                    \
+#define MS_SYMBOL_RECORD(F)                                                      \
+    F(ShortName, "BYTE[] ShortName", 0, 8, Text, SymbolName)                     \
+    F(Value, "DWORD Value", 8, 4, Hex, None)                                     \
+    F(SectionNumber, "SHORT SectionNumber", 12, 2, SectionNumber, SectionNumber) \
+    F(Type, "WORD Type", 14, 2, SymbolType, None)                                \
+    F(StorageClass, "BYTE StorageClass", 16, 1, StorageClass, None)              \
     F(NumberOfAuxSymbols, "BYTE NumberOfAuxSymbols", 17, 1, Decimal, None)
 MS_RECORD(SymbolRecord, 18, MS_SYMBOL_RECORD)
-#define MS_BIGOBJ_SYMBOL_RECORD(F)                                                     \
-    F(ShortName, "BYTE[] ShortName", 0, 8, Text, SymbolName)                           \
-    F(Value, "DWORD Value", 8, 4, Hex, None)                                           \
-    F(SectionNumber, "LONG SectionNumber", 12, 4, SectionNumber, SectionNumber)        \
-    F(Type, "WORD Type", 16, 2, SymbolType, None)                                      \
-    F(StorageClass, "BYTE StorageClass", 18, 1, StorageClass, None)                    \
+#define MS_BIGOBJ_SYMBOL_RECORD(F)                                              \
+    F(ShortName, "BYTE[] ShortName", 0, 8, Text, SymbolName)                    \
+    F(Value, "DWORD Value", 8, 4, Hex, None)                                    \
+    F(SectionNumber, "LONG SectionNumber", 12, 4, SectionNumber, SectionNumber) \
+    F(Type, "WORD Type", 16, 2, SymbolType, None)                               \
+    F(StorageClass, "BYTE StorageClass", 18, 1, StorageClass, None)             \
     F(NumberOfAuxSymbols, "BYTE NumberOfAuxSymbols", 19, 1, Decimal, None)
 MS_RECORD(BigObjSymbolRecord, 20, MS_BIGOBJ_SYMBOL_RECORD)
 
 // The other reading of a symbol's 8 name bytes: zero, then the name's string-table offset.
-#define MS_SYMBOL_LONG_NAME(F)                                                         \
-    F(Zeroes, "DWORD Zeroes", 0, 4, Hex, None)                                         \
+#define MS_SYMBOL_LONG_NAME(F)                 \
+    F(Zeroes, "DWORD Zeroes", 0, 4, Hex, None) \
     F(Offset, "DWORD Offset", 4, 4, Decimal, None)
 MS_RECORD(SymbolLongName, 8, MS_SYMBOL_LONG_NAME)
 
 // The auxiliary records, 18 bytes in plain COFF. In big-obj each is 20: the same fields with the
 // last 2 bytes longer, but for the section definition, which has a layout of its own.
-#define MS_AUX_FUNCTION_DEFINITION(F)                                                  \
-    F(TagIndex, "DWORD TagIndex", 0, 4, Decimal, OptionalSymbolIndex)                  \
-    F(TotalSize, "DWORD TotalSize", 4, 4, Decimal, None)                               \
-    F(PointerToLinenumber, "DWORD PointerToLinenumber", 8, 4, Hex, None)               \
+#define MS_AUX_FUNCTION_DEFINITION(F)                                                            \
+    F(TagIndex, "DWORD TagIndex", 0, 4, Decimal, OptionalSymbolIndex)                            \
+    F(TotalSize, "DWORD TotalSize", 4, 4, Decimal, None)                                         \
+    F(PointerToLinenumber, "DWORD PointerToLinenumber", 8, 4, Hex, None)                         \
     F(PointerToNextFunction, "DWORD PointerToNextFunction", 12, 4, Decimal, OptionalSymbolIndex) \
     F(Unused, "BYTE[] Unused", 16, 2, Bytes, None)
 MS_RECORD(AuxFunctionDefinition, 18, MS_AUX_FUNCTION_DEFINITION)
-#define MS_AUX_BEGIN_END_FUNCTION(F)                                                   \
-    F(Unused1, "BYTE[] Unused", 0, 4, Bytes, None)                                     \
-    F(Linenumber, "WORD Linenumber", 4, 2, Decimal, None)                              \
-    F(Unused2, "BYTE[] Unused", 6, 6, Bytes, None)                                     \
+#define MS_AUX_BEGIN_END_FUNCTION(F)                                                             \
+    F(Unused1, "BYTE[] Unused", 0, 4, Bytes, None)                                               \
+    F(Linenumber, "WORD Linenumber", 4, 2, Decimal, None)                                        \
+    F(Unused2, "BYTE[] Unused", 6, 6, Bytes, None)                                               \
     F(PointerToNextFunction, "DWORD PointerToNextFunction", 12, 4, Decimal, OptionalSymbolIndex) \
     F(Unused3, "BYTE[] Unused", 16, 2, Bytes, None)
 MS_RECORD(AuxBeginEndFunction, 18, MS_AUX_BEGIN_END_FUNCTION)
-#define MS_AUX_WEAK_EXTERNAL(F)                                                        \
-    F(TagIndex, "DWORD TagIndex", 0, 4, Decimal, SymbolIndex)                          \
-    F(Characteristics, "DWORD Characteristics", 4, 4, WeakSearch, None)                \
+#define MS_AUX_WEAK_EXTERNAL(F)                                         \
+    F(TagIndex, "DWORD TagIndex", 0, 4, Decimal, SymbolIndex)           \
+    F(Characteristics, "DWORD Characteristics", 4, 4, WeakSearch, None) \
     F(Unused, "BYTE[] Unused", 8, 10, Bytes, None)
 MS_RECORD(AuxWeakExternal, 18, MS_AUX_WEAK_EXTERNAL)
 #define MS_AUX_FILE(F) F(FileName, "BYTE[] FileName", 0, 18, Text, None)
 MS_RECORD(AuxFile, 18, MS_AUX_FILE)
-#define MS_AUX_SECTION_DEFINITION(F)                                                   \
-    F(Length, "DWORD Length", 0, 4, Decimal, None)                                     \
-    F(NumberOfRelocations, "WORD NumberOfRelocations", 4, 2, Decimal, None)            \
-    F(NumberOfLinenumbers, "WORD NumberOfLinenumbers", 6, 2, Decimal, None)            \
-    F(CheckSum, "DWORD CheckSum", 8, 4, Hex, None)                                     \
-    F(Number, "WORD Number", 12, 2, Decimal, AssociatedSection)                        \
-    F(Selection, "BYTE Selection", 14, 1, ComdatSelection, None)                       \
+#define MS_AUX_SECTION_DEFINITION(F)                                        \
+    F(Length, "DWORD Length", 0, 4, Decimal, None)                          \
+    F(NumberOfRelocations, "WORD NumberOfRelocations", 4, 2, Decimal, None) \
+    F(NumberOfLinenumbers, "WORD NumberOfLinenumbers", 6, 2, Decimal, None) \
+    F(CheckSum, "DWORD CheckSum", 8, 4, Hex, None)                          \
+    F(Number, "WORD Number", 12, 2, Decimal, AssociatedSection)             \
+    F(Selection, "BYTE Selection", 14, 1, ComdatSelection, None)            \
     F(Unused, "BYTE[] Unused", 15, 3, Bytes, None)
 MS_RECORD(AuxSectionDefinition, 18, MS_AUX_SECTION_DEFINITION)
 // Big-obj keeps the high 16 bits of the section number after a reserved byte.
-#define MS_AUX_SECTION_DEFINITION_BIGOBJ(F)                                            \
-    F(Length, "DWORD Length", 0, 4, Decimal, None)                                     \
-    F(NumberOfRelocations, "WORD NumberOfRelocations", 4, 2, Decimal, None)            \
-    F(NumberOfLinenumbers, "WORD NumberOfLinenumbers", 6, 2, Decimal, None)            \
-    F(CheckSum, "DWORD CheckSum", 8, 4, Hex, None)                                     \
-    F(Number, "WORD Number", 12, 2, Decimal, AssociatedSection)                        \
-    F(Selection, "BYTE Selection", 14, 1, ComdatSelection, None)                       \
-    F(Reserved, "BYTE Reserved", 15, 1, Hex, None)                                     \
-    F(HighNumber, "WORD HighNumber", 16, 2, Decimal, AssociatedSectionHigh)            \
+#define MS_AUX_SECTION_DEFINITION_BIGOBJ(F)                                 \
+    F(Length, "DWORD Length", 0, 4, Decimal, None)                          \
+    F(NumberOfRelocations, "WORD NumberOfRelocations", 4, 2, Decimal, None) \
+    F(NumberOfLinenumbers, "WORD NumberOfLinenumbers", 6, 2, Decimal, None) \
+    F(CheckSum, "DWORD CheckSum", 8, 4, Hex, None)                          \
+    F(Number, "WORD Number", 12, 2, Decimal, AssociatedSection)             \
+    F(Selection, "BYTE Selection", 14, 1, ComdatSelection, None)            \
+    F(Reserved, "BYTE Reserved", 15, 1, Hex, None)                          \
+    F(HighNumber, "WORD HighNumber", 16, 2, Decimal, AssociatedSectionHigh) \
     F(Unused, "BYTE[] Unused", 18, 2, Bytes, None)
 MS_RECORD(AuxSectionDefinitionBigObj, 20, MS_AUX_SECTION_DEFINITION_BIGOBJ)
-#define MS_AUX_CLR_TOKEN(F)                                                            \
-    F(AuxType, "BYTE AuxType", 0, 1, Decimal, None)                                    \
-    F(Reserved1, "BYTE Reserved", 1, 1, Hex, None)                                     \
-    F(SymbolTableIndex, "DWORD SymbolTableIndex", 2, 4, Decimal, SymbolIndex)          \
+#define MS_AUX_CLR_TOKEN(F)                                                   \
+    F(AuxType, "BYTE AuxType", 0, 1, Decimal, None)                           \
+    F(Reserved1, "BYTE Reserved", 1, 1, Hex, None)                            \
+    F(SymbolTableIndex, "DWORD SymbolTableIndex", 2, 4, Decimal, SymbolIndex) \
     F(Reserved2, "BYTE[] Reserved", 6, 12, Bytes, None)
 MS_RECORD(AuxClrToken, 18, MS_AUX_CLR_TOKEN)
 
 // One relocation of a section.
-#define MS_RELOCATION(F)                                                               \
-    F(VirtualAddress, "DWORD VirtualAddress", 0, 4, Address, None)                     \
-    F(SymbolTableIndex, "DWORD SymbolTableIndex", 4, 4, Decimal, SymbolIndex)          \
+#define MS_RELOCATION(F)                                                      \
+    F(VirtualAddress, "DWORD VirtualAddress", 0, 4, Address, None)            \
+    F(SymbolTableIndex, "DWORD SymbolTableIndex", 4, 4, Decimal, SymbolIndex) \
     F(Type, "WORD Type", 8, 2, RelocationType, None)
 MS_RECORD(RelocationRecord, 10, MS_RELOCATION)
 
 // One COFF line number: line 0 starts a function, and its first field is then the function's
 // symbol; otherwise it is the address of the line's code.
-#define MS_LINE_NUMBER_FUNCTION(F)                                                     \
-    F(SymbolTableIndex, "DWORD SymbolTableIndex", 0, 4, Decimal, SymbolIndex)          \
+#define MS_LINE_NUMBER_FUNCTION(F)                                            \
+    F(SymbolTableIndex, "DWORD SymbolTableIndex", 0, 4, Decimal, SymbolIndex) \
     F(Linenumber, "WORD Linenumber", 4, 2, Decimal, None)
 MS_RECORD(LineNumberFunction, 6, MS_LINE_NUMBER_FUNCTION)
-#define MS_LINE_NUMBER_ADDRESS(F)                                                      \
-    F(VirtualAddress, "DWORD VirtualAddress", 0, 4, Address, None)                     \
+#define MS_LINE_NUMBER_ADDRESS(F)                                  \
+    F(VirtualAddress, "DWORD VirtualAddress", 0, 4, Address, None) \
     F(Linenumber, "WORD Linenumber", 4, 2, Decimal, None)
 MS_RECORD(LineNumberAddress, 6, MS_LINE_NUMBER_ADDRESS)
 static_assert(LineNumberFunction::kFields[1].offset == LineNumberAddress::kFields[1].offset);
@@ -331,8 +334,8 @@ MS_RECORD(StringTableHeader, 4, MS_STRING_TABLE_HEADER)
 
 // ---- What the packed records and the basic field tables say, checked against the descriptions
 
-#define MS_CHECK_PACKED(Struct, Name)                                                  \
-    static_assert(offsetof(Struct, Name) == Record::kFields[Record::Name].offset &&   \
+#define MS_CHECK_PACKED(Struct, Name)                                               \
+    static_assert(offsetof(Struct, Name) == Record::kFields[Record::Name].offset && \
                   sizeof(Struct::Name) == Record::kFields[Record::Name].size);
 #define MS_CHECK_PACKED_FIELD(name, label, offset, size, kind, role) MS_CHECK_PACKED(Packed, name)
 namespace records_check {
@@ -348,7 +351,8 @@ constexpr bool SameAsTable(const FieldDescriptor (&table)[N]) {
     std::size_t at = 0;
     for (std::size_t i = 0; i < N; ++i) {
         const RecordField& f = Record::kFields[i];
-        if (!SameText(FieldText(table[i]), f.label) || FieldTypeSize(table[i]) != f.size || f.offset != at) return false;
+        if (!SameText(FieldText(table[i]), f.label) || FieldTypeSize(table[i]) != f.size || f.offset != at)
+            return false;
         at += f.size;
     }
     return true;
@@ -440,8 +444,7 @@ enum class AuxKind : std::uint8_t {
     ClrToken,            // CLR_TOKEN
     kCount
 };
-AuxKind AuxRecordKind(std::uint8_t storageClass, std::uint16_t type, std::int32_t sectionNumber,
-                      std::uint32_t value);
+AuxKind AuxRecordKind(std::uint8_t storageClass, std::uint16_t type, std::int32_t sectionNumber, std::uint32_t value);
 // The node label: "Function Definition", "Begin/End Function", "Weak External", "File",
 // "Section Definition", "CLR Token"; "" for None.
 std::string_view AuxKindLabel(AuxKind kind);

@@ -9,16 +9,34 @@
 // One kind per row of the node table (structure_rows.h), which must have a row for each.
 enum class NodeKind : std::uint8_t {
     Root,
-    Header, HeaderField,                               // the file's header and its fields
-    SectionTable, Section, SectionField,               // the section headers
-    SymbolTable, Symbol, SymbolField, AuxKind, AuxField,  // the symbol records, auxiliary ones by kind
-    ImportData, ImportName,                            // a short import object's names
-    SectionData, DataSection, RawData,                 // each section's contents, relocations, lines
-    Relocations, Relocation, RelocationField,
-    LineNumbers, LineNumber, LineNumberField,
-    StringTable, StringSize, String,
-    UnclaimedBytes, Unclaimed,                         // bytes no structure claims
-    Problems, Problem,                                 // what is wrong with the file
+    Header,
+    HeaderField,  // the file's header and its fields
+    SectionTable,
+    Section,
+    SectionField,  // the section headers
+    SymbolTable,
+    Symbol,
+    SymbolField,
+    AuxKind,
+    AuxField,  // the symbol records, auxiliary ones by kind
+    ImportData,
+    ImportName,  // a short import object's names
+    SectionData,
+    DataSection,
+    RawData,  // each section's contents, relocations, lines
+    Relocations,
+    Relocation,
+    RelocationField,
+    LineNumbers,
+    LineNumber,
+    LineNumberField,
+    StringTable,
+    StringSize,
+    String,
+    UnclaimedBytes,
+    Unclaimed,  // bytes no structure claims
+    Problems,
+    Problem,  // what is wrong with the file
     kCount
 };
 inline constexpr std::size_t kNodeKindCount = static_cast<std::size_t>(NodeKind::kCount);

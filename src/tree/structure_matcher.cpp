@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <type_traits>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 #include "platform/text.h"
@@ -63,19 +63,31 @@ const CharSet* TextCharacters(ValueKind kind) {
         add(kHex);
     });
     switch (kind) {
-    case ValueKind::SectionNumber: return &sectionNumber;
-    case ValueKind::SectionFlags: return &sectionFlags;
-    case ValueKind::WeakSearch: return &weakSearch;
+    case ValueKind::SectionNumber:
+        return &sectionNumber;
+    case ValueKind::SectionFlags:
+        return &sectionFlags;
+    case ValueKind::WeakSearch:
+        return &weakSearch;
     case ValueKind::Hex:
-    case ValueKind::Address: return &hex;
-    case ValueKind::Decimal: return &decimal;
-    case ValueKind::SignedDecimal: return &signedDecimal;
-    case ValueKind::Bytes: return &bytes;
-    case ValueKind::Guid: return &guid;
-    case ValueKind::StorageClass: return &storageClass;
-    case ValueKind::ComdatSelection: return &comdat;
-    case ValueKind::SymbolType: return &symbolType;
-    default: return nullptr;
+    case ValueKind::Address:
+        return &hex;
+    case ValueKind::Decimal:
+        return &decimal;
+    case ValueKind::SignedDecimal:
+        return &signedDecimal;
+    case ValueKind::Bytes:
+        return &bytes;
+    case ValueKind::Guid:
+        return &guid;
+    case ValueKind::StorageClass:
+        return &storageClass;
+    case ValueKind::ComdatSelection:
+        return &comdat;
+    case ValueKind::SymbolType:
+        return &symbolType;
+    default:
+        return nullptr;
     }
 }
 
@@ -94,7 +106,8 @@ bool Crosses(std::string_view needle, std::string_view text) {
     if (t.empty()) return false;
     if (needle.size() > t.size() && needle.find(t) != std::string_view::npos) return true;
     for (std::size_t k = 1; k <= std::min(t.size(), needle.size()); ++k)
-        if (needle.substr(0, k) == t.substr(t.size() - k) || needle.substr(needle.size() - k) == t.substr(0, k)) return true;
+        if (needle.substr(0, k) == t.substr(t.size() - k) || needle.substr(needle.size() - k) == t.substr(0, k))
+            return true;
     return false;
 }
 
@@ -136,13 +149,20 @@ public:
     }
     [[gnu::always_inline]] void Raw(std::string_view bytes) { Leaf(!found && m_.LabelHas(bytes)); }
     [[gnu::always_inline]] void Escaped(std::string_view bytes) { Leaf(!found && m_.EscapedHas(bytes)); }
-    [[gnu::always_inline]] void TableName(std::uint64_t offset, bool escaped) { Leaf(!found && m_.TableTextHas(offset, escaped)); }
+    [[gnu::always_inline]] void TableName(std::uint64_t offset, bool escaped) {
+        Leaf(!found && m_.TableTextHas(offset, escaped));
+    }
     [[gnu::always_inline]] void Decimal(std::uint64_t v) { Leaf(!found && m_.DecimalHas(v)); }
-    [[gnu::always_inline]] void Value(ValueKind kind, std::span<const unsigned char> bytes) { Leaf(!found && m_.ValueBytesHas(kind, bytes)); }
-    [[gnu::always_inline]] bool Wants(ValueKind kind) const { return !found && m_.possible_[static_cast<std::size_t>(kind)]; }
+    [[gnu::always_inline]] void Value(ValueKind kind, std::span<const unsigned char> bytes) {
+        Leaf(!found && m_.ValueBytesHas(kind, bytes));
+    }
+    [[gnu::always_inline]] bool Wants(ValueKind kind) const {
+        return !found && m_.possible_[static_cast<std::size_t>(kind)];
+    }
     [[gnu::always_inline]] void Skip() { Leaf(false); }
     [[gnu::always_inline]] void SectionNumber(std::int32_t n) { Leaf(!found && m_.SectionNumberHas(n)); }
-    void Demangled(std::uint32_t record, const StructureModel::NameRef& name, std::string_view open, std::string_view close) {
+    void Demangled(std::uint32_t record, const StructureModel::NameRef& name, std::string_view open,
+                   std::string_view close) {
         // The brackets are there only when the name demangles: where they would hold the needle or
         // be crossed by it, only the whole text tells.
         if (found || !m_.MayBeDecorated(name)) return;
@@ -187,7 +207,7 @@ namespace {
 struct MatchFunctions {
     void (*label)(const StructureModel&, Id, MatchSink&);
     void (*value)(const StructureModel&, Id, MatchSink&);
-    void (*text)(const StructureModel&, Id, TextSink&);   // the value, for a needle across pieces
+    void (*text)(const StructureModel&, Id, TextSink&);  // the value, for a needle across pieces
     // For the field of a record: where the record is; its fields are looked at together.
     FieldPlace (*place)(const StructureModel&, Id);
     // Every piece of the node's texts and of all below it, where its row tells them.
@@ -200,8 +220,14 @@ struct MatchFunctions {
 };
 template <NodeKind K>
 constexpr MatchFunctions MatchFunctionsOf() {
-    MatchFunctions f{&Node<K>::template Label<MatchSink>, &Node<K>::template Value<MatchSink>,
-                     &Node<K>::template Value<TextSink>, nullptr, nullptr, std::is_base_of_v<Leaf, Node<K>>, nullptr, 0};
+    MatchFunctions f{&Node<K>::template Label<MatchSink>,
+                     &Node<K>::template Value<MatchSink>,
+                     &Node<K>::template Value<TextSink>,
+                     nullptr,
+                     nullptr,
+                     std::is_base_of_v<Leaf, Node<K>>,
+                     nullptr,
+                     0};
     if constexpr (requires { Node<K>::kChildren; }) f.scan = &StructureMatcher::ScanChildren<K>;
     if constexpr (requires { Node<K>::kChildrenFrom; }) f.scanFrom = Node<K>::kChildrenFrom;
     if constexpr (requires { &Node<K>::Of; }) f.place = &Node<K>::Of;
@@ -212,7 +238,8 @@ template <std::size_t... I>
 constexpr std::array<MatchFunctions, kNodeKindCount> MatchTableOf(std::index_sequence<I...>) {
     return {MatchFunctionsOf<static_cast<NodeKind>(I)>()...};
 }
-constexpr std::array<MatchFunctions, kNodeKindCount> kMatchRows = MatchTableOf(std::make_index_sequence<kNodeKindCount>{});
+constexpr std::array<MatchFunctions, kNodeKindCount> kMatchRows =
+    MatchTableOf(std::make_index_sequence<kNodeKindCount>{});
 
 const MatchFunctions& MatchRowOf(Id node) {
     const auto kind = static_cast<std::size_t>(node_id::KindOf(node));
@@ -258,9 +285,7 @@ std::uint32_t StructureMatcher::ScanChildren(Id parent, std::uint32_t row, std::
     return end;
 }
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace
 
 StructureMatcher::StructureMatcher(const StructureModel& model, std::string_view text)
     : model_(model), needle_(FoldAscii(text)) {
@@ -309,9 +334,11 @@ bool StructureMatcher::ValueBytesHas(ValueKind kind, std::span<const unsigned ch
     }
     if (NumberText number; NumericValueText(kind, bytes, number)) return Has(number);
     switch (kind) {
-    case ValueKind::Text: return EscapedHas(TextFieldBytes(bytes));
+    case ValueKind::Text:
+        return EscapedHas(TextFieldBytes(bytes));
     case ValueKind::Bytes:
-    case ValueKind::Guid: return Has(ValueText(kind, bytes, model_.machine_));
+    case ValueKind::Guid:
+        return Has(ValueText(kind, bytes, model_.machine_));
     default: {
         // The text depends on the kind, the width and the value alone.
         const std::uint64_t key =
@@ -419,7 +446,6 @@ void StructureMatcher::SearchStringTable() {
         if (table_[w].any) tableAnyWords_[w / 64] |= std::uint64_t{1} << (w % 64);
     }
 }
-
 
 bool StructureMatcher::TableTextHas(std::uint64_t offset, bool escaped) {
     const TableWord* word = TableAt(offset);

@@ -116,9 +116,9 @@ private:
     // The values of bytes and words by kind and width, then the others; made when first needed.
     std::array<std::array<std::vector<std::int8_t>, 2>, kValueKindCount> small_;
     std::array<std::vector<std::int8_t>, static_cast<std::size_t>(MemoSlot::kCount)> memo_;  // by slot, then key
-    std::unordered_map<std::uint64_t, bool> seen_;             // other values, by kind
-    std::vector<std::int8_t> demangled_;                        // by symbol record
-    std::string text_;                                          // a reused buffer for the model's texts
+    std::unordered_map<std::uint64_t, bool> seen_;                                           // other values, by kind
+    std::vector<std::int8_t> demangled_;                                                     // by symbol record
+    std::string text_;  // a reused buffer for the model's texts
     // A bit per string table byte, 64 bytes a word: the text from there to its string's end
     // holds the needle; the model's unusual and decorated bits; any of them. Together, so that a
     // name is looked up in one place. Made at the first name looked up in the table.
@@ -132,7 +132,8 @@ private:
     [[gnu::always_inline]] const TableWord* TableAt(std::uint64_t offset) {
         if (!tableSearched_) SearchStringTable();
         const std::uint64_t w = offset / 64;
-        if (w >= table_.size() || !(tableAnyWords_[w / 64] >> (w % 64) & 1) || !(table_[w].any >> (offset % 64) & 1)) return nullptr;
+        if (w >= table_.size() || !(tableAnyWords_[w / 64] >> (w % 64) & 1) || !(table_[w].any >> (offset % 64) & 1))
+            return nullptr;
         return &table_[w];
     }
 };

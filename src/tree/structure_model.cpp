@@ -38,8 +38,14 @@ struct RowFunctions {
 template <NodeKind K>
 constexpr RowFunctions FunctionsOf() {
     using N = Node<K>;
-    return {&N::ChildCount, &N::Child, &N::Parent, &N::Row, &N::Range, &N::template Label<TextSink>,
-            &N::template Value<TextSink>, &N::Link};
+    return {&N::ChildCount,
+            &N::Child,
+            &N::Parent,
+            &N::Row,
+            &N::Range,
+            &N::template Label<TextSink>,
+            &N::template Value<TextSink>,
+            &N::Link};
 }
 template <std::size_t... I>
 constexpr std::array<RowFunctions, kNodeKindCount> TableOf(std::index_sequence<I...>) {
@@ -71,10 +77,14 @@ LineNumberFunctionView StructureModel::LineNumber(std::uint32_t section, std::ui
 
 std::span<const RecordField> StructureModel::HeaderFields() const {
     switch (kind_) {
-    case ObjectKind::Coff: return FileHeader::kFields;
-    case ObjectKind::BigObj: return BigObjHeader::kFields;
-    case ObjectKind::Import: return ImportHeader::kFields;
-    case ObjectKind::OtherAnonymous: return AnonymousHeader::kFields;
+    case ObjectKind::Coff:
+        return FileHeader::kFields;
+    case ObjectKind::BigObj:
+        return BigObjHeader::kFields;
+    case ObjectKind::Import:
+        return ImportHeader::kFields;
+    case ObjectKind::OtherAnonymous:
+        return AnonymousHeader::kFields;
     }
     return {};
 }
@@ -116,10 +126,13 @@ StructureModel::StructureModel(platform::SharedBytes file) : file_(std::move(fil
 
     const bool tables = kind_ == ObjectKind::Coff || kind_ == ObjectKind::BigObj;
     if (tables) {
-        const std::uint64_t sectionRoom = length > headerSize_ ? (length - headerSize_) / SectionHeaderRecord::kSize : 0;
-        sections_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSections_, std::max(kAlwaysShown, sectionRoom)));
+        const std::uint64_t sectionRoom =
+            length > headerSize_ ? (length - headerSize_) / SectionHeaderRecord::kSize : 0;
+        sections_ =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSections_, std::max(kAlwaysShown, sectionRoom)));
         const std::uint64_t symbolRoom = length > symbolTable_ ? (length - symbolTable_) / symbolSize_ : 0;
-        symbols_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSymbols_, std::max(kAlwaysShown, symbolRoom)));
+        symbols_ =
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSymbols_, std::max(kAlwaysShown, symbolRoom)));
 
         std::uint32_t auxLeft = 0;
         auxiliary_.assign((std::size_t{symbols_} + 63) / 64, 0);
@@ -171,7 +184,9 @@ StructureModel::StructureModel(platform::SharedBytes file) : file_(std::move(fil
 void StructureModel::AddClaim(std::uint64_t first, std::uint64_t length, std::uint8_t what, std::uint32_t index) {
     if (first >= File().size()) return;
     length = std::min<std::uint64_t>(length, File().size() - first);
-    if (length) claims_.push_back({static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(length), 0, what, index & kMaxIndex});
+    if (length)
+        claims_.push_back(
+            {static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(length), 0, what, index & kMaxIndex});
 }
 
 void StructureModel::AddProblem(std::uint8_t code, std::uint64_t first, std::uint64_t length, std::uint32_t a,
@@ -186,7 +201,9 @@ namespace {
 struct FieldBytes {
     std::uint64_t first, length;
 };
-FieldBytes At(const RecordView& record, const RecordField& field) { return {record.Offset() + field.offset, field.size}; }
+FieldBytes At(const RecordView& record, const RecordField& field) {
+    return {record.Offset() + field.offset, field.size};
+}
 // Two fields next to each other, as one range.
 FieldBytes At(const RecordView& record, const RecordField& first, const RecordField& second) {
     return {record.Offset() + first.offset, std::uint64_t{second.offset} + second.size - first.offset};
@@ -212,7 +229,8 @@ void StructureModel::FindProblems() {
     if (kind_ == ObjectKind::Coff) {
         const FileHeaderView header(bytes, 0);
         if (header.SizeOfOptionalHeader() != 0)
-            problem(kOptionalHeader, At(header, FileHeader::kFields[FileHeader::SizeOfOptionalHeader]), header.SizeOfOptionalHeader());
+            problem(kOptionalHeader, At(header, FileHeader::kFields[FileHeader::SizeOfOptionalHeader]),
+                    header.SizeOfOptionalHeader());
     }
     if (kind_ != ObjectKind::Coff && !big) return SortClaims();
 
@@ -223,10 +241,13 @@ void StructureModel::FindProblems() {
                                              BigObjHeader::kFields[BigObjHeader::NumberOfSymbols])
                                         : At(header, FileHeader::kFields[FileHeader::PointerToSymbolTable],
                                              FileHeader::kFields[FileHeader::NumberOfSymbols]);
-    if (sections_ < numberOfSections_) problem(kSectionCountTooLarge, At(header, sectionCount), numberOfSections_, sections_);
-    else if (numberOfSections_ && SectionOffset(numberOfSections_) > length) problem(kSectionTablePastEnd, At(header, sectionCount));
+    if (sections_ < numberOfSections_)
+        problem(kSectionCountTooLarge, At(header, sectionCount), numberOfSections_, sections_);
+    else if (numberOfSections_ && SectionOffset(numberOfSections_) > length)
+        problem(kSectionTablePastEnd, At(header, sectionCount));
     if (symbols_ < numberOfSymbols_) problem(kSymbolCountTooLarge, symbolFields, numberOfSymbols_, symbols_);
-    else if (numberOfSymbols_ && SymbolOffset(numberOfSymbols_) > length) problem(kSymbolTablePastEnd, symbolFields);
+    else if (numberOfSymbols_ && SymbolOffset(numberOfSymbols_) > length)
+        problem(kSymbolTablePastEnd, symbolFields);
     AddClaim(headerSize_, std::uint64_t{sections_} * SectionHeaderRecord::kSize, kClaimSectionTable, 0);
     AddClaim(symbolTable_, std::uint64_t{symbols_} * symbolSize_, kClaimSymbolTable, 0);
     if (stringTableLength_) {
@@ -241,7 +262,8 @@ void StructureModel::FindProblems() {
         const SectionHeaderView h = Section(s);
         if (!h.Starts()) break;  // the rest reads as zeros: nothing to find
         const SectionNameRef name = ParseSectionName(h.Name());
-        if (name.inStringTable && (!name.valid || name.offset < StringTableHeader::kSize || name.offset >= stringTableLength_))
+        if (name.inStringTable &&
+            (!name.valid || name.offset < StringTableHeader::kSize || name.offset >= stringTableLength_))
             problem(kBadSectionNameOffset, At(h, H::kFields[H::Name]), s);
         if (h.HasRawData()) {
             AddClaim(h.PointerToRawData(), h.SizeOfRawData(), kClaimRawData, s);
@@ -258,13 +280,16 @@ void StructureModel::FindProblems() {
             for (std::uint32_t r = 0; r < n; ++r) {
                 const RelocationRecordView relocation = Relocation(s, r);
                 if (relocation.SymbolTableIndex() >= numberOfSymbols_)
-                    problem(kBadRelocationSymbol, At(relocation, RelocationRecord::kFields[RelocationRecord::SymbolTableIndex]), s, r);
+                    problem(kBadRelocationSymbol,
+                            At(relocation, RelocationRecord::kFields[RelocationRecord::SymbolTableIndex]), s, r);
             }
         }
         if (n < announced) problem(kRelocationsPastEnd, At(h, H::kFields[H::PointerToRelocations]), s);
         const std::uint32_t lines = LineNumberCount(s);
-        if (lines) AddClaim(h.PointerToLinenumbers(), std::uint64_t{lines} * LineNumberFunction::kSize, kClaimLineNumbers, s);
-        if (lines < h.NumberOfLinenumbers()) problem(kLineNumbersPastEnd, At(h, H::kFields[H::PointerToLinenumbers]), s);
+        if (lines)
+            AddClaim(h.PointerToLinenumbers(), std::uint64_t{lines} * LineNumberFunction::kSize, kClaimLineNumbers, s);
+        if (lines < h.NumberOfLinenumbers())
+            problem(kLineNumbersPastEnd, At(h, H::kFields[H::PointerToLinenumbers]), s);
     }
 
     const std::span<const RecordField> symbolRecord = SymbolFields();
@@ -272,7 +297,8 @@ void StructureModel::FindProblems() {
         const std::uint32_t i = primaries_[p];
         const SymbolView symbol = Symbol(i);
         if (!symbol.View().Fits(symbolSize_)) break;  // the rest reads as zeros: nothing to find
-        if (symbol.HasLongName() && (symbol.LongNameOffset() < StringTableHeader::kSize || symbol.LongNameOffset() >= stringTableLength_))
+        if (symbol.HasLongName() &&
+            (symbol.LongNameOffset() < StringTableHeader::kSize || symbol.LongNameOffset() >= stringTableLength_))
             problem(kBadSymbolNameOffset, At(symbol.View(), symbolRecord[SymbolRecord::ShortName]), i);
         const std::int32_t number = symbol.SectionNumber();
         if (number > 0 && static_cast<std::uint32_t>(number) > numberOfSections_)
@@ -283,8 +309,10 @@ void StructureModel::FindProblems() {
         if (aux && AuxOf(i + 1) == AuxKind::SectionDefinition && i + 1 < symbols_) {
             const AuxSectionDefinitionView definition(bytes, SymbolOffset(i + 1));
             const std::int32_t assoc = AuxSectionNumber(definition, big);
-            if (definition.Selection() == kComdatSelectAssociative && (assoc <= 0 || static_cast<std::uint32_t>(assoc) > numberOfSections_))
-                problem(kBadAssociatedSection, At(definition, AuxSectionDefinition::kFields[AuxSectionDefinition::Number]), i + 1);
+            if (definition.Selection() == kComdatSelectAssociative &&
+                (assoc <= 0 || static_cast<std::uint32_t>(assoc) > numberOfSections_))
+                problem(kBadAssociatedSection,
+                        At(definition, AuxSectionDefinition::kFields[AuxSectionDefinition::Number]), i + 1);
         }
     }
     SortClaims();
@@ -313,7 +341,8 @@ void StructureModel::SortClaims() {
     }
     if (reach < length && unclaimed_.size() < kMaxIndex) unclaimed_.push_back(Rows::MakeRange(reach, length - reach));
     if (problemsLeftOut_)
-        problems_.push_back({Rows::MakeRange(0, 0), kMoreProblems, static_cast<std::uint32_t>(std::min<std::uint64_t>(problemsLeftOut_, 0xFFFFFFFFu)), 0});
+        problems_.push_back({Rows::MakeRange(0, 0), kMoreProblems,
+                             static_cast<std::uint32_t>(std::min<std::uint64_t>(problemsLeftOut_, 0xFFFFFFFFu)), 0});
 }
 
 bool StructureModel::HasRawData(std::uint32_t section) const {
@@ -329,8 +358,8 @@ std::uint32_t StructureModel::RelocationCount(std::uint32_t section) const {
     const SectionHeaderView h = Section(section);
     const std::uint64_t at = h.PointerToRelocations();
     if (h.NumberOfRelocations() == 0 || at >= File().size()) return 0;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(
-        {h.AnnouncedRelocations(), (File().size() - at) / RelocationRecord::kSize, kMaxIndex}));
+    return static_cast<std::uint32_t>(
+        std::min<std::uint64_t>({h.AnnouncedRelocations(), (File().size() - at) / RelocationRecord::kSize, kMaxIndex}));
 }
 
 std::uint32_t StructureModel::LineNumberCount(std::uint32_t section) const {
@@ -353,8 +382,9 @@ AuxKind StructureModel::AuxOf(std::uint32_t record) const {
     const std::uint32_t owner = SymbolOwner(record);
     if (owner == record) return AuxKind::None;
     const SymbolView symbol = Symbol(owner);
-    const AuxKind kind = AuxRecordKind(static_cast<std::uint8_t>(symbol.StorageClass()), static_cast<std::uint16_t>(symbol.Type()),
-                                       symbol.SectionNumber(), symbol.Value());
+    const AuxKind kind =
+        AuxRecordKind(static_cast<std::uint8_t>(symbol.StorageClass()), static_cast<std::uint16_t>(symbol.Type()),
+                      symbol.SectionNumber(), symbol.Value());
     // A file name runs over all the owner's auxiliary records; every other kind is the first's.
     if (kind == AuxKind::File || record == owner + 1) return kind;
     return AuxKind::None;
@@ -469,14 +499,17 @@ void StructureModel::AppendValue(Id node, std::string& out) const {
 
 // ---- Bytes to structure and links ---------------------------------------------------------
 
-Id StructureModel::SymbolNode(std::uint32_t record) const { return record < symbols_ ? Make(NodeKind::Symbol, 0, record) : kRoot; }
+Id StructureModel::SymbolNode(std::uint32_t record) const {
+    return record < symbols_ ? Make(NodeKind::Symbol, 0, record) : kRoot;
+}
 
 Id StructureModel::SectionNode(std::int64_t number) const {
     return number > 0 && number <= sections_ ? Make(NodeKind::Section, static_cast<std::uint64_t>(number - 1)) : kRoot;
 }
 
 Id StructureModel::StringNode(std::uint64_t tableOffset) const {
-    if (!stringTableLength_ || tableOffset < StringTableHeader::kSize || tableOffset >= stringTableLength_) return kRoot;
+    if (!stringTableLength_ || tableOffset < StringTableHeader::kSize || tableOffset >= stringTableLength_)
+        return kRoot;
     const std::uint64_t at = stringTable_ + tableOffset;
     const auto it = std::upper_bound(strings_.begin(), strings_.end(), at);
     if (it == strings_.begin()) return kRoot;
@@ -532,16 +565,19 @@ Id StructureModel::NodeAt(std::uint32_t offset) const {
     case kClaimStringTable:
         if (offset < stringTable_ + StringTableHeader::kSize) return Make(NodeKind::StringSize);
         return StringNode(offset - stringTable_);
-    case kClaimRawData: return Make(NodeKind::RawData, hit->index);
+    case kClaimRawData:
+        return Make(NodeKind::RawData, hit->index);
     case kClaimRelocations: {
         const std::uint64_t inTable = offset - Relocation(hit->index, 0).Offset();
         const std::int64_t f = fieldOf(RelocationRecord::kFields, inTable % RelocationRecord::kSize);
-        return Make(NodeKind::RelocationField, hit->index, inTable / RelocationRecord::kSize, static_cast<std::uint64_t>(f));
+        return Make(NodeKind::RelocationField, hit->index, inTable / RelocationRecord::kSize,
+                    static_cast<std::uint64_t>(f));
     }
     case kClaimLineNumbers: {
         const std::uint64_t inTable = offset - LineNumber(hit->index, 0).Offset();
         const std::int64_t f = fieldOf(LineNumberFunction::kFields, inTable % LineNumberFunction::kSize);
-        return Make(NodeKind::LineNumberField, hit->index, inTable / LineNumberFunction::kSize, static_cast<std::uint64_t>(f));
+        return Make(NodeKind::LineNumberField, hit->index, inTable / LineNumberFunction::kSize,
+                    static_cast<std::uint64_t>(f));
     }
     case kClaimImportData:
         for (std::uint32_t k = 0; k < 2; ++k) {

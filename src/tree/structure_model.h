@@ -91,16 +91,40 @@ private:
 
     // What is wrong with a file, by code (its message is the Problem row's).
     enum ProblemCode : std::uint8_t {
-        kOptionalHeader, kSectionTablePastEnd, kSectionCountTooLarge, kSymbolTablePastEnd,
-        kSymbolCountTooLarge, kStringTablePastEnd, kSectionDataPastEnd, kRelocationsPastEnd,
-        kLineNumbersPastEnd, kBadSectionNameOffset, kBadSymbolNameOffset, kBadSectionNumber,
-        kBadRelocationSymbol, kAuxPastTable, kOverlap, kUnknownHeader, kRelocationCountInvalid,
-        kImportDataPastEnd, kBadAssociatedSection, kHeaderPastEnd, kMoreProblems, kProblemCodeCount
+        kOptionalHeader,
+        kSectionTablePastEnd,
+        kSectionCountTooLarge,
+        kSymbolTablePastEnd,
+        kSymbolCountTooLarge,
+        kStringTablePastEnd,
+        kSectionDataPastEnd,
+        kRelocationsPastEnd,
+        kLineNumbersPastEnd,
+        kBadSectionNameOffset,
+        kBadSymbolNameOffset,
+        kBadSectionNumber,
+        kBadRelocationSymbol,
+        kAuxPastTable,
+        kOverlap,
+        kUnknownHeader,
+        kRelocationCountInvalid,
+        kImportDataPastEnd,
+        kBadAssociatedSection,
+        kHeaderPastEnd,
+        kMoreProblems,
+        kProblemCodeCount
     };
     // What a claimed range is.
     enum Claimed : std::uint8_t {
-        kClaimHeader, kClaimSectionTable, kClaimSymbolTable, kClaimStringTable, kClaimRawData,
-        kClaimRelocations, kClaimLineNumbers, kClaimImportData, kClaimedCount
+        kClaimHeader,
+        kClaimSectionTable,
+        kClaimSymbolTable,
+        kClaimStringTable,
+        kClaimRawData,
+        kClaimRelocations,
+        kClaimLineNumbers,
+        kClaimImportData,
+        kClaimedCount
     };
     // One thing wrong with the file: its code (the message), the bytes concerned and up to two
     // numbers for the detail in its value.
@@ -131,7 +155,9 @@ private:
     std::uint64_t SectionOffset(std::uint32_t section) const {
         return headerSize_ + std::uint64_t{section} * SectionHeaderRecord::kSize;
     }
-    std::uint64_t SymbolOffset(std::uint32_t record) const { return symbolTable_ + std::uint64_t{record} * symbolSize_; }
+    std::uint64_t SymbolOffset(std::uint32_t record) const {
+        return symbolTable_ + std::uint64_t{record} * symbolSize_;
+    }
 
     std::int32_t SectionNumberOf(std::uint32_t record) const { return Symbol(record).SectionNumber(); }
     std::uint32_t SymbolOwner(std::uint32_t record) const;

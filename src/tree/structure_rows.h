@@ -45,7 +45,8 @@ public:
     TextSink(const StructureModel& model, std::string& out, bool label) : model_(model), out_(out), label_(label) {}
     void Fixed(std::string_view text) {
         if (label_ && !platform::IsAscii(text)) out_ += platform::Utf8ToCp936(std::string(text));
-        else out_ += text;
+        else
+            out_ += text;
     }
     void Raw(std::string_view bytes) { out_ += bytes; }
     void Escaped(std::string_view bytes) { out_ += EscapeLabel(bytes); }
@@ -55,7 +56,9 @@ public:
         escaped ? Escaped(text) : Raw(text);
     }
     void Decimal(std::uint64_t v) { out_ += NumberText::Decimal(v).view(); }
-    void Value(ValueKind kind, std::span<const unsigned char> bytes) { out_ += ValueText(kind, bytes, model_.machine_); }
+    void Value(ValueKind kind, std::span<const unsigned char> bytes) {
+        out_ += ValueText(kind, bytes, model_.machine_);
+    }
     bool Wants(ValueKind) const { return true; }
     void Skip() {}
     void SectionNumber(std::int32_t n) { out_ += SectionNumberText(n); }
@@ -94,7 +97,8 @@ struct Rows {
 
     static platform::ByteRange MakeRange(std::uint64_t first, std::uint64_t length) {
         constexpr std::uint64_t kMax32 = 0xFFFFFFFFu;
-        return {static_cast<std::uint32_t>(std::min(first, kMax32)), static_cast<std::uint32_t>(std::min(length, kMax32))};
+        return {static_cast<std::uint32_t>(std::min(first, kMax32)),
+                static_cast<std::uint32_t>(std::min(length, kMax32))};
     }
     static Id Top(NodeKind kind) { return node_id::Make(kind); }
     static std::uint32_t TopRow(const M& m, NodeKind kind) {
@@ -105,8 +109,10 @@ struct Rows {
     template <class S>
     static void Name(S& s, const M::NameRef& name, bool escaped) {
         if (name.inTable) s.TableName(name.tableOffset, escaped);
-        else if (escaped) s.Escaped(name.inPlace);
-        else s.Raw(name.inPlace);
+        else if (escaped)
+            s.Escaped(name.inPlace);
+        else
+            s.Raw(name.inPlace);
     }
     // "3 (.text)": a section number and, where it names a shown section, its name.
     template <class S>
@@ -147,13 +153,20 @@ struct Rows {
     template <class S>
     static bool RoleValue(const M& m, S& s, const FieldPlace& place, const RecordField& f) {
         switch (f.role) {
-        case FieldRole::SectionName: return RoleValueOf<FieldRole::SectionName>(m, s, place, f);
-        case FieldRole::SymbolName: return RoleValueOf<FieldRole::SymbolName>(m, s, place, f);
-        case FieldRole::SectionNumber: return RoleValueOf<FieldRole::SectionNumber>(m, s, place, f);
-        case FieldRole::AssociatedSection: return RoleValueOf<FieldRole::AssociatedSection>(m, s, place, f);
-        case FieldRole::SymbolIndex: return RoleValueOf<FieldRole::SymbolIndex>(m, s, place, f);
-        case FieldRole::OptionalSymbolIndex: return RoleValueOf<FieldRole::OptionalSymbolIndex>(m, s, place, f);
-        default: return false;
+        case FieldRole::SectionName:
+            return RoleValueOf<FieldRole::SectionName>(m, s, place, f);
+        case FieldRole::SymbolName:
+            return RoleValueOf<FieldRole::SymbolName>(m, s, place, f);
+        case FieldRole::SectionNumber:
+            return RoleValueOf<FieldRole::SectionNumber>(m, s, place, f);
+        case FieldRole::AssociatedSection:
+            return RoleValueOf<FieldRole::AssociatedSection>(m, s, place, f);
+        case FieldRole::SymbolIndex:
+            return RoleValueOf<FieldRole::SymbolIndex>(m, s, place, f);
+        case FieldRole::OptionalSymbolIndex:
+            return RoleValueOf<FieldRole::OptionalSymbolIndex>(m, s, place, f);
+        default:
+            return false;
         }
     }
     template <FieldRole R, class S>
@@ -168,13 +181,15 @@ struct Rows {
             // 0 here names no section (a section that is not a COMDAT's associate).
             const std::int32_t number = AuxSectionNumber(place.record, m.BigObj());
             if (number > 0) SectionNumberValue(m, s, number);
-            else s.Decimal(static_cast<std::uint32_t>(number));
+            else
+                s.Decimal(static_cast<std::uint32_t>(number));
         } else if constexpr (R == FieldRole::SymbolIndex) {
             SymbolIndexValue(m, s, place.record.Unsigned(f.offset, f.size));
         } else if constexpr (R == FieldRole::OptionalSymbolIndex) {
             const std::uint32_t v = place.record.Unsigned(f.offset, f.size);
             if (v == 0) s.Decimal(0);
-            else SymbolIndexValue(m, s, v);
+            else
+                SymbolIndexValue(m, s, v);
         } else {
             return false;
         }
@@ -185,9 +200,8 @@ struct Rows {
     template <class Record, class S>
     static void RecordFields(const M& m, S& s, const FieldPlace& place) {
         s.Labels(place.fields);
-        [&]<std::size_t... I>(std::index_sequence<I...>) {
-            (RecordFieldValue<Record, I>(m, s, place), ...);
-        }(std::make_index_sequence<Record::kFieldCount>{});
+        [&]<std::size_t... I>(std::index_sequence<I...>) { (RecordFieldValue<Record, I>(m, s, place), ...); }
+        (std::make_index_sequence<Record::kFieldCount>{});
     }
     template <class Record, std::size_t I, class S>
     [[gnu::always_inline]] static void RecordFieldValue(const M& m, S& s, const FieldPlace& place) {
@@ -203,7 +217,8 @@ struct Rows {
     [[gnu::always_inline]] static void KindValue(S& s, const RecordView& record, const RecordField& f) {
         if (!s.Wants(f.kind)) return s.Skip();
         const std::string_view have = record.Bytes(f);
-        if (have.size() == f.size) return s.Value(f.kind, {reinterpret_cast<const unsigned char*>(have.data()), have.size()});
+        if (have.size() == f.size)
+            return s.Value(f.kind, {reinterpret_cast<const unsigned char*>(have.data()), have.size()});
         CutValue(s, record, f);
     }
     // A field the file ends inside: its missing bytes read as zero.
@@ -217,7 +232,8 @@ struct Rows {
         if (!place.roles) return kRoot;
         const RecordField& f = place.fields[index];
         switch (f.role) {
-        case FieldRole::None: return kRoot;
+        case FieldRole::None:
+            return kRoot;
         case FieldRole::SectionName: {
             const SectionNameRef ref = ParseSectionName(place.record.Bytes(f));
             return ref.inStringTable && ref.valid ? m.StringNode(ref.offset) : kRoot;
@@ -226,23 +242,31 @@ struct Rows {
             const SymbolView symbol = m.Symbol(place.index);
             return symbol.HasLongName() ? m.StringNode(symbol.LongNameOffset()) : kRoot;
         }
-        case FieldRole::SectionNumber: return m.SectionNode(place.record.Signed(f.offset, f.size));
+        case FieldRole::SectionNumber:
+            return m.SectionNode(place.record.Signed(f.offset, f.size));
         case FieldRole::AssociatedSection:
-        case FieldRole::AssociatedSectionHigh: return m.SectionNode(AuxSectionNumber(place.record, m.BigObj()));
-        case FieldRole::SymbolIndex: return m.SymbolNode(place.record.Unsigned(f.offset, f.size));
+        case FieldRole::AssociatedSectionHigh:
+            return m.SectionNode(AuxSectionNumber(place.record, m.BigObj()));
+        case FieldRole::SymbolIndex:
+            return m.SymbolNode(place.record.Unsigned(f.offset, f.size));
         case FieldRole::OptionalSymbolIndex: {
             const std::uint32_t v = place.record.Unsigned(f.offset, f.size);
             return v ? m.SymbolNode(v) : kRoot;
         }
-        case FieldRole::SymbolTable: return m.primaries_.empty() ? kRoot : Top(NodeKind::SymbolTable);
+        case FieldRole::SymbolTable:
+            return m.primaries_.empty() ? kRoot : Top(NodeKind::SymbolTable);
         case FieldRole::RawData:
-            return m.IsDataSection(place.index) && m.HasRawData(place.index) ? node_id::Make(NodeKind::RawData, place.index) : kRoot;
+            return m.IsDataSection(place.index) && m.HasRawData(place.index)
+                       ? node_id::Make(NodeKind::RawData, place.index)
+                       : kRoot;
         case FieldRole::Relocations:
-            return m.IsDataSection(place.index) && m.RelocationCount(place.index) ? node_id::Make(NodeKind::Relocations, place.index)
-                                                                                   : kRoot;
+            return m.IsDataSection(place.index) && m.RelocationCount(place.index)
+                       ? node_id::Make(NodeKind::Relocations, place.index)
+                       : kRoot;
         case FieldRole::LineNumbers:
-            return m.IsDataSection(place.index) && m.LineNumberCount(place.index) ? node_id::Make(NodeKind::LineNumbers, place.index)
-                                                                                   : kRoot;
+            return m.IsDataSection(place.index) && m.LineNumberCount(place.index)
+                       ? node_id::Make(NodeKind::LineNumbers, place.index)
+                       : kRoot;
         }
         return kRoot;
     }
@@ -316,17 +340,23 @@ struct Node<NodeKind::Header> : TopNode {
     template <class S>
     static void Label(const M& m, Id, S& s) {
         switch (m.kind_) {
-        case ObjectKind::Coff: return s.Fixed("COFF Header");
-        case ObjectKind::BigObj: return s.Fixed("Big-Obj Header");
-        case ObjectKind::Import: return s.Fixed("Import Header");
-        case ObjectKind::OtherAnonymous: return s.Fixed("Anonymous Object Header");
+        case ObjectKind::Coff:
+            return s.Fixed("COFF Header");
+        case ObjectKind::BigObj:
+            return s.Fixed("Big-Obj Header");
+        case ObjectKind::Import:
+            return s.Fixed("Import Header");
+        case ObjectKind::OtherAnonymous:
+            return s.Fixed("Anonymous Object Header");
         }
     }
     // The machine; for an import object also its type.
     template <class S>
     static void Value(const M& m, Id, S& s) {
         const FieldPlace header = Node<NodeKind::HeaderField>::Of(m, 0);
-        FieldValue(m, s, header, m.kind_ == ObjectKind::Coff ? std::uint32_t{FileHeader::Machine} : std::uint32_t{BigObjHeader::Machine});
+        FieldValue(
+            m, s, header,
+            m.kind_ == ObjectKind::Coff ? std::uint32_t{FileHeader::Machine} : std::uint32_t{BigObjHeader::Machine});
         if (m.kind_ != ObjectKind::Import) return;
         s.Fixed(", ");
         FieldValue(m, s, header, ImportHeader::Type);
@@ -341,7 +371,9 @@ struct Node<NodeKind::SectionTable> : TopNode {
         return MakeRange(m.headerSize_, std::uint64_t{m.numberOfSections_} * SectionHeaderRecord::kSize);
     }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("Section Table"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Section Table");
+    }
     template <class S>
     static void Value(const M& m, Id, S& s) {
         s.Decimal(m.sections_);
@@ -361,32 +393,44 @@ struct Node<NodeKind::SectionField> : FieldNode<Node<NodeKind::SectionField>> {
 template <>
 struct Node<NodeKind::Section> : Rows {
     static std::uint32_t ChildCount(const M&, Id) { return SectionHeaderRecord::kFieldCount; }
-    static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::SectionField, node_id::A(node), 0, row); }
+    static Id Child(const M&, Id node, std::uint32_t row) {
+        return node_id::Make(NodeKind::SectionField, node_id::A(node), 0, row);
+    }
     static Id Parent(const M&, Id) { return Top(NodeKind::SectionTable); }
     static std::uint32_t Row(const M&, Id node) { return node_id::A(node); }
-    static platform::ByteRange Range(const M& m, Id node) { return MakeRange(m.SectionOffset(node_id::A(node)), SectionHeaderRecord::kSize); }
+    static platform::ByteRange Range(const M& m, Id node) {
+        return MakeRange(m.SectionOffset(node_id::A(node)), SectionHeaderRecord::kSize);
+    }
     template <class S>
-    static void Label(const M& m, Id node, S& s) { s.Raw(m.ShortNameAt(m.SectionOffset(node_id::A(node)))); }
+    static void Label(const M& m, Id node, S& s) {
+        s.Raw(m.ShortNameAt(m.SectionOffset(node_id::A(node))));
+    }
     template <class S>
-    static void Value(const M& m, Id node, S& s) { Name(s, m.SectionNameOf(node_id::A(node)), true); }
+    static void Value(const M& m, Id node, S& s) {
+        Name(s, m.SectionNameOf(node_id::A(node)), true);
+    }
     static Id Link(const M&, Id) { return kRoot; }
     // Its value is its Name field's.
     template <class S>
     static void Pieces(const M& m, Id node, S& s) {
         Label(m, node, s);
-        RecordFields<SectionHeaderRecord>(m, s, Node<NodeKind::SectionField>::Of(m, node_id::Make(NodeKind::SectionField, node_id::A(node))));
+        RecordFields<SectionHeaderRecord>(
+            m, s, Node<NodeKind::SectionField>::Of(m, node_id::Make(NodeKind::SectionField, node_id::A(node))));
     }
 };
-
 
 template <>
 struct Node<NodeKind::SymbolTable> : TopNode {
     static constexpr NodeKind kChildren = NodeKind::Symbol;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.primaries_.size()); }
     static Id Child(const M& m, Id, std::uint32_t row) { return node_id::Make(NodeKind::Symbol, 0, m.primaries_[row]); }
-    static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.symbolTable_, std::uint64_t{m.numberOfSymbols_} * m.symbolSize_); }
+    static platform::ByteRange Range(const M& m, Id) {
+        return MakeRange(m.symbolTable_, std::uint64_t{m.numberOfSymbols_} * m.symbolSize_);
+    }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("Symbol Table"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Symbol Table");
+    }
     template <class S>
     static void Value(const M& m, Id, S& s) {
         s.Decimal(m.symbols_);
@@ -420,9 +464,11 @@ struct Node<NodeKind::Symbol> : Rows {
         const std::uint32_t r = node_id::B(node);
         if (m.IsPrimary(r)) {
             const std::uint32_t aux = m.AuxCount(r);
-            return row < aux ? node_id::Make(NodeKind::Symbol, 0, r + 1 + row) : node_id::Make(NodeKind::SymbolField, 0, r, row - aux);
+            return row < aux ? node_id::Make(NodeKind::Symbol, 0, r + 1 + row)
+                             : node_id::Make(NodeKind::SymbolField, 0, r, row - aux);
         }
-        return row < SymbolRecord::kFieldCount ? node_id::Make(NodeKind::SymbolField, 0, r, row) : node_id::Make(NodeKind::AuxKind, 0, r);
+        return row < SymbolRecord::kFieldCount ? node_id::Make(NodeKind::SymbolField, 0, r, row)
+                                               : node_id::Make(NodeKind::AuxKind, 0, r);
     }
     static Id Parent(const M& m, Id node) {
         const std::uint32_t r = node_id::B(node), owner = m.SymbolOwner(r);
@@ -435,7 +481,9 @@ struct Node<NodeKind::Symbol> : Rows {
         const std::uint64_t below = m.auxiliary_[r / 64] & ((std::uint64_t{1} << (r % 64)) - 1);
         return r - m.auxBefore_[r / 64] - static_cast<std::uint32_t>(std::popcount(below));
     }
-    static platform::ByteRange Range(const M& m, Id node) { return MakeRange(m.SymbolOffset(node_id::B(node)), m.symbolSize_); }
+    static platform::ByteRange Range(const M& m, Id node) {
+        return MakeRange(m.SymbolOffset(node_id::B(node)), m.symbolSize_);
+    }
     template <class S>
     static void Label(const M& m, Id node, S& s) {
         const std::uint32_t r = node_id::B(node);
@@ -471,18 +519,18 @@ struct Node<NodeKind::Symbol> : Rows {
             // Its kind's label; the plain fields laid over it; its kind's node.
             Value(m, node, s);
             s.Fields(FieldPlace{m.Symbol(r).View(), m.SymbolFields(), m.symbolSize_, r, false});
-            if (m.AuxOf(r) != AuxKind::None) s.template SubtreeOf<NodeKind::AuxKind>(node_id::Make(NodeKind::AuxKind, 0, r));
+            if (m.AuxOf(r) != AuxKind::None)
+                s.template SubtreeOf<NodeKind::AuxKind>(node_id::Make(NodeKind::AuxKind, 0, r));
             return;
         }
         s.Fixed(", ");
         const FieldPlace fields{m.Symbol(r).View(), m.SymbolFields(), m.symbolSize_, r, true};
         if (m.BigObj()) RecordFields<BigObjSymbolRecord>(m, s, fields);
-        else RecordFields<SymbolRecord>(m, s, fields);
+        else
+            RecordFields<SymbolRecord>(m, s, fields);
         for (std::uint32_t k = 1, n = m.AuxCount(r); k <= n; ++k) s.Subtree(node_id::Make(NodeKind::Symbol, 0, r + k));
     }
 };
-
-
 
 // The kind of an auxiliary record, over its fields.
 template <>
@@ -496,8 +544,12 @@ struct Node<NodeKind::AuxField> : FieldNode<Node<NodeKind::AuxField>> {
 
 template <>
 struct Node<NodeKind::AuxKind> : Rows {
-    static std::uint32_t ChildCount(const M& m, Id node) { return static_cast<std::uint32_t>(Node<NodeKind::AuxField>::Of(m, node).fields.size()); }
-    static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::AuxField, 0, node_id::B(node), row); }
+    static std::uint32_t ChildCount(const M& m, Id node) {
+        return static_cast<std::uint32_t>(Node<NodeKind::AuxField>::Of(m, node).fields.size());
+    }
+    static Id Child(const M&, Id node, std::uint32_t row) {
+        return node_id::Make(NodeKind::AuxField, 0, node_id::B(node), row);
+    }
     static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Symbol, 0, node_id::B(node)); }
     static std::uint32_t Row(const M&, Id) { return SymbolRecord::kFieldCount; }
     static platform::ByteRange Range(const M& m, Id node) {
@@ -506,7 +558,9 @@ struct Node<NodeKind::AuxKind> : Rows {
         return MakeRange(place.record.Offset(), last.offset + last.size);
     }
     template <class S>
-    static void Label(const M& m, Id node, S& s) { s.Fixed(AuxKindLabel(m.AuxOf(node_id::B(node)))); }
+    static void Label(const M& m, Id node, S& s) {
+        s.Fixed(AuxKindLabel(m.AuxOf(node_id::B(node))));
+    }
     // A summary of the record's fields.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
@@ -551,9 +605,11 @@ struct Node<NodeKind::AuxKind> : Rows {
         case AuxKind::BeginEndFunction:
             s.Fixed("Linenumber ");
             return s.Decimal(AuxBeginEndFunctionView(m.File(), record.Offset()).Linenumber());
-        case AuxKind::ClrToken: return SymbolIndexValue(m, s, AuxClrTokenView(m.File(), record.Offset()).SymbolTableIndex());
+        case AuxKind::ClrToken:
+            return SymbolIndexValue(m, s, AuxClrTokenView(m.File(), record.Offset()).SymbolTableIndex());
         case AuxKind::None:
-        case AuxKind::kCount: return;
+        case AuxKind::kCount:
+            return;
         }
     }
     // Where the record's first field that names something links.
@@ -573,7 +629,9 @@ struct Node<NodeKind::ImportData> : TopNode {
         return MakeRange(m.headerSize_, ImportHeaderView(m.File(), 0).SizeOfData());
     }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("Import Data"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Import Data");
+    }
     template <class S>
     static void Value(const M& m, Id, S& s) {
         s.Decimal(ImportHeaderView(m.File(), 0).SizeOfData());
@@ -590,7 +648,8 @@ struct Node<NodeKind::ImportName> : Leaf {
         // A file cut inside its header has the names empty, where the header ends.
         const std::uint64_t size = m.File().size();
         const std::uint64_t end = std::max<std::uint64_t>(
-            std::min<std::uint64_t>(m.headerSize_ + std::uint64_t{ImportHeaderView(m.File(), 0).SizeOfData()}, size), m.headerSize_);
+            std::min<std::uint64_t>(m.headerSize_ + std::uint64_t{ImportHeaderView(m.File(), 0).SizeOfData()}, size),
+            m.headerSize_);
         std::uint64_t first = m.headerSize_;
         for (std::uint32_t k = 0;; ++k) {
             std::uint64_t p = first;
@@ -601,7 +660,9 @@ struct Node<NodeKind::ImportName> : Leaf {
         }
     }
     template <class S>
-    static void Label(const M&, Id node, S& s) { s.Fixed(node_id::F(node) ? "DLL Name" : "Symbol Name"); }
+    static void Label(const M&, Id node, S& s) {
+        s.Fixed(node_id::F(node) ? "DLL Name" : "Symbol Name");
+    }
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         const platform::ByteRange r = Range(m, node);
@@ -614,11 +675,15 @@ template <>
 struct Node<NodeKind::SectionData> : TopNode {
     static constexpr NodeKind kChildren = NodeKind::DataSection;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.dataSections_.size()); }
-    static Id Child(const M& m, Id, std::uint32_t row) { return node_id::Make(NodeKind::DataSection, m.dataSections_[row]); }
+    static Id Child(const M& m, Id, std::uint32_t row) {
+        return node_id::Make(NodeKind::DataSection, m.dataSections_[row]);
+    }
     // Its children lie apart, so it claims no bytes itself: it starts where the first does.
     static platform::ByteRange Range(const M& m, Id node) { return MakeRange(m.Range(m.Child(node, 0)).first, 0); }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("Section Data"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Section Data");
+    }
     template <class S>
     static void Value(const M& m, Id, S& s) {
         s.Decimal(m.dataSections_.size());
@@ -632,10 +697,13 @@ struct Node<NodeKind::DataSection> : Rows {
     // The parts a section may have, in order.
     static constexpr NodeKind kParts[] = {NodeKind::RawData, NodeKind::Relocations, NodeKind::LineNumbers};
     static bool Has(const M& m, std::uint32_t s, NodeKind part) {
-        return part == NodeKind::RawData ? m.HasRawData(s) : part == NodeKind::Relocations ? m.RelocationCount(s) != 0 : m.LineNumberCount(s) != 0;
+        return part == NodeKind::RawData       ? m.HasRawData(s)
+               : part == NodeKind::Relocations ? m.RelocationCount(s) != 0
+                                               : m.LineNumberCount(s) != 0;
     }
     static std::uint32_t ChildCount(const M& m, Id node) {
-        return static_cast<std::uint32_t>(std::count_if(std::begin(kParts), std::end(kParts), [&](NodeKind p) { return Has(m, node_id::A(node), p); }));
+        return static_cast<std::uint32_t>(std::count_if(std::begin(kParts), std::end(kParts),
+                                                        [&](NodeKind p) { return Has(m, node_id::A(node), p); }));
     }
     static Id Child(const M& m, Id node, std::uint32_t row) {
         for (NodeKind part : kParts)
@@ -652,17 +720,21 @@ struct Node<NodeKind::DataSection> : Rows {
     }
     static Id Parent(const M&, Id) { return Top(NodeKind::SectionData); }
     static std::uint32_t Row(const M& m, Id node) {
-        return static_cast<std::uint32_t>(std::lower_bound(m.dataSections_.begin(), m.dataSections_.end(), node_id::A(node)) -
-                                          m.dataSections_.begin());
+        return static_cast<std::uint32_t>(
+            std::lower_bound(m.dataSections_.begin(), m.dataSections_.end(), node_id::A(node)) -
+            m.dataSections_.begin());
     }
     static platform::ByteRange Range(const M& m, Id node) {
         const std::uint32_t s = node_id::A(node);
         const SectionHeaderView h = m.Section(s);
-        if (!m.HasRawData(s)) return MakeRange(m.RelocationCount(s) ? h.PointerToRelocations() : h.PointerToLinenumbers(), 0);
+        if (!m.HasRawData(s))
+            return MakeRange(m.RelocationCount(s) ? h.PointerToRelocations() : h.PointerToLinenumbers(), 0);
         return MakeRange(h.PointerToRawData(), h.SizeOfRawData());
     }
     template <class S>
-    static void Label(const M& m, Id node, S& s) { Name(s, m.SectionNameOf(node_id::A(node)), false); }
+    static void Label(const M& m, Id node, S& s) {
+        Name(s, m.SectionNameOf(node_id::A(node)), false);
+    }
     // Several sections may share a name (COMDATs): the number tells them apart.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
@@ -681,8 +753,10 @@ struct Node<NodeKind::DataSection> : Rows {
         Value(m, node, s);
         const std::uint32_t section = node_id::A(node);
         if (m.HasRawData(section)) s.template SubtreeOf<NodeKind::RawData>(node_id::Make(NodeKind::RawData, section));
-        if (m.RelocationCount(section)) s.template SubtreeOf<NodeKind::Relocations>(node_id::Make(NodeKind::Relocations, section));
-        if (m.LineNumberCount(section)) s.template SubtreeOf<NodeKind::LineNumbers>(node_id::Make(NodeKind::LineNumbers, section));
+        if (m.RelocationCount(section))
+            s.template SubtreeOf<NodeKind::Relocations>(node_id::Make(NodeKind::Relocations, section));
+        if (m.LineNumberCount(section))
+            s.template SubtreeOf<NodeKind::LineNumbers>(node_id::Make(NodeKind::LineNumbers, section));
     }
 };
 
@@ -702,7 +776,9 @@ struct Node<NodeKind::RawData> : SectionPart {
         return MakeRange(h.PointerToRawData(), h.SizeOfRawData());
     }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("Raw Data"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Raw Data");
+    }
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         s.Decimal(m.Section(node_id::A(node)).SizeOfRawData());
@@ -714,13 +790,17 @@ template <>
 struct Node<NodeKind::Relocations> : SectionPart {
     static constexpr NodeKind kChildren = NodeKind::Relocation;
     static std::uint32_t ChildCount(const M& m, Id node) { return m.RelocationCount(node_id::A(node)); }
-    static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::Relocation, node_id::A(node), row); }
+    static Id Child(const M&, Id node, std::uint32_t row) {
+        return node_id::Make(NodeKind::Relocation, node_id::A(node), row);
+    }
     static platform::ByteRange Range(const M& m, Id node) {
         return MakeRange(m.Section(node_id::A(node)).PointerToRelocations(),
                          std::uint64_t{m.RelocationCount(node_id::A(node))} * RelocationRecord::kSize);
     }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("Relocations"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Relocations");
+    }
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         const std::uint32_t section = node_id::A(node);
@@ -733,14 +813,15 @@ struct Node<NodeKind::Relocations> : SectionPart {
     }
 };
 
-
 template <>
 struct Node<NodeKind::RelocationField> : FieldNode<Node<NodeKind::RelocationField>> {
     static FieldPlace Of(const M& m, Id node) {
         return {m.Relocation(node_id::A(node), node_id::B(node)), RelocationRecord::kFields, RelocationRecord::kSize,
                 node_id::B(node), true};
     }
-    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::Relocation, node_id::A(node), node_id::B(node)); }
+    static Id Parent(const M&, Id node) {
+        return node_id::Make(NodeKind::Relocation, node_id::A(node), node_id::B(node));
+    }
 };
 
 template <>
@@ -773,14 +854,17 @@ struct Node<NodeKind::Relocation> : Rows {
         s.Fixed(" ");
         FieldValue(m, s, place, RelocationRecord::SymbolTableIndex);
     }
-    static Id Link(const M& m, Id node) { return FieldLink(m, Node<NodeKind::RelocationField>::Of(m, node), RelocationRecord::SymbolTableIndex); }
+    static Id Link(const M& m, Id node) {
+        return FieldLink(m, Node<NodeKind::RelocationField>::Of(m, node), RelocationRecord::SymbolTableIndex);
+    }
     // Its value joins its fields' values, but for the count of an overflowing table.
     template <class S>
     static void Pieces(const M& m, Id node, S& s) {
         Label(m, node, s);
         s.BeginText();
         if (node_id::B(node) == 0 && m.Section(node_id::A(node)).RelocationsOverflow()) Value(m, node, s);
-        else s.Fixed(" ");
+        else
+            s.Fixed(" ");
         RecordFields<RelocationRecord>(m, s, Node<NodeKind::RelocationField>::Of(m, node));
     }
 };
@@ -789,13 +873,17 @@ template <>
 struct Node<NodeKind::LineNumbers> : SectionPart {
     static constexpr NodeKind kChildren = NodeKind::LineNumber;
     static std::uint32_t ChildCount(const M& m, Id node) { return m.LineNumberCount(node_id::A(node)); }
-    static Id Child(const M&, Id node, std::uint32_t row) { return node_id::Make(NodeKind::LineNumber, node_id::A(node), row); }
+    static Id Child(const M&, Id node, std::uint32_t row) {
+        return node_id::Make(NodeKind::LineNumber, node_id::A(node), row);
+    }
     static platform::ByteRange Range(const M& m, Id node) {
         return MakeRange(m.Section(node_id::A(node)).PointerToLinenumbers(),
                          std::uint64_t{m.LineNumberCount(node_id::A(node))} * LineNumberFunction::kSize);
     }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("Line Numbers"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Line Numbers");
+    }
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         s.Decimal(m.LineNumberCount(node_id::A(node)));
@@ -803,16 +891,18 @@ struct Node<NodeKind::LineNumbers> : SectionPart {
     }
 };
 
-
 template <>
 struct Node<NodeKind::LineNumberField> : FieldNode<Node<NodeKind::LineNumberField>> {
     static FieldPlace Of(const M& m, Id node) {
         const LineNumberFunctionView line = m.LineNumber(node_id::A(node), node_id::B(node));
-        const std::span<const RecordField> fields =
-            line.Linenumber() == 0 ? std::span<const RecordField>(LineNumberFunction::kFields) : LineNumberAddress::kFields;
+        const std::span<const RecordField> fields = line.Linenumber() == 0
+                                                        ? std::span<const RecordField>(LineNumberFunction::kFields)
+                                                        : LineNumberAddress::kFields;
         return {line, fields, LineNumberFunction::kSize, node_id::B(node), true};
     }
-    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::LineNumber, node_id::A(node), node_id::B(node)); }
+    static Id Parent(const M&, Id node) {
+        return node_id::Make(NodeKind::LineNumber, node_id::A(node), node_id::B(node));
+    }
 };
 
 template <>
@@ -854,7 +944,9 @@ struct Node<NodeKind::StringTable> : TopNode {
     }
     static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.stringTable_, m.stringTableLength_); }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("String Table"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("String Table");
+    }
     template <class S>
     static void Value(const M& m, Id, S& s) {
         s.Decimal(m.strings_.size());
@@ -880,7 +972,8 @@ struct Node<NodeKind::String> : Leaf {
     static platform::ByteRange Range(const M& m, Id node) {
         const std::uint32_t i = node_id::B(node);
         const std::uint64_t first = m.strings_[i];
-        const std::uint64_t next = i + 1 < m.strings_.size() ? m.strings_[i + 1] : m.stringTable_ + m.stringTableLength_;
+        const std::uint64_t next =
+            i + 1 < m.strings_.size() ? m.strings_[i + 1] : m.stringTable_ + m.stringTableLength_;
         return MakeRange(first, next - first);
     }
     template <class S>
@@ -901,7 +994,9 @@ struct Node<NodeKind::UnclaimedBytes> : TopNode {
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Unclaimed, 0, row); }
     static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.unclaimed_.front().first, 0); }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("Unclaimed Bytes"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Unclaimed Bytes");
+    }
     template <class S>
     static void Value(const M& m, Id, S& s) {
         std::uint64_t bytes = 0;
@@ -922,9 +1017,12 @@ struct Node<NodeKind::Unclaimed> : Leaf {
     static void Label(const M& m, Id node, S& s) {
         const platform::ByteRange r = m.unclaimed_[node_id::B(node)];
         const auto* p = m.File().data() + r.first;
-        if (r.End() == m.File().size() && node_id::B(node) + 1 == m.unclaimed_.size() && !m.claims_.empty()) s.Fixed("Trailing Data");
-        else if (std::all_of(p, p + r.length, [](unsigned char c) { return c == 0; })) s.Fixed("Padding");
-        else s.Fixed("Gap");
+        if (r.End() == m.File().size() && node_id::B(node) + 1 == m.unclaimed_.size() && !m.claims_.empty())
+            s.Fixed("Trailing Data");
+        else if (std::all_of(p, p + r.length, [](unsigned char c) { return c == 0; }))
+            s.Fixed("Padding");
+        else
+            s.Fixed("Gap");
     }
     template <class S>
     static void Value(const M& m, Id node, S& s) {
@@ -940,14 +1038,15 @@ struct Node<NodeKind::Problems> : TopNode {
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Problem, 0, row); }
     static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.problems_.front().range.first, 0); }
     template <class S>
-    static void Label(const M&, Id, S& s) { s.Fixed("Problems"); }
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Problems");
+    }
     template <class S>
     static void Value(const M& m, Id, S& s) {
         s.Decimal(m.problems_.size());
         s.Fixed(" 个问题");
     }
 };
-
 
 template <>
 struct Node<NodeKind::Problem> : Leaf {
@@ -979,7 +1078,9 @@ struct Node<NodeKind::Problem> : Leaf {
     static std::uint32_t Row(const M&, Id node) { return node_id::B(node); }
     static platform::ByteRange Range(const M& m, Id node) { return m.problems_[node_id::B(node)].range; }
     template <class S>
-    static void Label(const M& m, Id node, S& s) { s.Fixed(kTexts[m.problems_[node_id::B(node)].code]); }
+    static void Label(const M& m, Id node, S& s) {
+        s.Fixed(kTexts[m.problems_[node_id::B(node)].code]);
+    }
     // The detail: the numbers, or the section or symbol at fault.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
@@ -1010,7 +1111,8 @@ struct Node<NodeKind::Problem> : Leaf {
         case M::kRelocationsPastEnd:
         case M::kLineNumbersPastEnd:
         case M::kBadSectionNameOffset:
-        case M::kRelocationCountInvalid: return section();
+        case M::kRelocationCountInvalid:
+            return section();
         case M::kBadSymbolNameOffset:
         case M::kBadSectionNumber:
         case M::kAuxPastTable:
@@ -1031,7 +1133,8 @@ struct Node<NodeKind::Problem> : Leaf {
             Claim(s, m.claims_[p.a]);
             s.Fixed(" / ");
             return Claim(s, m.claims_[p.b]);
-        default: return;
+        default:
+            return;
         }
     }
     // A claimed range by the labels of its nodes.
@@ -1043,15 +1146,24 @@ struct Node<NodeKind::Problem> : Leaf {
             s.Fixed(what);
         };
         switch (claim.what) {
-        case M::kClaimHeader: return s.Fixed("Header");
-        case M::kClaimSectionTable: return s.Fixed("Section Table");
-        case M::kClaimSymbolTable: return s.Fixed("Symbol Table");
-        case M::kClaimStringTable: return s.Fixed("String Table");
-        case M::kClaimRawData: return part(" 的 Raw Data");
-        case M::kClaimRelocations: return part(" 的 Relocations");
-        case M::kClaimLineNumbers: return part(" 的 Line Numbers");
-        case M::kClaimImportData: return s.Fixed("Import Data");
-        default: return;
+        case M::kClaimHeader:
+            return s.Fixed("Header");
+        case M::kClaimSectionTable:
+            return s.Fixed("Section Table");
+        case M::kClaimSymbolTable:
+            return s.Fixed("Symbol Table");
+        case M::kClaimStringTable:
+            return s.Fixed("String Table");
+        case M::kClaimRawData:
+            return part(" 的 Raw Data");
+        case M::kClaimRelocations:
+            return part(" 的 Relocations");
+        case M::kClaimLineNumbers:
+            return part(" 的 Line Numbers");
+        case M::kClaimImportData:
+            return s.Fixed("Import Data");
+        default:
+            return;
         }
     }
 };

@@ -80,7 +80,9 @@ public:
         read = Texts(*tree_.Source());
         return inner_.MessageBox(r);
     }
-    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest& r) override { return inner_.RunFileDialog(r); }
+    platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest& r) override {
+        return inner_.RunFileDialog(r);
+    }
     unsigned TrackPopupMenu(const platform::MenuData& m, platform::Point p, unsigned f, platform::Window& o) override {
         return inner_.TrackPopupMenu(m, p, f, o);
     }
@@ -113,7 +115,8 @@ TEST_F(AppTest, TheShownTreeKeepsItsBytesWhileTheNextLoadsBoxIsUp) {
     OpenThroughDialog(frame, dir_.Fixture("sample.obj"));
     const std::vector<std::string> shown = ReadTreeAtBox::Texts(*frame.GetLeftView()->Source());
     std::string damaged(std::filesystem::file_size(dir_.Fixture("tiny.obj")), '\0');
-    std::ifstream(dir_.Fixture("tiny.obj"), std::ios::binary).read(damaged.data(), static_cast<std::streamsize>(damaged.size()));
+    std::ifstream(dir_.Fixture("tiny.obj"), std::ios::binary)
+        .read(damaged.data(), static_cast<std::streamsize>(damaged.size()));
     damaged[2] = damaged[3] = '\xFF';  // NumberOfSections 0xFFFF with a machine: the damaged-header box
 
     ReadTreeAtBox seam(platform::Modal(), *frame.GetLeftView());

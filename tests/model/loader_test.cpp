@@ -14,11 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "../faulty_file_calls.h"
 #include "app/load_notices.h"
 #include "coff_builder.h"
 #include "platform/errors.h"
 #include "recording_seam.h"
-#include "../faulty_file_calls.h"
 
 namespace {
 

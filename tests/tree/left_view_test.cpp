@@ -7,16 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "../model/coff_builder.h"
+#include "../synthetic_tree.h"
+#include "app/load_notices.h"
 #include "hexedit/hex_editor.h"
 #include "model/coff_image.h"
-#include "app/load_notices.h"
+#include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/headless.h"
 #include "platform/text.h"
-#include "platform/clipboard.h"
 #include "res/resources.h"
 #include "tree/structure_nodes.h"
-#include "../synthetic_tree.h"
 
 namespace {
 

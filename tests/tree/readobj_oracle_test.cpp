@@ -233,7 +233,8 @@ TEST(ReadobjOracleTest, ItsValuesAppearInOursOnEveryFixture) {
         const std::string text = Readobj(entry.path().string());
         if (text.empty()) GTEST_SKIP() << "llvm-readobj is not installed";
         const std::string bytes = testing_coff::ReadFileBytes(entry.path().string());
-        const StructureModel m(platform::SharedBytes::Copy({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}));
+        const StructureModel m(
+            platform::SharedBytes::Copy({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()}));
         const Block root = Parse(text);
         if (m.Kind() == ObjectKind::Import) continue;  // readobj shows an import object's names only
         ASSERT_NE(root.Child("ImageFileHeader"), nullptr);

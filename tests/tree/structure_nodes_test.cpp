@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "../model/coff_builder.h"
+#include "app/load_notices.h"
 #include "model/coff_image.h"
 #include "model/decode.h"
-#include "model/records.h"
 #include "model/field_tables.h"
-#include "app/load_notices.h"
+#include "model/records.h"
 
 namespace {
 

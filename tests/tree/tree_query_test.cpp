@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "model/coff_image.h"
-#include "app/load_notices.h"
-#include "node_list_source.h"
-#include "tree/structure_nodes.h"
 #include "../synthetic_tree.h"
 #include "../temp_dir.h"
+#include "app/load_notices.h"
+#include "model/coff_image.h"
+#include "node_list_source.h"
+#include "tree/structure_nodes.h"
 
 namespace {
 

@@ -64,8 +64,7 @@ unsigned VirtualKeyForQtKey(int key, bool keypad) {
     return 0;
 }
 
-std::vector<unsigned> CharCodesForKey(int key, bool /*shift*/, bool control, bool alt,
-                                      std::string_view text) {
+std::vector<unsigned> CharCodesForKey(int key, bool /*shift*/, bool control, bool alt, std::string_view text) {
     if (alt) return {};
     switch (key) {
     case Qt::Key_Backspace: return {control ? 0x7Fu : 0x08u};
