@@ -161,8 +161,8 @@ public:
     }
     [[gnu::always_inline]] void Skip() { Leaf(false); }
     [[gnu::always_inline]] void SectionNumber(std::int32_t n) { Leaf(!found && m_.SectionNumberHas(n)); }
-    void Demangled(std::uint32_t record, const StructureModel::NameRef& name, std::string_view open,
-                   std::string_view close) {
+    [[gnu::always_inline]] void Demangled(std::uint32_t record, const StructureModel::NameRef& name,
+                                          std::string_view open, std::string_view close) {
         // The brackets are there only when the name demangles: where they would hold the needle or
         // be crossed by it, only the whole text tells.
         if (found || !m_.MayBeDecorated(name)) return;
@@ -323,8 +323,7 @@ bool StructureMatcher::DecimalHas(std::uint64_t v) const {
     return possible_[static_cast<std::size_t>(ValueKind::Decimal)] && Has(NumberText::Decimal(v));
 }
 
-bool StructureMatcher::ValueBytesHas(ValueKind kind, std::span<const unsigned char> bytes) {
-    if (!possible_[static_cast<std::size_t>(kind)]) return false;
+bool StructureMatcher::ValueBytesAfterMiss(ValueKind kind, std::span<const unsigned char> bytes) {
     const std::uint64_t v = ReadLe(bytes);
     if (!bytes.empty() && bytes.size() <= 2) {
         // The text of a byte or a word depends on its kind and its value alone: made once.
@@ -359,14 +358,6 @@ bool StructureMatcher::SectionNumberHas(std::int32_t number) {
     return seen_[key] = Has(SectionNumberText(number));
 }
 
-bool StructureMatcher::MayBeDecorated(const StructureModel::NameRef& name) {
-    // A name in the table is looked up where its other bits are.
-    if (name.inTable) {
-        const TableWord* word = TableAt(name.tableOffset);
-        if (!word || !(word->decorated >> (name.tableOffset % 64) & 1)) return false;
-    }
-    return MayDemangle(model_.NameText(name));
-}
 
 bool StructureMatcher::DemangledHas(std::uint32_t record) {
     if (record >= model_.symbols_) return Has(model_.DemangledName(record));

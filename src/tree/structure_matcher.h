@@ -45,14 +45,33 @@ private:
     // A memo of whether the text of a value holds the needle: 1 yes, 0 no, kUnseen not known yet.
     static constexpr std::int8_t kUnseen = -1;
 
-    bool Has(std::string_view text) const { return ContainsFolded(text, needle_); }
-    // Whether a name may demangle, looked at from its first byte on.
-    bool MayBeDecorated(const StructureModel::NameRef& name);
+    bool Has(std::string_view text) const { return text.size() >= needle_.size() && ContainsFolded(text, needle_); }
+    // Whether a name may demangle: most names are passed over by a bit of the string table's
+    // words or their first byte, without their length.
+    [[gnu::always_inline]] bool MayBeDecorated(const StructureModel::NameRef& name) {
+        if (name.inTable) {
+            const TableWord* word = TableAt(name.tableOffset);
+            if (!word || !(word->decorated >> (name.tableOffset % 64) & 1)) return false;
+        } else if (name.inPlace.empty() || (name.inPlace[0] != '?' && name.inPlace[0] != '_')) {
+            return false;
+        }
+        return MayDemangle(model_.NameText(name));
+    }
     // What the pieces of structure_rows.h hold.
     bool LabelHas(std::string_view raw) const;    // raw label bytes, as Label decodes them
     bool EscapedHas(std::string_view raw) const;  // file text, as values escape it
     bool DecimalHas(std::uint64_t v) const;
-    bool ValueBytesHas(ValueKind kind, std::span<const unsigned char> bytes);
+    bool ValueBytesHas(ValueKind kind, std::span<const unsigned char> bytes) {
+        if (!possible_[static_cast<std::size_t>(kind)]) return false;
+        // The text of a byte or a word depends on its kind and its value alone: made once.
+        if (bytes.size() == 1 || bytes.size() == 2) {
+            const std::vector<std::int8_t>& memo = small_[static_cast<std::size_t>(kind)][bytes.size() - 1];
+            const std::uint32_t v = bytes.size() == 1 ? bytes[0] : (bytes[0] | std::uint32_t{bytes[1]} << 8);
+            if (v < memo.size() && memo[v] != kUnseen) return memo[v] == 1;
+        }
+        return ValueBytesAfterMiss(kind, bytes);
+    }
+    bool ValueBytesAfterMiss(ValueKind kind, std::span<const unsigned char> bytes);
     bool SectionNumberHas(std::int32_t number);
     bool DemangledHas(std::uint32_t record);
     // Whether a fixed word holds the needle, and whether the needle can run across it into a
