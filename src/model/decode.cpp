@@ -569,6 +569,49 @@ bool NumericValueText(ValueKind kind, std::span<const unsigned char> bytes, Numb
     }
 }
 
+std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine) {
+    // Kept in step with the texts above: a value without a name shows in hex.
+    constexpr std::string_view kHex = "0x0123456789ABCDEF";
+    std::string out;
+    const auto names = [&out](std::span<const Named> table) {
+        for (const Named& n : table) out += n.name;
+    };
+    switch (kind) {
+    case ValueKind::Hex:
+    case ValueKind::Address: return std::string(kHex);
+    case ValueKind::Decimal: return "0123456789";
+    case ValueKind::SignedDecimal: return "-0123456789";
+    case ValueKind::Bytes: return "0123456789ABCDEF ";
+    case ValueKind::Guid: return "0123456789ABCDEF {}-";
+    case ValueKind::Text:
+    case ValueKind::TimeDateStamp:
+    case ValueKind::kCount: return {};
+    case ValueKind::Machine: names(kMachines); break;
+    case ValueKind::FileFlags: names(kFileFlags), out += " | "; break;
+    case ValueKind::SectionFlags: {
+        names(kSectionFlags);
+        std::string scratch;
+        for (std::uint32_t align = 1; align < 15; ++align) out += AlignText(align << 20, scratch);
+        out += " | ";
+        break;
+    }
+    case ValueKind::SectionNumber:
+        for (std::int32_t n = -2; n <= 0; ++n) out += SectionNumberText(n);
+        return out + "-0123456789";
+    case ValueKind::SymbolType:
+        for (std::string_view name : kBaseTypes) out += name;
+        for (std::string_view name : kComplexTypes) out += name;
+        out += ", ";
+        break;
+    case ValueKind::StorageClass: names(kStorageClasses); break;
+    case ValueKind::ComdatSelection: names(kComdat); break;
+    case ValueKind::WeakSearch: names(kWeakSearch); break;
+    case ValueKind::ImportTypeWord: names(kImportTypes), names(kImportNameTypes), out += ", "; break;
+    case ValueKind::RelocationType: names(RelocationTable(machine)); break;
+    }
+    return out + std::string(kHex);
+}
+
 std::string_view TextFieldBytes(std::span<const unsigned char> bytes) {
     const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return raw.substr(0, raw.find('\0'));

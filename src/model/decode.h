@@ -153,6 +153,10 @@ std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std:
 bool NumericValueText(ValueKind kind, std::span<const unsigned char> bytes, NumberText& out);
 // The bytes a Text field shows: those up to the first zero.
 std::string_view TextFieldBytes(std::span<const unsigned char> bytes);
+// Every character that a value text of the kind can hold, some more than once: its names, the
+// joints between them and the digits of values without a name (a search can tell from it that a
+// text is in no value of the kind). "" where any character may come: text from the file, dates.
+std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine = 0);
 
 // Code page 936 text from the file as printable UTF-8, as labels and the file's texts in values
 // show it: characters as they are, a backslash as "\\", control characters (below 0x20, and 0x7F)

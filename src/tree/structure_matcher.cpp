@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -16,79 +17,15 @@ using node_id::B;
 using node_id::F;
 using Id = platform::TreeSource::Id;
 
-// The characters (ASCII letters folded) that the texts of a value kind are made of, where they
-// are few; nullptr where any character may come (names, dates, relocation types).
+// The characters (ASCII letters folded) that the texts of a value kind are made of; every one
+// where any character may come.
 using CharSet = std::array<bool, 256>;
-const CharSet* TextCharacters(ValueKind kind) {
-    const auto make = [](auto&& texts) {
-        CharSet set{};
-        texts([&set](std::string_view text) {
-            for (char c : text) set[static_cast<unsigned char>(FoldAscii(std::string_view(&c, 1))[0])] = true;
-        });
-        return set;
-    };
-    // Unnamed values and bits show in hex.
-    constexpr std::string_view kHex = "0x0123456789ABCDEF";
-    static const CharSet hex = make([&](auto add) { add(kHex); });
-    static const CharSet decimal = make([](auto add) { add("0123456789"); });
-    static const CharSet signedDecimal = make([](auto add) { add("-0123456789"); });
-    static const CharSet bytes = make([](auto add) { add("0123456789ABCDEF "); });
-    static const CharSet guid = make([](auto add) { add("0123456789ABCDEF {}-"); });
-    static const CharSet storageClass = make([&](auto add) {
-        for (int v = 0; v < 256; ++v) add(StorageClassName(static_cast<std::uint8_t>(v)));
-    });
-    static const CharSet comdat = make([&](auto add) {
-        for (int v = 0; v < 256; ++v) add(ComdatSelectionName(static_cast<std::uint8_t>(v)));
-    });
-    // The base type, the complex type after ", ", other bits in hex after another.
-    static const CharSet symbolType = make([&](auto add) {
-        for (std::uint16_t v = 0; v < 16; ++v) add(SymbolBaseTypeName(v));
-        for (std::uint16_t v = 0; v < 4; ++v) add(SymbolComplexTypeName(static_cast<std::uint16_t>(v << 4)));
-        add(", ");
-        add(kHex);
-    });
-    static const CharSet sectionNumber = make([&](auto add) {
-        for (std::int32_t v = -2; v <= 0; ++v) add(SectionNumberText(v));
-        add("-0123456789");
-    });
-    // Flag names joined by " | ", the alignment as "ALIGN_16BYTES (16)", the rest in hex.
-    static const CharSet sectionFlags = make([&](auto add) {
-        for (int bit = 0; bit < 32; ++bit) add(SectionCharacteristicsText(std::uint32_t{1} << bit));
-        for (std::uint32_t align = 1; align < 16; ++align) add(SectionCharacteristicsText(align << 20));
-        add(" | ()0123456789");
-        add(kHex);
-    });
-    static const CharSet weakSearch = make([&](auto add) {
-        for (std::uint32_t v = 0; v < 8; ++v) add(WeakExternalSearchName(v));
-        add(kHex);
-    });
-    switch (kind) {
-    case ValueKind::SectionNumber:
-        return &sectionNumber;
-    case ValueKind::SectionFlags:
-        return &sectionFlags;
-    case ValueKind::WeakSearch:
-        return &weakSearch;
-    case ValueKind::Hex:
-    case ValueKind::Address:
-        return &hex;
-    case ValueKind::Decimal:
-        return &decimal;
-    case ValueKind::SignedDecimal:
-        return &signedDecimal;
-    case ValueKind::Bytes:
-        return &bytes;
-    case ValueKind::Guid:
-        return &guid;
-    case ValueKind::StorageClass:
-        return &storageClass;
-    case ValueKind::ComdatSelection:
-        return &comdat;
-    case ValueKind::SymbolType:
-        return &symbolType;
-    default:
-        return nullptr;
-    }
+CharSet TextCharacters(ValueKind kind, std::uint16_t machine) {
+    CharSet set{};
+    const std::string alphabet = ValueTextAlphabet(kind, machine);
+    if (alphabet.empty()) set.fill(true);
+    for (char c : FoldAscii(alphabet)) set[static_cast<unsigned char>(c)] = true;
+    return set;
 }
 
 // A memo entry: computes the answer the first time.
@@ -289,11 +226,19 @@ namespace {}  // namespace
 
 StructureMatcher::StructureMatcher(const StructureModel& model, std::string_view text)
     : model_(model), needle_(FoldAscii(text)) {
-    for (std::size_t k = 0; k < possible_.size(); ++k) {
-        const CharSet* chars = TextCharacters(static_cast<ValueKind>(k));
-        possible_[k] = !chars || std::all_of(needle_.begin(), needle_.end(),
-                                             [chars](char c) { return (*chars)[static_cast<unsigned char>(c)]; });
+    // Made once per machine (the relocation types' names are the machine's).
+    static std::mutex charsLock;
+    static std::unordered_map<std::uint16_t, std::array<CharSet, kValueKindCount>> charsByMachine;
+    const std::array<CharSet, kValueKindCount>* chars;
+    {
+        const std::lock_guard<std::mutex> lock(charsLock);
+        auto [it, made] = charsByMachine.try_emplace(model.machine_);
+        if (made)
+            for (std::size_t k = 0; k < kValueKindCount; ++k) it->second[k] = TextCharacters(static_cast<ValueKind>(k), model.machine_);
+        chars = &it->second;
     }
+    for (std::size_t k = 0; k < possible_.size(); ++k)
+        possible_[k] = std::all_of(needle_.begin(), needle_.end(), [&](char c) { return (*chars)[k][static_cast<unsigned char>(c)]; });
     fixed_.resize(256);
     std::size_t best = 0, longest = 0;
     for (std::size_t at = 0; at < needle_.size();) {

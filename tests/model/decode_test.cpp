@@ -371,4 +371,37 @@ TEST(Decode, HeadersOfOtherObjectKinds) {
     EXPECT_EQ(ObjectKindOf(Bytes{0, 0, 0xFF, 0xFF, 1, 0}), ObjectKind::OtherAnonymous);
 }
 
+// A value's text is made of its kind's alphabet, whatever the value: a search that rules a kind
+// out by its alphabet misses nothing. Small values, each bit alone and random words, at each
+// width; relocation types on each machine that names them.
+TEST(Decode, ValueTextsAreMadeOfTheirAlphabet) {
+    std::uint32_t random = 12345;
+    for (std::size_t k = 0; k < kValueKindCount; ++k) {
+        const auto kind = static_cast<ValueKind>(k);
+        const std::vector<std::uint16_t> machines =
+            kind == ValueKind::RelocationType ? std::vector<std::uint16_t>{0x14C, 0x8664, 0x1C4, 0xAA64, 0x166, 0x1F0, 0x1A2, 0x200, 0x9041, 0}
+                                              : std::vector<std::uint16_t>{0x8664};
+        for (std::uint16_t machine : machines) {
+            const std::string alphabet = ValueTextAlphabet(kind, machine);
+            if (alphabet.empty()) continue;  // any character
+            std::vector<std::uint32_t> values;
+            for (std::uint32_t v = 0; v < 0x400; ++v) values.push_back(v);
+            for (int bit = 10; bit < 32; ++bit) values.push_back(std::uint32_t{1} << bit);
+            for (int i = 0; i < 1000; ++i) values.push_back(random = random * 1103515245 + 12345);
+            for (std::size_t width : {1, 2, 4, 16}) {
+                if (width == 16 && kind != ValueKind::Guid && kind != ValueKind::Bytes) continue;
+                for (std::uint32_t v : values) {
+                    if (width < 4 && v >> (8 * width)) continue;
+                    Bytes bytes(width);
+                    for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * (i % 4)));
+                    for (char c : ValueText(kind, bytes, machine))
+                        ASSERT_NE(alphabet.find(c), std::string::npos)
+                            << "kind " << k << " machine " << machine << " value " << v << ": " << ValueText(kind, bytes, machine);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(ValueTextAlphabet(ValueKind::Text).empty());
+}
+
 }  // namespace
