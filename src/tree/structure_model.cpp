@@ -33,6 +33,7 @@ struct RowFunctions {
     void (*label)(const StructureModel&, Id, TextSink&);
     void (*value)(const StructureModel&, Id, TextSink&);
     Id (*link)(const StructureModel&, Id);
+    Id (*at)(const StructureModel&, Id, std::uint64_t);
 };
 
 template <NodeKind K>
@@ -45,7 +46,8 @@ constexpr RowFunctions FunctionsOf() {
             &N::Range,
             &N::template Label<TextSink>,
             &N::template Value<TextSink>,
-            &N::Link};
+            &N::Link,
+            &N::At};
 }
 template <std::size_t... I>
 constexpr std::array<RowFunctions, kNodeKindCount> TableOf(std::index_sequence<I...>) {
@@ -537,55 +539,7 @@ Id StructureModel::NodeAt(std::uint32_t offset) const {
         if (u == unclaimed_.begin()) return kRoot;
         return Make(NodeKind::Unclaimed, 0, static_cast<std::uint64_t>(u - unclaimed_.begin() - 1));
     }
-    // The field under the byte of a record at first, or the record itself.
-    const auto fieldOf = [](std::span<const RecordField> fields, std::uint64_t inRecord) -> std::int64_t {
-        const RecordField* f = FieldAt(fields, static_cast<std::uint32_t>(inRecord));
-        return f ? f - fields.data() : -1;
-    };
-    switch (hit->what) {
-    case kClaimHeader: {
-        const std::int64_t f = fieldOf(HeaderFields(), offset);
-        return f >= 0 ? Make(NodeKind::HeaderField, 0, 0, static_cast<std::uint64_t>(f)) : Make(NodeKind::Header);
-    }
-    case kClaimSectionTable: {
-        const auto s = static_cast<std::uint32_t>((offset - headerSize_) / SectionHeaderRecord::kSize);
-        const std::int64_t f = fieldOf(SectionHeaderRecord::kFields, offset - SectionOffset(s));
-        return f >= 0 ? Make(NodeKind::SectionField, s, 0, static_cast<std::uint64_t>(f)) : Make(NodeKind::Section, s);
-    }
-    case kClaimSymbolTable: {
-        const auto r = static_cast<std::uint32_t>((offset - symbolTable_) / symbolSize_);
-        const std::uint64_t inRecord = offset - SymbolOffset(r);
-        if (const AuxKind kind = AuxOf(r); kind != AuxKind::None) {
-            const std::int64_t f = fieldOf(AuxFields(kind, BigObj()), inRecord);
-            if (f >= 0) return Make(NodeKind::AuxField, 0, r, static_cast<std::uint64_t>(f));
-        }
-        const std::int64_t f = fieldOf(SymbolFields(), inRecord);
-        return f >= 0 ? Make(NodeKind::SymbolField, 0, r, static_cast<std::uint64_t>(f)) : Make(NodeKind::Symbol, 0, r);
-    }
-    case kClaimStringTable:
-        if (offset < stringTable_ + StringTableHeader::kSize) return Make(NodeKind::StringSize);
-        return StringNode(offset - stringTable_);
-    case kClaimRawData:
-        return Make(NodeKind::RawData, hit->index);
-    case kClaimRelocations: {
-        const std::uint64_t inTable = offset - Relocation(hit->index, 0).Offset();
-        const std::int64_t f = fieldOf(RelocationRecord::kFields, inTable % RelocationRecord::kSize);
-        return Make(NodeKind::RelocationField, hit->index, inTable / RelocationRecord::kSize,
-                    static_cast<std::uint64_t>(f));
-    }
-    case kClaimLineNumbers: {
-        const std::uint64_t inTable = offset - LineNumber(hit->index, 0).Offset();
-        const std::int64_t f = fieldOf(LineNumberFunction::kFields, inTable % LineNumberFunction::kSize);
-        return Make(NodeKind::LineNumberField, hit->index, inTable / LineNumberFunction::kSize,
-                    static_cast<std::uint64_t>(f));
-    }
-    case kClaimImportData:
-        for (std::uint32_t k = 0; k < 2; ++k) {
-            const Id id = Make(NodeKind::ImportName, 0, 0, k);
-            const platform::ByteRange r = Range(id);
-            if (offset >= r.first && offset < r.End()) return id;
-        }
-        return Make(NodeKind::ImportData);
-    }
-    return kRoot;
+    // The node that claims the range, then the deepest below it that holds the byte.
+    const Id claimer = Make(kClaimKinds[hit->what], hit->index);
+    return RowOf(claimer).at(*this, claimer, offset);
 }

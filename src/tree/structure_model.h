@@ -126,6 +126,13 @@ private:
         kClaimImportData,
         kClaimedCount
     };
+    // The node that claims each kind of range (a section's part: of the claim's section); the
+    // deepest node below it that holds a byte is its row's to say.
+    static constexpr NodeKind kClaimKinds[kClaimedCount] = {
+        NodeKind::Header,  NodeKind::SectionTable, NodeKind::SymbolTable, NodeKind::StringTable,
+        NodeKind::RawData, NodeKind::Relocations,  NodeKind::LineNumbers, NodeKind::ImportData,
+    };
+    static_assert(kClaimKinds[kClaimedCount - 1] != NodeKind::Root, "a kind of claim without its node");
     // One thing wrong with the file: its code (the message), the bytes concerned and up to two
     // numbers for the detail in its value.
     struct Problem {

@@ -274,6 +274,15 @@ struct Rows {
         const RecordField& f = place.fields[index];
         return MakeRange(place.record.Offset() + f.offset, f.size);
     }
+    // The deepest node at or below node whose range holds the byte at offset, which node's holds:
+    // by default node itself.
+    static Id At(const M&, Id node, std::uint64_t) { return node; }
+    // The field of a record that holds a byte (fieldKind's node, f its index), or the record.
+    static Id FieldAt(const FieldPlace& place, std::uint64_t offset, Id record, NodeKind fieldKind) {
+        const RecordField* f = ::FieldAt(place.fields, static_cast<std::uint32_t>(offset - place.record.Offset()));
+        if (!f) return record;
+        return node_id::Make(fieldKind, node_id::A(record), node_id::B(record), static_cast<std::uint64_t>(f - place.fields.data()));
+    }
 };
 
 // ---- Building blocks of rows ----------------------------------------------------------------
@@ -337,6 +346,7 @@ struct Node<NodeKind::Header> : TopNode {
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.HeaderFields().size()); }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::HeaderField, 0, 0, row); }
     static platform::ByteRange Range(const M& m, Id) { return MakeRange(0, m.headerSize_); }
+    static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
     static void Label(const M& m, Id, S& s) {
         switch (m.kind_) {
@@ -370,6 +380,7 @@ struct Node<NodeKind::SectionTable> : TopNode {
     static platform::ByteRange Range(const M& m, Id) {
         return MakeRange(m.headerSize_, std::uint64_t{m.numberOfSections_} * SectionHeaderRecord::kSize);
     }
+    static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
     static void Label(const M&, Id, S& s) {
         s.Fixed("Section Table");
@@ -392,6 +403,7 @@ struct Node<NodeKind::SectionField> : FieldNode<Node<NodeKind::SectionField>> {
 
 template <>
 struct Node<NodeKind::Section> : Rows {
+    static Id At(const M& m, Id node, std::uint64_t offset);
     static std::uint32_t ChildCount(const M&, Id) { return SectionHeaderRecord::kFieldCount; }
     static Id Child(const M&, Id node, std::uint32_t row) {
         return node_id::Make(NodeKind::SectionField, node_id::A(node), 0, row);
@@ -421,6 +433,7 @@ struct Node<NodeKind::Section> : Rows {
 
 template <>
 struct Node<NodeKind::SymbolTable> : TopNode {
+    static Id At(const M& m, Id node, std::uint64_t offset);
     static constexpr NodeKind kChildren = NodeKind::Symbol;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.primaries_.size()); }
     static Id Child(const M& m, Id, std::uint32_t row) { return node_id::Make(NodeKind::Symbol, 0, m.primaries_[row]); }
@@ -455,6 +468,8 @@ struct Node<NodeKind::SymbolField> : FieldNode<Node<NodeKind::SymbolField>> {
 
 template <>
 struct Node<NodeKind::Symbol> : Rows {
+    // An auxiliary record's field of its kind, where it has one there; else the symbol record's field.
+    static Id At(const M& m, Id node, std::uint64_t offset);
     static std::uint32_t ChildCount(const M& m, Id node) {
         const std::uint32_t r = node_id::B(node);
         if (m.IsPrimary(r)) return m.AuxCount(r) + SymbolRecord::kFieldCount;
@@ -628,6 +643,7 @@ struct Node<NodeKind::ImportData> : TopNode {
     static platform::ByteRange Range(const M& m, Id) {
         return MakeRange(m.headerSize_, ImportHeaderView(m.File(), 0).SizeOfData());
     }
+    static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
     static void Label(const M&, Id, S& s) {
         s.Fixed("Import Data");
@@ -797,6 +813,7 @@ struct Node<NodeKind::Relocations> : SectionPart {
         return MakeRange(m.Section(node_id::A(node)).PointerToRelocations(),
                          std::uint64_t{m.RelocationCount(node_id::A(node))} * RelocationRecord::kSize);
     }
+    static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
     static void Label(const M&, Id, S& s) {
         s.Fixed("Relocations");
@@ -880,6 +897,7 @@ struct Node<NodeKind::LineNumbers> : SectionPart {
         return MakeRange(m.Section(node_id::A(node)).PointerToLinenumbers(),
                          std::uint64_t{m.LineNumberCount(node_id::A(node))} * LineNumberFunction::kSize);
     }
+    static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
     static void Label(const M&, Id, S& s) {
         s.Fixed("Line Numbers");
@@ -943,6 +961,7 @@ struct Node<NodeKind::StringTable> : TopNode {
         return row == 0 ? node_id::Make(NodeKind::StringSize) : node_id::Make(NodeKind::String, 0, row - 1);
     }
     static platform::ByteRange Range(const M& m, Id) { return MakeRange(m.stringTable_, m.stringTableLength_); }
+    static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
     static void Label(const M&, Id, S& s) {
         s.Fixed("String Table");
@@ -1167,3 +1186,57 @@ struct Node<NodeKind::Problem> : Leaf {
         }
     }
 };
+
+// ---- Which node holds a byte, below each node that claims bytes --------------------------------
+
+inline Rows::Id Node<NodeKind::Header>::At(const M& m, Id node, std::uint64_t offset) {
+    return FieldAt(Node<NodeKind::HeaderField>::Of(m, node), offset, node, NodeKind::HeaderField);
+}
+
+inline Rows::Id Node<NodeKind::SectionTable>::At(const M& m, Id, std::uint64_t offset) {
+    const Id section = node_id::Make(NodeKind::Section, (offset - m.headerSize_) / SectionHeaderRecord::kSize);
+    return Node<NodeKind::Section>::At(m, section, offset);
+}
+
+inline Rows::Id Node<NodeKind::ImportData>::At(const M& m, Id node, std::uint64_t offset) {
+    for (std::uint32_t k = 0; k < 2; ++k) {
+        const Id name = Child(m, node, k);
+        const platform::ByteRange r = m.Range(name);
+        if (offset >= r.first && offset < r.End()) return name;
+    }
+    return node;
+}
+
+inline Rows::Id Node<NodeKind::Relocations>::At(const M& m, Id node, std::uint64_t offset) {
+    const std::uint64_t index = (offset - m.Relocation(node_id::A(node), 0).Offset()) / RelocationRecord::kSize;
+    const Id relocation = node_id::Make(NodeKind::Relocation, node_id::A(node), index);
+    return FieldAt(Node<NodeKind::RelocationField>::Of(m, relocation), offset, relocation, NodeKind::RelocationField);
+}
+
+inline Rows::Id Node<NodeKind::LineNumbers>::At(const M& m, Id node, std::uint64_t offset) {
+    const std::uint64_t index = (offset - m.LineNumber(node_id::A(node), 0).Offset()) / LineNumberFunction::kSize;
+    const Id line = node_id::Make(NodeKind::LineNumber, node_id::A(node), index);
+    return FieldAt(Node<NodeKind::LineNumberField>::Of(m, line), offset, line, NodeKind::LineNumberField);
+}
+
+inline Rows::Id Node<NodeKind::StringTable>::At(const M& m, Id, std::uint64_t offset) {
+    if (offset < m.stringTable_ + StringTableHeader::kSize) return node_id::Make(NodeKind::StringSize);
+    return m.StringNode(offset - m.stringTable_);
+}
+
+inline Rows::Id Node<NodeKind::Section>::At(const M& m, Id node, std::uint64_t offset) {
+    return FieldAt(Node<NodeKind::SectionField>::Of(m, node), offset, node, NodeKind::SectionField);
+}
+
+inline Rows::Id Node<NodeKind::SymbolTable>::At(const M& m, Id, std::uint64_t offset) {
+    const Id record = node_id::Make(NodeKind::Symbol, 0, (offset - m.symbolTable_) / m.symbolSize_);
+    return Node<NodeKind::Symbol>::At(m, record, offset);
+}
+
+inline Rows::Id Node<NodeKind::Symbol>::At(const M& m, Id node, std::uint64_t offset) {
+    if (m.AuxOf(node_id::B(node)) != AuxKind::None) {
+        const Id aux = FieldAt(Node<NodeKind::AuxField>::Of(m, node), offset, node, NodeKind::AuxField);
+        if (aux != node) return aux;
+    }
+    return FieldAt(Node<NodeKind::SymbolField>::Of(m, node), offset, node, NodeKind::SymbolField);
+}
