@@ -13,6 +13,7 @@
 #include "platform/controls.h"
 #include "platform/headless.h"
 #include "platform/resources.h"
+#include "res/resources.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,29 +28,8 @@ public:
     platform::StatusBar status;
 };
 
-// Menu 130 as the program's resources hold it.
-inline const platform::ResourceTable& Resources() {
-    static const platform::ResourceTable table = [] {
-        const auto item = [](const char* text, unsigned id) {
-            platform::MenuItemData d;
-            d.text = text;
-            d.id = id;
-            return d;
-        };
-        platform::MenuItemData separator;
-        separator.separator = true;
-        platform::MenuItemData popup = item("RClickHexEdit", 0);
-        popup.items = {item("撤销", platform::ID_EDIT_UNDO), separator,
-                       item("剪切", platform::ID_EDIT_CUT), item("复制", platform::ID_EDIT_COPY),
-                       item("粘贴", platform::ID_EDIT_PASTE), item("删除", platform::ID_EDIT_CLEAR),
-                       separator, item("全选", platform::ID_EDIT_SELECT_ALL)};
-        platform::ResourceTable t;
-        t.menus[130].items.push_back(popup);
-        t.strings[0xE142] = "ID_INDICOTAR_SELINFO";
-        return t;
-    }();
-    return table;
-}
+// The program's own resources: menu 130 and the status pane's string among them.
+inline const platform::ResourceTable& Resources() { return res::Table(); }
 
 // One action: an operation code and an argument that picks its details.
 struct Action {
@@ -154,9 +134,8 @@ private:
     }
     static unsigned CommandOf(std::uint32_t arg) {
         using namespace platform;
-        static constexpr unsigned ids[] = {ID_EDIT_CLEAR, ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE,
-                                           ID_EDIT_SELECT_ALL, ID_EDIT_UNDO};
-        return ids[arg % std::size(ids)];
+        const std::span<const HexEditCommand> commands = HexEditCommands();
+        return commands[arg % commands.size()].id;
     }
     platform::Point PointOf(std::uint32_t arg) const {
         const platform::Rect rc = editor.GetClientRect();

@@ -442,26 +442,6 @@ TEST(EditCommandTable, HasOneRowForEachContextMenuCommand) {
     for (unsigned id : {ID_FILE_OPEN, ID_NEXT_PANE, 0u}) EXPECT_FALSE(HexEditorHandles(id)) << std::hex << id;
 }
 
-// The editor's tests open the context menu from the test driver's copy of menu 130; a copy that
-// fell behind the program's would test a menu nobody sees.
-TEST(EditCommandTable, TheTestsContextMenuIsTheProgramsOwn) {
-    using Item = std::tuple<int, std::string, unsigned, bool>;  // depth, text, id, separator
-    const auto flatten = [](const platform::MenuData& menu) {
-        std::vector<Item> out;
-        const auto walk = [&out](const auto& self, const std::vector<platform::MenuItemData>& items,
-                                 int depth) -> void {
-            for (const platform::MenuItemData& item : items) {
-                out.emplace_back(depth, item.text, item.id, item.separator);
-                self(self, item.items, depth + 1);
-            }
-        };
-        walk(walk, menu.items, 0);
-        return out;
-    };
-    EXPECT_EQ(flatten(hexedit_drive::Resources().menus.at(res::IDR_HEXEDIT_POPUP)),
-              flatten(res::Table().menus.at(res::IDR_HEXEDIT_POPUP)));
-}
-
 TEST_F(EditTest, CommandsWithoutASelectionChangeNothing) {
     Open(100);
     PutClipboard({{CF_TEXT, Text("keep")}});
