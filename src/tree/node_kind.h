@@ -9,21 +9,26 @@
 // One kind per row of the node table (structure_rows.h), which must have a row for each.
 enum class NodeKind : std::uint8_t {
     Root,
+    // The file's header and its fields.
     Header,
-    HeaderField,  // the file's header and its fields
+    HeaderField,
+    // The section headers.
     SectionTable,
     Section,
-    SectionField,  // the section headers
+    SectionField,
+    // The symbol records, auxiliary ones by kind.
     SymbolTable,
     Symbol,
     SymbolField,
     AuxKind,
-    AuxField,  // the symbol records, auxiliary ones by kind
+    AuxField,
+    // A short import object's names.
     ImportData,
-    ImportName,  // a short import object's names
+    ImportName,
+    // Each section's contents, relocations and line numbers.
     SectionData,
     DataSection,
-    RawData,  // each section's contents, relocations, lines
+    RawData,
     Relocations,
     Relocation,
     RelocationField,
@@ -33,10 +38,11 @@ enum class NodeKind : std::uint8_t {
     StringTable,
     StringSize,
     String,
+    // The bytes no structure claims; what is wrong with the file.
     UnclaimedBytes,
-    Unclaimed,  // bytes no structure claims
+    Unclaimed,
     Problems,
-    Problem,  // what is wrong with the file
+    Problem,
     kCount
 };
 inline constexpr std::size_t kNodeKindCount = static_cast<std::size_t>(NodeKind::kCount);
