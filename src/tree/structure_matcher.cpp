@@ -84,6 +84,7 @@ public:
         crossed = crossed || seen.crossed;
         leaf_ = false;
     }
+    void Wide(std::string_view text) { Fixed(text); }
     [[gnu::always_inline]] void Raw(std::string_view bytes) { Leaf(!found && m_.LabelHas(bytes)); }
     [[gnu::always_inline]] void Escaped(std::string_view bytes) { Leaf(!found && m_.EscapedHas(bytes)); }
     [[gnu::always_inline]] void TableName(std::uint64_t offset, bool escaped) {

@@ -4,7 +4,9 @@
 // can hold a text, so that no format is written twice. A kind without a row does not compile.
 //
 // A sink has these pieces:
-//   Fixed(text)                   words of ours with static storage (UTF-8): labels, units, joints
+//   Fixed(text)                   words of ours with static storage (ASCII in labels): labels, units, joints
+//   Wide(text)                    words of ours outside ASCII in a label (UTF-8; a raw label has them
+//                                 in code page 936)
 //   Raw(bytes)                    file bytes as a label shows them (code page 936)
 //   Escaped(bytes)                file text as a value shows it (EscapeLabel)
 //   TableName(offset, escaped)    a name in the string table at offset, raw or escaped
@@ -41,12 +43,12 @@
 // The sink that makes a node's text.
 class TextSink {
 public:
-    // label: the text is a raw label (code page 936), where our words are converted.
+    // label: the text is a raw label (code page 936), where our words outside ASCII are converted.
     TextSink(const StructureModel& model, std::string& out, bool label) : model_(model), out_(out), label_(label) {}
-    void Fixed(std::string_view text) {
-        if (label_ && !platform::IsAscii(text)) out_ += platform::Utf8ToCp936(std::string(text));
-        else
-            out_ += text;
+    void Fixed(std::string_view text) { out_ += text; }
+    void Wide(std::string_view text) {
+        if (label_) out_ += platform::Utf8ToCp936(std::string(text));
+        else out_ += text;
     }
     void Raw(std::string_view bytes) { out_ += bytes; }
     void Escaped(std::string_view bytes) { out_ += EscapeLabel(bytes); }
@@ -1098,7 +1100,7 @@ struct Node<NodeKind::Problem> : Leaf {
     static platform::ByteRange Range(const M& m, Id node) { return m.problems_[node_id::B(node)].range; }
     template <class S>
     static void Label(const M& m, Id node, S& s) {
-        s.Fixed(kTexts[m.problems_[node_id::B(node)].code]);
+        s.Wide(kTexts[m.problems_[node_id::B(node)].code]);
     }
     // The detail: the numbers, or the section or symbol at fault.
     template <class S>
@@ -1234,9 +1236,12 @@ inline Rows::Id Node<NodeKind::SymbolTable>::At(const M& m, Id, std::uint64_t of
 }
 
 inline Rows::Id Node<NodeKind::Symbol>::At(const M& m, Id node, std::uint64_t offset) {
-    if (m.AuxOf(node_id::B(node)) != AuxKind::None) {
-        const Id aux = FieldAt(Node<NodeKind::AuxField>::Of(m, node), offset, node, NodeKind::AuxField);
-        if (aux != node) return aux;
-    }
-    return FieldAt(Node<NodeKind::SymbolField>::Of(m, node), offset, node, NodeKind::SymbolField);
+    const std::uint32_t r = node_id::B(node);
+    const auto inRecord = static_cast<std::uint32_t>(offset - m.SymbolOffset(r));
+    const std::span<const RecordField> aux = AuxFields(m.AuxOf(r), m.BigObj());
+    if (const RecordField* f = ::FieldAt(aux, inRecord))
+        return node_id::Make(NodeKind::AuxField, 0, r, static_cast<std::uint64_t>(f - aux.data()));
+    const std::span<const RecordField> fields = m.SymbolFields();
+    const RecordField* f = ::FieldAt(fields, inRecord);
+    return f ? node_id::Make(NodeKind::SymbolField, 0, r, static_cast<std::uint64_t>(f - fields.data())) : node;
 }
