@@ -48,7 +48,8 @@ public:
     void Fixed(std::string_view text) { out_ += text; }
     void Wide(std::string_view text) {
         if (label_) out_ += platform::Utf8ToCp936(std::string(text));
-        else out_ += text;
+        else
+            out_ += text;
     }
     void Raw(std::string_view bytes) { out_ += bytes; }
     void Escaped(std::string_view bytes) { out_ += EscapeLabel(bytes); }
