@@ -139,6 +139,11 @@ StructureModel::StructureModel(platform::SharedBytes file) : file_(std::move(fil
         std::uint32_t auxLeft = 0;
         auxiliary_.assign((std::size_t{symbols_} + 63) / 64, 0);
         auxBefore_.assign(auxiliary_.size(), 0);
+        // Each record's count of auxiliary records, a byte read straight from its place: the one
+        // pass over every record of the table.
+        const std::uint64_t countAt = SymbolFields()[SymbolRecord::NumberOfAuxSymbols].offset;
+        static_assert(SymbolRecord::kFields[SymbolRecord::NumberOfAuxSymbols].size == 1 &&
+                      BigObjSymbolRecord::kFields[BigObjSymbolRecord::NumberOfAuxSymbols].size == 1);
         for (std::uint32_t i = 0; i < symbols_; ++i) {
             if (auxLeft) {
                 auxiliary_[i / 64] |= std::uint64_t{1} << (i % 64);
@@ -146,7 +151,8 @@ StructureModel::StructureModel(platform::SharedBytes file) : file_(std::move(fil
                 continue;
             }
             primaries_.push_back(i);
-            auxLeft = Symbol(i).NumberOfAuxSymbols();
+            const std::uint64_t count = SymbolOffset(i) + countAt;
+            auxLeft = count < length ? bytes[count] : 0;
         }
         for (std::size_t w = 1; w < auxiliary_.size(); ++w)
             auxBefore_[w] = auxBefore_[w - 1] + static_cast<std::uint32_t>(std::popcount(auxiliary_[w - 1]));
