@@ -443,7 +443,7 @@ std::string Demangle(std::string_view name) {
     if (zname.size() <= kInlineName) job.Run();
     else RunOnBigStack(job, zname.size());
     std::string result;
-    if (job.out && job.status == 0) result = platform::Cp936ToUtf8(std::string(prefix) + job.out);
+    if (job.out && job.status == 0) result = NameText(std::string(prefix) + job.out);
     std::free(job.out);
     return result;
 }
@@ -542,6 +542,37 @@ std::string EscapeLabel(std::string_view cp936) {
         } else {
             out += piece.utf8;
         }
+    }
+    return out;
+}
+
+namespace {
+bool IsUtf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::uint32_t cp;
+        const std::size_t n = platform::Utf8Sequence(bytes.substr(i), cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+}  // namespace
+
+std::string NameText(std::string_view bytes) {
+    if (platform::IsAscii(bytes) || IsUtf8(bytes)) return std::string(bytes);
+    return platform::Cp936ToUtf8(bytes);
+}
+
+std::string EscapeName(std::string_view bytes) {
+    if (platform::IsAscii(bytes) || !IsUtf8(bytes)) return EscapeLabel(bytes);
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        std::uint32_t cp;
+        const std::size_t n = platform::Utf8Sequence(bytes.substr(i), cp);
+        if (n == 1) AppendAscii(out, static_cast<unsigned char>(bytes[i]));
+        else out.append(bytes.substr(i, n));
+        i += n;
     }
     return out;
 }

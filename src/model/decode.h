@@ -162,3 +162,11 @@ std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine = 0);
 // show it: characters as they are, a backslash as "\\", control characters (below 0x20, and 0x7F)
 // and bytes that are not part of a valid GBK character as "\xNN" (upper-case hex).
 std::string EscapeLabel(std::string_view cp936);
+
+// A name from the file (a symbol's, a section's, a string of the string table, a file name) as
+// UTF-8: its bytes as they are where they are valid UTF-8, as today's compilers write names; read
+// as code page 936 otherwise (as older tools wrote them).
+std::string NameText(std::string_view bytes);
+// The same as values and the dump show text from the file: escaped as EscapeLabel escapes, the
+// characters of a valid UTF-8 name kept as they are.
+std::string EscapeName(std::string_view bytes);

@@ -26,20 +26,6 @@ void NoteCapped(std::ostream& err, const char* what, const char* unit, unsigned 
 
 }  // namespace
 
-void WriteStructureDump(const std::vector<StructureNode>& nodes, std::ostream& out) {
-    std::string line;
-    for (const DisplayedNode& shown : DisplayOrder(nodes)) {
-        const StructureNode& node = nodes[shown.index];
-        line.assign(2 * static_cast<std::size_t>(shown.depth), ' ');
-        line += EscapeLabel(node.label);
-        char numbers[32];
-        std::snprintf(numbers, sizeof numbers, "\t0x%08X\t0x%X\n", static_cast<unsigned>(node.range.first),
-                      static_cast<unsigned>(node.range.length));
-        line += numbers;
-        out << line;
-    }
-}
-
 namespace {
 
 using Id = platform::TreeSource::Id;
@@ -76,18 +62,6 @@ void AppendEscapedValue(std::string& out, std::string_view value) {
     }
 }
 
-void AppendEscapedLabel(std::string& out, std::string_view raw) {
-    // Nearly every label is printable ASCII and goes out as it is.
-    if (std::all_of(raw.begin(), raw.end(), [](char c) {
-            const auto b = static_cast<unsigned char>(c);
-            return b >= 0x20 && b < 0x7F && b != '\\';
-        })) {
-        out += raw;
-    } else {
-        out += EscapeLabel(raw);
-    }
-}
-
 std::string JsonString(std::string_view text) {
     return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -95,13 +69,11 @@ std::string JsonString(std::string_view text) {
 }  // namespace
 
 void WriteModelDump(const StructureModel& model, std::ostream& out, bool values) {
-    std::string buffer, raw, value;
+    std::string buffer, value;
     buffer.reserve(1 << 20);
     model.Walk([&](Id id, int depth) {
         buffer.append(2 * static_cast<std::size_t>(depth), ' ');
-        raw.clear();
-        model.AppendRawLabel(id, raw);
-        AppendEscapedLabel(buffer, raw);
+        model.AppendEscapedLabel(id, buffer);
         AppendRangeColumns(buffer, model.Range(id));
         if (values) {
             buffer += '\t';
@@ -123,13 +95,11 @@ void AppendModelJson(const StructureModel& model, Id node, std::string& buffer, 
         Id id;
         std::uint32_t next, count;
     };
-    std::string raw, label, value, plain;
+    std::string label, value, plain;
     std::vector<Frame> stack;
     auto open = [&](Id id) {
-        raw.clear();
-        model.AppendRawLabel(id, raw);
         label.clear();
-        AppendEscapedLabel(label, raw);
+        model.AppendEscapedLabel(id, label);
         plain.clear();
         model.AppendValue(id, plain);
         value.clear();

@@ -4,22 +4,17 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "model/decode.h"
 #include "platform/tree_source.h"
-#include "tree/structure_nodes.h"
 
 class StructureModel;
 
-// One line per node in display order (a node, then its children): two spaces per depth level,
-// the escaped label, a tab, the offset as 0x and 8 upper-case hex digits, a tab, the length as
-// 0x and upper-case hex without leading zeros; each line ends with '\n'.
-void WriteStructureDump(const std::vector<StructureNode>& nodes, std::ostream& out);
-
-// The same lines for every node of a model, in the order of its walk; with values, each line
-// gets a fourth column after another tab: the node's value, escaped like labels (control
-// characters as "\xNN"; text from the file in it is escaped already).
+// One line per node of a model in the order of its walk (a node, then its children): two spaces
+// per depth level, the escaped label, a tab, the offset as 0x and 8 upper-case hex digits, a tab,
+// the length as 0x and upper-case hex without leading zeros; each line ends with '\n'. With
+// values, each line gets a fourth column after another tab: the node's value, escaped like labels
+// (control characters as "\xNN"; text from the file in it is escaped already).
 void WriteModelDump(const StructureModel& model, std::ostream& out, bool values);
 
 // The model as one JSON document: {"file": fileName, "children": [...]}, each node

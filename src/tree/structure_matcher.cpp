@@ -54,12 +54,20 @@ bool Crosses(std::string_view needle, std::string_view text) {
 // crossed: the needle might run across two pieces, which only the whole text can tell.
 class MatchSink {
 public:
-    explicit MatchSink(StructureMatcher& matcher) : m_(matcher) {}
+    // label: the pieces are a label's, which names show unescaped, until BeginValue.
+    explicit MatchSink(StructureMatcher& matcher, bool label = true) : m_(matcher), label_(label) {}
     bool found = false;
     bool crossed = false;
 
     // Each label and value is a text of its own: nothing runs across from one to the next.
-    [[gnu::always_inline]] void BeginText() { leaf_ = false; }
+    [[gnu::always_inline]] void BeginLabel() {
+        leaf_ = false;
+        label_ = true;
+    }
+    [[gnu::always_inline]] void BeginValue() {
+        leaf_ = false;
+        label_ = false;
+    }
     [[gnu::always_inline]] bool MayHold() const { return found || crossed; }
     void Labels(std::span<const RecordField> fields) {
         if (!MayHold() && m_.FieldTableOf(fields).labelsHave) found = true;
@@ -73,7 +81,6 @@ public:
     template <NodeKind K>
     void SubtreeOf(Id node) {
         if (MayHold()) return;
-        BeginText();
         if (m_.KindMayHave<K>(node, *this)) crossed = true;
     }
 
@@ -84,12 +91,14 @@ public:
         crossed = crossed || seen.crossed;
         leaf_ = false;
     }
-    void Wide(std::string_view text) { Fixed(text); }
-    [[gnu::always_inline]] void Raw(std::string_view bytes) { Leaf(!found && m_.LabelHas(bytes)); }
-    [[gnu::always_inline]] void Escaped(std::string_view bytes) { Leaf(!found && m_.EscapedHas(bytes)); }
-    [[gnu::always_inline]] void TableName(std::uint64_t offset, bool escaped) {
-        Leaf(!found && m_.TableTextHas(offset, escaped));
+    [[gnu::always_inline]] void Wide(std::string_view text) { Fixed(text); }
+    [[gnu::always_inline]] void Raw(std::string_view bytes) {
+        Leaf(!found && (label_ ? m_.LabelHas(bytes) : m_.EscapedHas(bytes)));
     }
+    [[gnu::always_inline]] void Name(std::string_view bytes) {
+        Leaf(!found && (label_ ? m_.NameLabelHas(bytes) : m_.EscapedNameHas(bytes)));
+    }
+    [[gnu::always_inline]] void TableName(std::uint64_t offset) { Leaf(!found && m_.TableTextHas(offset, !label_)); }
     [[gnu::always_inline]] void Decimal(std::uint64_t v) { Leaf(!found && m_.DecimalHas(v)); }
     [[gnu::always_inline]] void Value(ValueKind kind, std::span<const unsigned char> bytes) {
         Leaf(!found && m_.ValueBytesHas(kind, bytes));
@@ -112,11 +121,11 @@ public:
     void Memo(MemoSlot slot, std::uint32_t key, Pieces&& pieces) {
         if (found) return Leaf(false);
         Leaf(Remember(m_.Memo(slot, key), [&] {
-            MatchSink inner(m_);
+            MatchSink inner(m_, label_);
             pieces(inner);
             if (inner.found || !inner.crossed) return inner.found;
             std::string text;
-            TextSink out(m_.model_, text, false);
+            TextSink out(m_.model_, text, label_ ? TextForm::Label : TextForm::Value);
             pieces(out);
             return m_.Has(text);
         }));
@@ -137,6 +146,7 @@ private:
 
     StructureMatcher& m_;
     bool leaf_ = false;
+    bool label_;
 };
 
 namespace {
@@ -188,12 +198,13 @@ const MatchFunctions& MatchRowOf(Id node) {
 
 template <NodeKind K>
 bool StructureMatcher::KindMayHave(Id node, MatchSink& sink) {
+    sink.BeginLabel();
     if constexpr (requires { &Node<K>::template Pieces<MatchSink>; }) {
         Node<K>::Pieces(model_, node, sink);
         return sink.MayHold();
     } else {
         Node<K>::Label(model_, node, sink);
-        sink.BeginText();
+        sink.BeginValue();
         Node<K>::Value(model_, node, sink);
         if (sink.MayHold()) return true;
         if constexpr (std::is_base_of_v<Leaf, Node<K>>) {
@@ -203,10 +214,8 @@ bool StructureMatcher::KindMayHave(Id node, MatchSink& sink) {
             if constexpr (requires { Node<K>::kChildrenFrom; })
                 for (; row < Node<K>::kChildrenFrom; ++row)
                     if (SubtreeMayHave(Node<K>::Child(model_, node, row), sink)) return true;
-            for (const std::uint32_t n = Node<K>::ChildCount(model_, node); row < n; ++row) {
-                sink.BeginText();
+            for (const std::uint32_t n = Node<K>::ChildCount(model_, node); row < n; ++row)
                 if (KindMayHave<Node<K>::kChildren>(Node<K>::Child(model_, node, row), sink)) return true;
-            }
             return false;
         } else {
             return BelowMayHave(node, sink);
@@ -255,6 +264,18 @@ StructureMatcher::StructureMatcher(const StructureModel& model, std::string_view
 
 bool StructureMatcher::LabelHas(std::string_view raw) const {
     return platform::IsAscii(raw) ? Has(raw) : Has(platform::Cp936ToUtf8(raw));
+}
+
+bool StructureMatcher::NameLabelHas(std::string_view raw) const {
+    return platform::IsAscii(raw) ? Has(raw) : Has(NameText(raw));
+}
+
+bool StructureMatcher::EscapedNameHas(std::string_view raw) const {
+    for (char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b >= 0x7F || c == '\\') return Has(EscapeName(raw));
+    }
+    return Has(raw);
 }
 
 bool StructureMatcher::EscapedHas(std::string_view raw) const {
@@ -390,7 +411,7 @@ bool StructureMatcher::TableTextHas(std::uint64_t offset, bool escaped) {
     if (!(word->unusual >> (offset % 64) & 1)) return word->hits >> (offset % 64) & 1;
     bool valid;
     const std::string_view text = model_.StringAt(offset, valid);
-    return escaped ? EscapedHas(text) : LabelHas(text);
+    return escaped ? EscapedNameHas(text) : NameLabelHas(text);
 }
 
 // ---- Nodes ------------------------------------------------------------------------------
@@ -399,17 +420,15 @@ bool StructureMatcher::LabelMatches(Id node) {
     MatchSink sink(*this);
     MatchRowOf(node).label(model_, node, sink);
     if (sink.found || !sink.crossed) return sink.found;
-    text_.clear();
-    model_.AppendRawLabel(node, text_);
-    return LabelHas(text_);
+    return Has(model_.Label(node));
 }
 
 bool StructureMatcher::ValueMatches(Id node) {
-    MatchSink sink(*this);
+    MatchSink sink(*this, false);
     MatchRowOf(node).value(model_, node, sink);
     if (sink.found || !sink.crossed) return sink.found;
     text_.clear();
-    TextSink out(model_, text_, false);
+    TextSink out(model_, text_, TextForm::Value);
     MatchRowOf(node).text(model_, node, out);
     return Has(text_);
 }
@@ -422,13 +441,13 @@ bool StructureMatcher::Matches(Id node) {
 
 bool StructureMatcher::SubtreeMayHave(Id node, MatchSink& sink) {
     const MatchFunctions& functions = MatchRowOf(node);
+    sink.BeginLabel();
     if (functions.pieces) {
         functions.pieces(model_, node, sink);
         return sink.MayHold();
     }
-    sink.BeginText();
     functions.label(model_, node, sink);
-    sink.BeginText();
+    sink.BeginValue();
     functions.value(model_, node, sink);
     return sink.MayHold() || (!functions.leaf && BelowMayHave(node, sink));
 }
@@ -438,7 +457,7 @@ bool StructureMatcher::FieldsMayHave(const FieldPlace& place, MatchSink& sink) {
     if (table.labelsHave) return true;
     // Only the fields whose texts may hold the needle at all.
     for (std::uint32_t look = place.roles ? table.look : table.lookPlain; look; look &= look - 1) {
-        sink.BeginText();
+        sink.BeginValue();
         Rows::FieldValue(model_, sink, place, static_cast<std::uint32_t>(std::countr_zero(look)));
         if (sink.MayHold()) return true;
     }

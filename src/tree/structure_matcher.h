@@ -58,8 +58,10 @@ private:
         return MayDemangle(model_.NameText(name));
     }
     // What the pieces of structure_rows.h hold.
-    bool LabelHas(std::string_view raw) const;    // raw label bytes, as Label decodes them
-    bool EscapedHas(std::string_view raw) const;  // file text, as values escape it
+    bool LabelHas(std::string_view raw) const;        // label bytes from the file, as Label decodes them
+    bool EscapedHas(std::string_view raw) const;      // file text, as values escape it
+    bool NameLabelHas(std::string_view raw) const;    // a name, as labels show it
+    bool EscapedNameHas(std::string_view raw) const;  // a name, as values show it
     bool DecimalHas(std::uint64_t v) const;
     bool ValueBytesHas(ValueKind kind, std::span<const unsigned char> bytes) {
         if (!possible_[static_cast<std::size_t>(kind)]) return false;

@@ -487,10 +487,20 @@ std::string StructureModel::RawLabel(Id node) const {
     return out;
 }
 
-std::string StructureModel::Label(Id node) const { return platform::Cp936ToUtf8(RawLabel(node)); }
+std::string StructureModel::Label(Id node) const {
+    std::string out;
+    TextSink sink(*this, out, TextForm::Label);
+    RowOf(node).label(*this, node, sink);
+    return out;
+}
 
 void StructureModel::AppendRawLabel(Id node, std::string& out) const {
-    TextSink sink(*this, out, true);
+    TextSink sink(*this, out, TextForm::RawLabel);
+    RowOf(node).label(*this, node, sink);
+}
+
+void StructureModel::AppendEscapedLabel(Id node, std::string& out) const {
+    TextSink sink(*this, out, TextForm::EscapedLabel);
     RowOf(node).label(*this, node, sink);
 }
 
@@ -501,7 +511,7 @@ std::string StructureModel::Value(Id node) const {
 }
 
 void StructureModel::AppendValue(Id node, std::string& out) const {
-    TextSink sink(*this, out, false);
+    TextSink sink(*this, out, TextForm::Value);
     RowOf(node).value(*this, node, sink);
 }
 

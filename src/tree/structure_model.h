@@ -41,11 +41,13 @@ public:
     Id Child(Id parent, std::uint32_t row) const override;
     Id Parent(Id node) const override;
     std::uint32_t Row(Id node) const override;
-    std::string Label(Id node) const override;  // RawLabel decoded from code page 936
+    // Names from the file in it are read as UTF-8 where they are valid UTF-8, as code page 936
+    // otherwise; other bytes from the file as code page 936.
+    std::string Label(Id node) const override;
     std::string Value(Id node) const override;  // printable: file text in it is escaped like labels
     platform::ByteRange Range(Id node) const override;
 
-    // The label as the file's bytes give it (code page 936), or the fixed English label.
+    // The label as the file's bytes give it, or the fixed English label.
     std::string RawLabel(Id node) const;
     // The deepest node whose range holds the byte (problems aside); kRoot when none does.
     Id NodeAt(std::uint32_t offset) const;
@@ -78,8 +80,10 @@ public:
     using NodeKind = ::NodeKind;
     static NodeKind KindOf(Id node) { return node_id::KindOf(node); }
 
-    // Appends the raw label / the value of a node to out (what the dump calls per node).
+    // Appends the raw label, the label as the dump writes it (Label with control characters and
+    // bytes that are no character as "\xNN", a backslash as "\\") or the value of a node to out.
     void AppendRawLabel(Id node, std::string& out) const;
+    void AppendEscapedLabel(Id node, std::string& out) const;
     void AppendValue(Id node, std::string& out) const;
 
 private:

@@ -7,9 +7,9 @@
 //   Fixed(text)                   words of ours with static storage (ASCII in labels): labels, units, joints
 //   Wide(text)                    words of ours outside ASCII in a label (UTF-8; a raw label has them
 //                                 in code page 936)
-//   Raw(bytes)                    file bytes as a label shows them (code page 936)
-//   Escaped(bytes)                file text as a value shows it (EscapeLabel)
-//   TableName(offset, escaped)    a name in the string table at offset, raw or escaped
+//   Raw(bytes)                    file bytes that are no name (code page 936), as labels or values show them
+//   Name(bytes)                   a name from the file (NameText; escaped in values, EscapeName)
+//   TableName(offset)             a name in the string table at offset, the same way
 //   Decimal(v)                    an unsigned number
 //   Value(kind, bytes)            a field's value text (ValueText); Wants(kind) false and Skip()
 //                                 in its place where no text of the kind can count
@@ -22,7 +22,7 @@
 // may also say, in Pieces, every piece of its node's texts and of all below it, each at least
 // once: the filter passes over such a node with one look at them. Pieces is told to the
 // filter's sink only, which also has:
-//   BeginText()                   a text of its own starts (nothing runs across to it)
+//   BeginLabel(), BeginValue()    a label or a value starts (nothing runs across to it)
 //   Labels(fields)                the labels of a record's fields, each a text of its own
 //   Fields(place)                 the labels and values of a record's fields
 //   Subtree(id)                   a node's texts and all below it, as the node's own row tells them
@@ -40,23 +40,42 @@
 #include "tree/node_kind.h"
 #include "tree/structure_model.h"
 
+// Which text of a node a sink makes.
+enum class TextForm : std::uint8_t {
+    RawLabel,      // the label as the file's bytes give it (our words outside ASCII in code page 936)
+    Label,         // the label as UTF-8, as the tree shows it
+    EscapedLabel,  // the label as the dump writes it: control characters and stray bytes as \xNN
+    Value,         // the value (text from the file in it escaped)
+};
+
 // The sink that makes a node's text.
 class TextSink {
 public:
-    // label: the text is a raw label (code page 936), where our words outside ASCII are converted.
-    TextSink(const StructureModel& model, std::string& out, bool label) : model_(model), out_(out), label_(label) {}
+    TextSink(const StructureModel& model, std::string& out, TextForm form) : model_(model), out_(out), form_(form) {}
     void Fixed(std::string_view text) { out_ += text; }
     void Wide(std::string_view text) {
-        if (label_) out_ += platform::Utf8ToCp936(std::string(text));
-        else
-            out_ += text;
+        if (form_ == TextForm::RawLabel) out_ += platform::Utf8ToCp936(std::string(text));
+        else out_ += text;
     }
-    void Raw(std::string_view bytes) { out_ += bytes; }
-    void Escaped(std::string_view bytes) { out_ += EscapeLabel(bytes); }
-    void TableName(std::uint64_t offset, bool escaped) {
+    void Raw(std::string_view bytes) {
+        switch (form_) {
+        case TextForm::RawLabel: out_ += bytes; return;
+        case TextForm::Label: out_ += platform::Cp936ToUtf8(bytes); return;
+        case TextForm::EscapedLabel:
+        case TextForm::Value: out_ += EscapeLabel(bytes); return;
+        }
+    }
+    void Name(std::string_view bytes) {
+        switch (form_) {
+        case TextForm::RawLabel: out_ += bytes; return;
+        case TextForm::Label: out_ += NameText(bytes); return;
+        case TextForm::EscapedLabel:
+        case TextForm::Value: out_ += EscapeName(bytes); return;
+        }
+    }
+    void TableName(std::uint64_t offset) {
         bool valid;
-        const std::string_view text = model_.StringAt(offset, valid);
-        escaped ? Escaped(text) : Raw(text);
+        Name(model_.StringAt(offset, valid));
     }
     void Decimal(std::uint64_t v) { out_ += NumberText::Decimal(v).view(); }
     void Value(ValueKind kind, std::span<const unsigned char> bytes) {
@@ -80,7 +99,7 @@ public:
 private:
     const StructureModel& model_;
     std::string& out_;
-    bool label_;
+    TextForm form_;
 };
 
 // Where a field node's record lies and how its fields read.
@@ -108,14 +127,11 @@ struct Rows {
         return static_cast<std::uint32_t>(std::find(m.tops_.begin(), m.tops_.end(), kind) - m.tops_.begin());
     }
 
-    // A name as a label (raw) or a value (escaped) shows it.
+    // A name, from the string table or in place.
     template <class S>
-    static void Name(S& s, const M::NameRef& name, bool escaped) {
-        if (name.inTable) s.TableName(name.tableOffset, escaped);
-        else if (escaped)
-            s.Escaped(name.inPlace);
-        else
-            s.Raw(name.inPlace);
+    static void Name(S& s, const M::NameRef& name) {
+        if (name.inTable) s.TableName(name.tableOffset);
+        else s.Name(name.inPlace);
     }
     // "3 (.text)": a section number and, where it names a shown section, its name.
     template <class S>
@@ -124,7 +140,7 @@ struct Rows {
         s.Memo(MemoSlot::SectionValue, static_cast<std::uint32_t>(number), [&m, number](auto& sink) {
             sink.SectionNumber(number);
             sink.Fixed(" (");
-            Name(sink, m.SectionNameOf(static_cast<std::uint32_t>(number) - 1), true);
+            Name(sink, m.SectionNameOf(static_cast<std::uint32_t>(number) - 1));
             sink.Fixed(")");
         });
     }
@@ -134,14 +150,14 @@ struct Rows {
         s.Decimal(index);
         if (index >= m.symbols_) return;
         s.Fixed(" (");
-        Name(s, m.SymbolNameOf(index), true);
+        Name(s, m.SymbolNameOf(index));
         s.Fixed(")");
     }
     // A primary symbol's name and, in brackets, what it demangles to.
     template <class S>
     static void NameWithDemangled(const M& m, S& s, std::uint32_t record) {
         const M::NameRef name = m.SymbolNameOf(record);
-        Name(s, name, true);
+        Name(s, name);
         s.Demangled(record, name, " (", ")");
     }
 
@@ -175,7 +191,7 @@ struct Rows {
     template <FieldRole R, class S>
     static bool RoleValueOf(const M& m, S& s, const FieldPlace& place, const RecordField& f) {
         if constexpr (R == FieldRole::SectionName) {
-            Name(s, m.SectionNameOf(place.index), true);
+            Name(s, m.SectionNameOf(place.index));
         } else if constexpr (R == FieldRole::SymbolName) {
             NameWithDemangled(m, s, place.index);
         } else if constexpr (R == FieldRole::SectionNumber) {
@@ -209,7 +225,7 @@ struct Rows {
     template <class Record, std::size_t I, class S>
     [[gnu::always_inline]] static void RecordFieldValue(const M& m, S& s, const FieldPlace& place) {
         static constexpr const RecordField& f = Record::kFields[I];
-        s.BeginText();
+        s.BeginValue();
         if constexpr (f.role != FieldRole::None)
             if (place.roles && RoleValueOf<f.role>(m, s, place, f)) return;
         KindValue(s, place.record, f);
@@ -418,11 +434,11 @@ struct Node<NodeKind::Section> : Rows {
     }
     template <class S>
     static void Label(const M& m, Id node, S& s) {
-        s.Raw(m.ShortNameAt(m.SectionOffset(node_id::A(node))));
+        s.Name(m.ShortNameAt(m.SectionOffset(node_id::A(node))));
     }
     template <class S>
     static void Value(const M& m, Id node, S& s) {
-        Name(s, m.SectionNameOf(node_id::A(node)), true);
+        Name(s, m.SectionNameOf(node_id::A(node)));
     }
     static Id Link(const M&, Id) { return kRoot; }
     // Its value is its Name field's.
@@ -502,10 +518,13 @@ struct Node<NodeKind::Symbol> : Rows {
     static platform::ByteRange Range(const M& m, Id node) {
         return MakeRange(m.SymbolOffset(node_id::B(node)), m.symbolSize_);
     }
+    // A primary record: its name, from the string table where it is there; an auxiliary one: "(*)"
+    // and its own first bytes, whatever they mean.
     template <class S>
     static void Label(const M& m, Id node, S& s) {
         const std::uint32_t r = node_id::B(node);
-        if (!m.IsPrimary(r)) s.Fixed("(*)");  // shown by its own first bytes, whatever they mean
+        if (m.IsPrimary(r)) return Name(s, m.SymbolNameOf(r));
+        s.Fixed("(*)");
         s.Raw(m.ShortNameAt(m.SymbolOffset(r)));
     }
     // A primary record: its name, its section and its storage class; an auxiliary one: its kind.
@@ -514,7 +533,7 @@ struct Node<NodeKind::Symbol> : Rows {
         const std::uint32_t r = node_id::B(node);
         if (!m.IsPrimary(r)) return s.Fixed(AuxKindLabel(m.AuxOf(r)));
         const SymbolView symbol = m.Symbol(r);
-        Name(s, m.SymbolNameOf(r), true);
+        Name(s, m.SymbolNameOf(r));
         s.Fixed(", ");
         SectionNumberValue(m, s, symbol.SectionNumber());
         s.Fixed(", ");
@@ -530,9 +549,13 @@ struct Node<NodeKind::Symbol> : Rows {
     static void Pieces(const M& m, Id node, S& s) {
         const std::uint32_t r = node_id::B(node);
         const bool primary = m.IsPrimary(r);
-        if (!primary) s.Fixed("(*)");
-        s.Raw(m.ShortNameAt(m.SymbolOffset(r)));
-        s.BeginText();
+        if (primary) {
+            Name(s, m.SymbolNameOf(r));
+        } else {
+            s.Fixed("(*)");
+            s.Raw(m.ShortNameAt(m.SymbolOffset(r)));
+        }
+        s.BeginValue();
         if (!primary) {
             // Its kind's label; the plain fields laid over it; its kind's node.
             Value(m, node, s);
@@ -593,7 +616,7 @@ struct Node<NodeKind::AuxKind> : Rows {
                 const RecordBytes aux(m.Symbol(owner + 1 + k).View(), m.symbolSize_);
                 bytes.append(reinterpret_cast<const char*>(aux.span().data()), aux.span().size());
             }
-            return s.Escaped(std::string_view(bytes).substr(0, bytes.find('\0')));
+            return s.Name(std::string_view(bytes).substr(0, bytes.find('\0')));
         }
         case AuxKind::SectionDefinition: {
             const AuxSectionDefinitionView aux(m.File(), record.Offset());
@@ -686,7 +709,7 @@ struct Node<NodeKind::ImportName> : Leaf {
     static void Value(const M& m, Id node, S& s) {
         const platform::ByteRange r = Range(m, node);
         const std::string_view name = RecordView(m.File(), r.first).Bytes(0, r.length);
-        s.Escaped(name.substr(0, name.find('\0')));
+        s.Name(name.substr(0, name.find('\0')));
     }
 };
 
@@ -752,7 +775,7 @@ struct Node<NodeKind::DataSection> : Rows {
     }
     template <class S>
     static void Label(const M& m, Id node, S& s) {
-        Name(s, m.SectionNameOf(node_id::A(node)), false);
+        Name(s, m.SectionNameOf(node_id::A(node)));
     }
     // Several sections may share a name (COMDATs): the number tells them apart.
     template <class S>
@@ -768,7 +791,7 @@ struct Node<NodeKind::DataSection> : Rows {
     template <class S>
     static void Pieces(const M& m, Id node, S& s) {
         Label(m, node, s);
-        s.BeginText();
+        s.BeginValue();
         Value(m, node, s);
         const std::uint32_t section = node_id::A(node);
         if (m.HasRawData(section)) s.template SubtreeOf<NodeKind::RawData>(node_id::Make(NodeKind::RawData, section));
@@ -881,7 +904,7 @@ struct Node<NodeKind::Relocation> : Rows {
     template <class S>
     static void Pieces(const M& m, Id node, S& s) {
         Label(m, node, s);
-        s.BeginText();
+        s.BeginValue();
         if (node_id::B(node) == 0 && m.Section(node_id::A(node)).RelocationsOverflow()) Value(m, node, s);
         else
             s.Fixed(" ");
@@ -1000,7 +1023,7 @@ struct Node<NodeKind::String> : Leaf {
     }
     template <class S>
     static void Label(const M& m, Id node, S& s) {
-        s.TableName(m.strings_[node_id::B(node)] - m.stringTable_, false);
+        s.TableName(m.strings_[node_id::B(node)] - m.stringTable_);
     }
     template <class S>
     static void Value(const M& m, Id node, S& s) {
@@ -1111,7 +1134,7 @@ struct Node<NodeKind::Problem> : Leaf {
             s.Fixed("节 ");
             s.Decimal(std::uint64_t{p.a} + 1);
             s.Fixed(" ");
-            Name(s, m.SectionNameOf(p.a), true);
+            Name(s, m.SectionNameOf(p.a));
         };
         switch (p.code) {
         case M::kOptionalHeader:

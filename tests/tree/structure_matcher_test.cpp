@@ -30,9 +30,9 @@ void Put32(std::string& s, std::size_t at, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-// A file whose names are what the texts treat specially: GBK and bytes that are not, control
-// characters, backslashes, all 8 bytes used, names in the string table (one pointed into the
-// middle of a string), decorated names; relocations naming them, one of them the count of an
+// A file whose names are what the texts treat specially: GBK and bytes that are not, UTF-8,
+// control characters, backslashes, all 8 bytes used, names in the string table (one pointed into
+// the middle of a string), decorated names; relocations naming them, one of them the count of an
 // overflowing table; and a cut-off tail.
 std::string OddObject() {
     CoffBuilder b;
@@ -59,10 +59,12 @@ std::string OddObject() {
         .LongNameSymbol(30)
         .LongNameSymbol(0x999)
         .Symbol("_Z1fv")
-        .Symbol("?g@@YAXXZ");
+        .Symbol("?g@@YAXXZ")
+        .Symbol("caf\xC3\xA9")
+        .LongNameSymbol(41);
     std::string bytes = b.Bytes();
     bytes.resize(bytes.size() - 4);  // the empty string table
-    const std::string strings = "long\\name\0ctl\x02in\0\xD6\xD0\xCE\xC4wide\0?h@@YAHH@Z\0tail"s;
+    const std::string strings = "long\\name\0ctl\x02in\0\xD6\xD0\xCE\xC4wide\0?h@@YAHH@Z\0\xE5\x8F\x98\xE9\x87\x8F_x\0tail"s;
     // Symbol 0 in section 2, external, a function.
     const std::size_t symbols = 20 + 5 * 40;
     bytes[symbols + 12] = 2;
@@ -178,6 +180,9 @@ const char* const kNeedles[] = {
     "重定位",
     "计数",
     "中文",
+    "café",
+    "变量",
+    "é",
     "\xEF\xBF\xBD",
     "，",
     "ReLoCaTiOn",

@@ -205,6 +205,35 @@ TEST(StructureModelTest, RecordCounts) {
     }
 }
 
+// A name reads as UTF-8 where its bytes are valid UTF-8 (as today's compilers write names) and as
+// code page 936 otherwise, in labels, values, the dump's escaped labels and the string table.
+TEST(StructureModelTest, NamesAreUtf8WhereTheyAreAndCodePage936Otherwise) {
+    const std::string cafe = "caf\xC3\xA9", gbk = "\xD6\xD0\xCE\xC4", wide = "\xE5\x8F\x98\xE9\x87\x8F_in_the_table";
+    const Coff c({cafe, gbk}, {cafe, wide, gbk, "a\\b\x01"});
+    const StructureModel m(Held(c.bytes));
+    const Id symbols = Top(m, "Symbol Table"), sections = Top(m, "Section Table");
+    const struct {
+        Id node;
+        std::string label, escaped, value;
+    } rows[] = {
+        {m.Child(symbols, 0), "café", "café", "café, UNDEFINED, NULL"},
+        {m.Child(symbols, 1), "变量_in_the_table", "变量_in_the_table", "变量_in_the_table, UNDEFINED, NULL"},
+        {m.Child(symbols, 2), "中文", "中文", "中文, UNDEFINED, NULL"},
+        {m.Child(symbols, 3), "a\\b\x01", "a\\\\b\\x01", "a\\\\b\\x01, UNDEFINED, NULL"},
+        {m.Child(m.Child(symbols, 1), 0), "BYTE[] ShortName", "BYTE[] ShortName", "变量_in_the_table"},
+        {m.Child(sections, 0), "café", "café", "café"},
+        {m.Child(sections, 1), "中文", "中文", "中文"},
+        {m.Child(Top(m, "String Table"), 1), "变量_in_the_table", "变量_in_the_table", "/4"},
+    };
+    for (const auto& row : rows) {
+        std::string escaped;
+        m.AppendEscapedLabel(row.node, escaped);
+        EXPECT_EQ(m.Label(row.node), row.label);
+        EXPECT_EQ(escaped, row.escaped);
+        EXPECT_EQ(m.Value(row.node), row.value) << row.label;
+    }
+}
+
 // Names from the string table, auxiliary records by kind, relocations with their targets, and the
 // links between them.
 TEST(StructureModelTest, NamesAuxKindsRelocationsAndLinks) {
@@ -243,7 +272,7 @@ TEST(StructureModelTest, NamesAuxKindsRelocationsAndLinks) {
     const Id symbols = Top(m, "Symbol Table");
     ASSERT_EQ(m.ChildCount(symbols), 3u);  // records 0, 1 (with its aux record 2), 3
     const Id sym0 = m.Child(symbols, 0), weak = m.Child(symbols, 1), target = m.Child(symbols, 2);
-    EXPECT_EQ(m.RawLabel(sym0), "");  // a long name's field starts with zeros
+    EXPECT_EQ(m.RawLabel(sym0), "a_long_symbol_name");  // a long name is shown from the string table
     EXPECT_EQ(m.Value(m.Child(sym0, 0)), "a_long_symbol_name");
     EXPECT_EQ(m.Value(m.Child(sym0, 2)), "1 (.text$mn)");
     EXPECT_EQ(m.Value(sym0), "a_long_symbol_name, 1 (.text$mn), EXTERNAL");
