@@ -616,6 +616,12 @@ struct Node<NodeKind::AuxKind> : Rows {
                 const RecordBytes aux(m.Symbol(owner + 1 + k).View(), m.symbolSize_);
                 bytes.append(reinterpret_cast<const char*>(aux.span().data()), aux.span().size());
             }
+            // GNU as keeps a name longer than one record in the string table, as a symbol's
+            // name is kept: four zero bytes and the offset.
+            if (n && m.Symbol(owner + 1).HasLongName()) {
+                const M::NameRef name = m.SymbolNameOf(owner + 1);
+                if (name.inTable) return s.TableName(name.tableOffset);
+            }
             return s.Name(std::string_view(bytes).substr(0, bytes.find('\0')));
         }
         case AuxKind::SectionDefinition: {

@@ -160,7 +160,9 @@ void CheckAux(const StructureModel& m, Id record, const Block& aux) {
         EXPECT_TRUE(search.ends_with(Folded(Before(aux.Field("Search"))))) << search;
     } else if (aux.name == "AuxFileRecord") {
         EXPECT_EQ(m.RawLabel(kind), "File");
-        EXPECT_EQ(m.Value(kind), aux.Field("FileName"));
+        // Where GNU as put a long name in the string table, readobj shows the record's raw bytes
+        // (four zeros and the offset); the model test of the names fixtures checks that form.
+        if (const std::string name = aux.Field("FileName"); name[0] != '\0') EXPECT_EQ(m.Value(kind), name);
     } else if (aux.name == "AuxFunctionDef") {
         EXPECT_EQ(m.RawLabel(kind), "Function Definition");
         EXPECT_EQ(FieldValue(m, kind, "DWORD TotalSize"), aux.Field("TotalSize"));
@@ -179,6 +181,7 @@ void CheckSymbols(const StructureModel& m, const Block& symbols) {
         const std::string name = s.Field("Name");
         SCOPED_TRACE(name);
         ++compared.symbols;
+        EXPECT_EQ(m.Label(ours), name);
         EXPECT_EQ(m.Value(fields).substr(0, name.size()), name);  // a demangled form may follow
         const std::string section = s.Field("Section");
         const std::string ourSection = m.Value(m.Child(ours, aux + 2));

@@ -234,6 +234,26 @@ TEST(StructureModelTest, NamesAreUtf8WhereTheyAreAndCodePage936Otherwise) {
     }
 }
 
+// A source file name longer than one record: clang spreads it over several auxiliary records,
+// GNU as keeps it in the string table. Each File node's value is the whole name either way.
+TEST(StructureModelTest, ALongSourceFileNameIsWholeInEachFileNode) {
+    for (const std::string name : {"names_msvc", "names_mingw"}) {
+        SCOPED_TRACE(name);
+        const StructureModel m(Held(ReadFileBytes(kFixtures + "/" + name + ".obj")));
+        const Id symbols = Top(m, "Symbol Table");
+        std::size_t files = 0;
+        for (std::uint32_t r = 0; r < m.ChildCount(symbols); ++r) {
+            const Id symbol = m.Child(symbols, r);
+            if (m.RawLabel(symbol) != ".file") continue;
+            for (std::uint32_t k = 0; m.RawLabel(m.Child(symbol, k)) != "BYTE[] ShortName"; ++k) {
+                EXPECT_EQ(m.Value(ChildLabelledAt(m, symbol, k, "File")), "names_over_several_records.c");
+                ++files;
+            }
+        }
+        EXPECT_EQ(files, name == "names_msvc" ? 2u : 1u);
+    }
+}
+
 // Names from the string table, auxiliary records by kind, relocations with their targets, and the
 // links between them.
 TEST(StructureModelTest, NamesAuxKindsRelocationsAndLinks) {
