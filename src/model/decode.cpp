@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <pthread.h>
 
 #include <llvm/Demangle/Demangle.h>
+
+#include "model/demangle_budget.h"
 
 #include "model/number_text.h"
 #include "platform/text.h"
@@ -373,26 +376,48 @@ std::string_view FamilyPrefix(NameFamily family) {
 
 namespace {
 
-// One call of LLVM's demanglers on a terminated name; out is theirs to allocate, ours to free.
-struct DemangleJob {
-    const char* name;
-    bool microsoft;
-    char* out = nullptr;
-    int status = -1;
-
-    void Run() {
-        out = microsoft ? llvm::microsoftDemangle(name, nullptr, nullptr, nullptr, &status)
-                        : llvm::itaniumDemangle(name, nullptr, nullptr, &status);
-    }
-};
-
 // The demanglers recurse once per nesting level of the name, so a long crafted name (tens of
 // kilobytes of "P") would overflow an ordinary stack. Names up to kInlineName run in place;
 // longer ones on a thread whose stack grows with the name; past kLongestName they are left as
-// they are.
+// they are. What they may allocate for one name is kBudget (demangle_budget.h): every real name
+// needs a small part of it.
 constexpr std::size_t kInlineName = 1024;
 constexpr std::size_t kLongestName = 64 * 1024;
 constexpr std::size_t kStackPerByte = 4096;
+constexpr std::size_t kBudget = 8 * 1024 * 1024;
+
+constexpr std::string_view kTooLong = "未还原：名称超过 64 KiB";
+constexpr std::string_view kTooCostly = "未还原：展开所需内存超过 8 MiB";
+constexpr std::string_view kNoMemory = "未还原：内存不足";
+
+// One call of LLVM's demanglers on a terminated name, within the budget of one name.
+struct DemangleJob {
+    const char* name;
+    bool microsoft;
+    std::string out;
+    bool demangled = false;
+    std::string_view refused = kNoMemory;  // until it has run
+
+    void Run() {
+        try {
+            demangle_budget::Budget budget(kBudget);
+            int status = -1;
+            char* text = microsoft ? llvm::microsoftDemangle(name, nullptr, nullptr, nullptr, &status)
+                                   : llvm::itaniumDemangle(name, nullptr, nullptr, &status);
+            refused = {};
+            if (text && status == 0) {
+                out = text;
+                demangled = true;
+            }
+        } catch (const demangle_budget::Exceeded&) {
+            refused = kTooCostly;
+        } catch (const demangle_budget::Refused&) {
+            refused = kNoMemory;
+        } catch (const std::bad_alloc&) {
+            refused = kNoMemory;
+        }
+    }
+};
 
 void RunOnBigStack(DemangleJob& job, std::size_t length) {
     pthread_attr_t attr;
@@ -426,7 +451,6 @@ DecoratedName SplitDecorated(std::string_view name) {
         else if (d.core.substr(0, 2) != "_Z")
             d.core = {};
     }
-    if (d.core.size() > kLongestName) d.core = {};
     return d;
 }
 }  // namespace
@@ -435,17 +459,14 @@ bool MayDemangle(std::string_view name) { return !SplitDecorated(name).core.empt
 
 std::string Demangle(std::string_view name) {
     const DecoratedName d = SplitDecorated(name);
-    const std::string_view prefix = d.prefix, core = d.core;
-    const bool microsoft = d.microsoft;
-    if (core.empty()) return {};
-    const std::string zname(core);  // the demanglers want a terminated string
-    DemangleJob job{zname.c_str(), microsoft};
+    if (d.core.empty()) return {};
+    if (d.core.size() > kLongestName) return std::string(kTooLong);
+    const std::string zname(d.core);  // the demanglers want a terminated string
+    DemangleJob job{zname.c_str(), d.microsoft, {}};
     if (zname.size() <= kInlineName) job.Run();
     else RunOnBigStack(job, zname.size());
-    std::string result;
-    if (job.out && job.status == 0) result = NameText(std::string(prefix) + job.out);
-    std::free(job.out);
-    return result;
+    if (job.demangled) return NameText(std::string(d.prefix) + job.out);
+    return std::string(job.refused);
 }
 
 SectionNameRef ParseSectionName(std::string_view raw) {

@@ -102,8 +102,9 @@ std::string_view FamilyPrefix(NameFamily family);
 // ---- Names --------------------------------------------------------------------------------
 
 // The demangled form of a decorated C++ name (MSVC "?..." and Itanium "_Z..." / "__Z...",
-// also behind an "__imp_" prefix), as UTF-8 (the name's bytes read as code page 936, like the
-// tree's labels); "" when the name is not decorated or does not demangle.
+// also behind an "__imp_" prefix), as a name's text (NameText); "" when the name is not
+// decorated or does not demangle. A name too long or too costly to demangle gives, in its place,
+// why it was not ("未还原：…").
 std::string Demangle(std::string_view name);
 // Whether a name is decorated as Demangle reads it: false means Demangle gives "".
 bool MayDemangle(std::string_view name);

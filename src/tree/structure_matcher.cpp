@@ -114,7 +114,7 @@ public:
         // be crossed by it, only the whole text tells.
         if (found || !m_.MayBeDecorated(name)) return;
         Maybe(open);
-        Leaf(!crossed && m_.DemangledHas(record));
+        Leaf(!crossed && m_.DemangledHas(record, name));
         Maybe(close);
     }
     template <class Pieces>
@@ -326,10 +326,11 @@ bool StructureMatcher::SectionNumberHas(std::int32_t number) {
 }
 
 
-bool StructureMatcher::DemangledHas(std::uint32_t record) {
-    if (record >= model_.symbols_) return Has(model_.DemangledName(record));
+bool StructureMatcher::DemangledHas(std::uint32_t record, const StructureModel::NameRef& name) {
+    const auto has = [&] { return Has(model_.DemangledText(model_.NameText(name))); };
+    if (record >= model_.symbols_) return has();
     if (demangled_.empty()) demangled_.assign(model_.symbols_, kUnseen);
-    return Remember(demangled_[record], [&] { return Has(model_.DemangledName(record)); });
+    return Remember(demangled_[record], has);
 }
 
 const StructureMatcher::FixedSeen& StructureMatcher::FixedAfterMiss(std::string_view text) {

@@ -75,7 +75,7 @@ private:
     }
     bool ValueBytesAfterMiss(ValueKind kind, std::span<const unsigned char> bytes);
     bool SectionNumberHas(std::int32_t number);
-    bool DemangledHas(std::uint32_t record);
+    bool DemangledHas(std::uint32_t record, const StructureModel::NameRef& name);
     // Whether a fixed word holds the needle, and whether the needle can run across it into a
     // piece beside it; made once per word.
     struct FixedSeen {

@@ -459,17 +459,12 @@ const StructureModel::TableBytes& StructureModel::StringTableBytes() const {
     return tableBytes_;
 }
 
-std::string StructureModel::DemangledName(std::uint32_t record) const {
-    if (record >= symbols_) return Demangle(SymbolNameView(record));
+std::string_view StructureModel::DemangledText(std::string_view name) const {
+    if (!MayDemangle(name)) return {};
     const std::lock_guard<std::mutex> lock(demangledLock_);
-    if (demangledAt_.empty()) demangledAt_.assign(symbols_, {kNotDemangled, 0});
-    auto& at = demangledAt_[record];
-    if (at.first == kNotDemangled) {
-        const std::string text = Demangle(SymbolNameView(record));
-        at = {static_cast<std::uint32_t>(demangledText_.size()), static_cast<std::uint32_t>(text.size())};
-        demangledText_ += text;
-    }
-    return demangledText_.substr(at.first, at.second);
+    auto it = demangled_.find(name);
+    if (it == demangled_.end()) it = demangled_.emplace(name, Demangle(name)).first;
+    return it->second;
 }
 
 // ---- The tree: each question asked of the node's row --------------------------------------

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "model/records.h"
@@ -239,14 +240,14 @@ private:
     const TableBytes& StringTableBytes() const;
     mutable std::once_flag tableBytesMade_;
     mutable TableBytes tableBytes_;
-    // What a symbol record's name demangles to (Demangle), kept once made: a filter looks at every
-    // decorated name, and demangling is slow. Each record's text lies in one string, at
-    // (offset, length); not made yet: kNotDemangled.
-    std::string DemangledName(std::uint32_t record) const;
-    static constexpr std::uint32_t kNotDemangled = 0xFFFFFFFF;
+    // What a name of the file demangles to (Demangle), made once for each distinct name: a filter
+    // looks at every decorated name, many records share one, and demangling is slow. The text
+    // lives as long as the model.
+    std::string_view DemangledText(std::string_view name) const;
+    // The record that a name of no symbol record (an import object's) stands for in the pieces.
+    static constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
     mutable std::mutex demangledLock_;
-    mutable std::string demangledText_;
-    mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> demangledAt_;
+    mutable std::unordered_map<std::string_view, std::string> demangled_;
 };
 
 template <class Visit>

@@ -14,7 +14,8 @@
 //   Value(kind, bytes)            a field's value text (ValueText); Wants(kind) false and Skip()
 //                                 in its place where no text of the kind can count
 //   SectionNumber(n)              SectionNumberText
-//   Demangled(record, nameRef, open, close)  open + what the name demangles to + close, or nothing
+//   Demangled(record, nameRef, open, close)  open + what the name demangles to + close, or nothing;
+//                                 record is the symbol record named, or kNoRecord
 //   Memo(slot, key, pieces)       pieces that depend on key alone
 //
 // A row whose children are all of one kind (from some row on) says so in kChildren (and
@@ -85,7 +86,7 @@ public:
     void Skip() {}
     void SectionNumber(std::int32_t n) { out_ += SectionNumberText(n); }
     void Demangled(std::uint32_t, const StructureModel::NameRef& name, std::string_view open, std::string_view close) {
-        const std::string demangled = Demangle(model_.NameText(name));
+        const std::string_view demangled = model_.DemangledText(model_.NameText(name));
         if (demangled.empty()) return;
         out_ += open;
         out_ += demangled;
@@ -714,8 +715,10 @@ struct Node<NodeKind::ImportName> : Leaf {
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         const platform::ByteRange r = Range(m, node);
-        const std::string_view name = RecordView(m.File(), r.first).Bytes(0, r.length);
-        s.Name(name.substr(0, name.find('\0')));
+        std::string_view name = RecordView(m.File(), r.first).Bytes(0, r.length);
+        name = name.substr(0, name.find('\0'));
+        s.Name(name);
+        if (!node_id::F(node)) s.Demangled(M::kNoRecord, M::NameRef{name}, " (", ")");
     }
 };
 

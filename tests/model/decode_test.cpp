@@ -203,7 +203,7 @@ TEST(Decode, DemanglesDecoratedNamesOnly) {
 }
 
 // Each nesting level costs the demangler a stack frame: a crafted name 40,000 levels deep would
-// overflow an ordinary stack, and past 64 KiB a name is left undemangled.
+// overflow an ordinary stack, and past 64 KiB a name is left undemangled, saying why.
 TEST(Decode, DeeplyNestedNamesDoNotOverflowTheStack) {
     const std::string deep = "_Z1f" + std::string(40000, 'P') + "i";
     const std::string text = Demangle(deep);
@@ -212,7 +212,39 @@ TEST(Decode, DeeplyNestedNamesDoNotOverflowTheStack) {
     std::string ms = "?f@@YAX";
     for (int i = 0; i < 20000; ++i) ms += "PEA";
     EXPECT_EQ(Demangle(ms + "H@Z").substr(0, 20), "void __cdecl f(int *");
-    EXPECT_EQ(Demangle("_Z1f" + std::string(70000, 'P') + "i"), "");
+    EXPECT_EQ(Demangle("_Z1f" + std::string(70000, 'P') + "i"), "未还原：名称超过 64 KiB");
+}
+
+// Back-references let a few hundred bytes stand for an exponentially long name, and nested
+// templates make the MSVC demangler render each level again: without a bound these take seconds
+// and gigabytes, or exhaust memory. Each stops at the budget of one name and says so, and names
+// that fit it, however long their demangled text, are unaffected.
+TEST(Decode, ANameCostlierThanItsBudgetSaysSo) {
+    // MSVC: A<inner, backref to inner>, 40 levels deep.
+    std::string doubling = "V?$B@H@@";
+    for (int i = 0; i < 40; ++i) doubling = "V?$A@" + doubling + "V1@@@";
+    // MSVC: 9,000 nested templates, just under 64 KiB.
+    std::string nested;
+    for (int i = 0; i < 9000; ++i) nested += "V?$A@";
+    nested += "H" + [] { std::string s; for (int i = 0; i < 9000; ++i) s += "@@"; return s; }();
+    // Itanium: each parameter A<previous, previous>, through substitutions.
+    std::string itanium = "_Z1f1AI1XS_E";
+    const auto seq = [](int k) {
+        const char* digits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        std::string id;
+        for (int n = k - 1;; n /= 36) {
+            id.insert(id.begin(), digits[n % 36]);
+            if (n < 36) break;
+        }
+        return "S" + id + "_";
+    };
+    for (int k = 2; k < 42; ++k) itanium += "S_I" + seq(k) + seq(k) + "E";
+    for (const std::string& name : {"?x@@3" + doubling + "A", "?x@@3" + nested + "A", itanium})
+        EXPECT_EQ(Demangle(name), "未还原：展开所需内存超过 8 MiB") << name.substr(0, 40);
+    // Ten levels of the same doubling are 11,767 characters of text, within the budget.
+    std::string ten = "V?$B@H@@";
+    for (int i = 0; i < 9; ++i) ten = "V?$A@" + ten + "V1@@@";
+    EXPECT_EQ(Demangle("?x@@3" + ten + "A").size(), 11767u);
 }
 
 TEST(Decode, SectionNameReferences) {

@@ -162,7 +162,9 @@ void CheckAux(const StructureModel& m, Id record, const Block& aux) {
         EXPECT_EQ(m.RawLabel(kind), "File");
         // Where GNU as put a long name in the string table, readobj shows the record's raw bytes
         // (four zeros and the offset); the model test of the names fixtures checks that form.
-        if (const std::string name = aux.Field("FileName"); name[0] != '\0') EXPECT_EQ(m.Value(kind), name);
+        if (const std::string name = aux.Field("FileName"); name[0] != '\0') {
+            EXPECT_EQ(m.Value(kind), name);
+        }
     } else if (aux.name == "AuxFunctionDef") {
         EXPECT_EQ(m.RawLabel(kind), "Function Definition");
         EXPECT_EQ(FieldValue(m, kind, "DWORD TotalSize"), aux.Field("TotalSize"));

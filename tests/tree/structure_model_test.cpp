@@ -483,6 +483,11 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     EXPECT_EQ(i.ProblemCount(), 0u);
     EXPECT_TRUE(i.UnclaimedRanges().empty());
 
+    // A decorated import name demangles as a symbol's does (llvm-undname's text).
+    const StructureModel mangled(Held(ReadFileBytes(kFixtures + "/import_mangled.obj")));
+    EXPECT_EQ(mangled.Value(mangled.Child(mangled.Child(Id{}, 1), 0)),
+              "?read_block@marrow@@YAHPEAXH@Z (int __cdecl marrow::read_block(void *, int))");
+
     // Cut inside its header: the names are empty where the header would end, and it says so.
     const std::string cut = imp.substr(0, 10);
     const StructureModel c(Held(cut));
