@@ -68,7 +68,8 @@ constexpr Named kFileFlags[] = {
 };
 
 // Bit order; the alignment field (0x00F00000) is placed between MEM_PRELOAD and LNK_NRELOC_OVFL.
-// 0x00020000 is both MEM_PURGEABLE and MEM_16BIT; the first name is the one shown.
+// 0x00020000 is MEM_PURGEABLE, except on the 32-bit ARM machines, where it marks Thumb code
+// (MEM_16BIT, kArmSectionFlags).
 constexpr Named kSectionFlags[] = {
     {0x00000008, "TYPE_NO_PAD"},
     {0x00000020, "CNT_CODE"},
@@ -92,9 +93,18 @@ constexpr Named kSectionFlags[] = {
     {0x80000000, "MEM_WRITE"},
 };
 constexpr std::uint32_t kAlignMask = 0x00F00000;
+constexpr std::uint32_t kScnMem16Bit = 0x00020000;
 
-template <std::size_t N>
-std::string FlagsText(const Named (&table)[N], std::uint32_t flags, std::uint32_t fieldMask,
+constexpr auto kArmSectionFlags = [] {
+    std::array<Named, std::size(kSectionFlags)> table{};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = kSectionFlags[i].value == kScnMem16Bit ? Named{kScnMem16Bit, "MEM_16BIT"} : kSectionFlags[i];
+    return table;
+}();
+
+bool IsArm32(std::uint16_t machine) { return machine == 0x1C0 || machine == 0x1C2 || machine == 0x1C4; }
+
+std::string FlagsText(std::span<const Named> table, std::uint32_t flags, std::uint32_t fieldMask,
                       std::string_view (*field)(std::uint32_t, std::string&)) {
     if (flags == 0) return "0";
     std::string out, scratch;
@@ -287,9 +297,10 @@ std::string FileCharacteristicsText(std::uint16_t flags) {
     return FlagsText(kFileFlags, flags, 0, nullptr);
 }
 
-std::string SectionCharacteristicsText(std::uint32_t flags) {
+std::string SectionCharacteristicsText(std::uint32_t flags, std::uint16_t machine) {
     // The reserved alignment value 0xF names nothing: its bits show in hex with the others.
     const bool named = SectionAlignment(flags) != 0 || (flags & kAlignMask) == 0;
+    if (IsArm32(machine)) return FlagsText(kArmSectionFlags, flags, named ? kAlignMask : 0, AlignText);
     return FlagsText(kSectionFlags, flags, named ? kAlignMask : 0, AlignText);
 }
 
@@ -641,7 +652,7 @@ std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine) {
     case ValueKind::Machine: names(kMachines); break;
     case ValueKind::FileFlags: names(kFileFlags), out += " | "; break;
     case ValueKind::SectionFlags: {
-        names(kSectionFlags);
+        names(IsArm32(machine) ? std::span<const Named>(kArmSectionFlags) : std::span<const Named>(kSectionFlags));
         std::string scratch;
         for (std::uint32_t align = 1; align < 15; ++align) out += AlignText(align << 20, scratch);
         out += " | ";
@@ -681,7 +692,7 @@ std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std:
     case K::Machine: return MachineName(static_cast<std::uint16_t>(v));
     case K::TimeDateStamp: return TimeDateStampText(static_cast<std::uint32_t>(v));
     case K::FileFlags: return FileCharacteristicsText(static_cast<std::uint16_t>(v));
-    case K::SectionFlags: return SectionCharacteristicsText(static_cast<std::uint32_t>(v));
+    case K::SectionFlags: return SectionCharacteristicsText(static_cast<std::uint32_t>(v), machine);
     case K::SectionNumber: {
         std::int32_t n = bytes.size() == 2 ? static_cast<std::int16_t>(v) : static_cast<std::int32_t>(v);
         return SectionNumberText(n);

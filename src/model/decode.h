@@ -53,7 +53,7 @@ std::string FileCharacteristicsText(std::uint16_t flags);
 // Section Characteristics the same way; the alignment field (bits 20-23) shows at its place as
 // "ALIGN_16BYTES (16)" (the bytes in brackets); its reserved value 0xF names nothing and goes
 // into the hex value: 0x00F00020 "CNT_CODE | 0xF00000".
-std::string SectionCharacteristicsText(std::uint32_t flags);
+std::string SectionCharacteristicsText(std::uint32_t flags, std::uint16_t machine = 0);
 
 // The alignment in bytes that the alignment field names; 0 when it names none (or 0xF).
 std::uint32_t SectionAlignment(std::uint32_t characteristics);

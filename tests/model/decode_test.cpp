@@ -403,6 +403,18 @@ TEST(Decode, HeadersOfOtherObjectKinds) {
     EXPECT_EQ(ObjectKindOf(Bytes{0, 0, 0xFF, 0xFF, 1, 0}), ObjectKind::OtherAnonymous);
 }
 
+// Bit 0x20000 of a section's characteristics is Thumb code on the 32-bit ARM machines, as the
+// PE/COFF document and llvm-readobj name it there, and MEM_PURGEABLE elsewhere.
+TEST(Decode, SectionFlagsNameThumbCodeOnArm) {
+    const Bytes text{0x20, 0x00, 0x32, 0x60};
+    for (const auto& [machine, name] : std::initializer_list<std::pair<std::uint16_t, const char*>>{
+             {0x1C0, "MEM_16BIT"}, {0x1C2, "MEM_16BIT"}, {0x1C4, "MEM_16BIT"},
+             {0x8664, "MEM_PURGEABLE"}, {0xAA64, "MEM_PURGEABLE"}, {0x14C, "MEM_PURGEABLE"}})
+        EXPECT_EQ(ValueText(ValueKind::SectionFlags, text, machine),
+                  std::string("CNT_CODE | ") + name + " | ALIGN_4BYTES (4) | MEM_EXECUTE | MEM_READ")
+            << std::hex << machine;
+}
+
 // A value's text is made of its kind's alphabet, whatever the value: a search that rules a kind
 // out by its alphabet misses nothing. Small values, each bit alone and random words, at each
 // width; relocation types on each machine that names them.
@@ -412,6 +424,7 @@ TEST(Decode, ValueTextsAreMadeOfTheirAlphabet) {
         const auto kind = static_cast<ValueKind>(k);
         const std::vector<std::uint16_t> machines =
             kind == ValueKind::RelocationType ? std::vector<std::uint16_t>{0x14C, 0x8664, 0x1C4, 0xAA64, 0x166, 0x1F0, 0x1A2, 0x200, 0x9041, 0}
+            : kind == ValueKind::SectionFlags ? std::vector<std::uint16_t>{0x8664, 0x1C4}
                                               : std::vector<std::uint16_t>{0x8664};
         for (std::uint16_t machine : machines) {
             const std::string alphabet = ValueTextAlphabet(kind, machine);
