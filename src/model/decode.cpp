@@ -350,6 +350,11 @@ std::string RelocationTypeName(std::uint16_t machine, std::uint16_t type) {
     return Hex(type);
 }
 
+bool RelocationTypeKnown(std::uint16_t machine, std::uint16_t type) {
+    const std::span<const Named> table = RelocationTable(machine);
+    return table.empty() || std::any_of(table.begin(), table.end(), [type](const Named& n) { return n.value == type; });
+}
+
 std::string ComdatSelectionName(std::uint8_t selection) { return NameOrHex(kComdat, selection); }
 
 std::string WeakExternalSearchName(std::uint32_t characteristics) {

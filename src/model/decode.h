@@ -79,6 +79,8 @@ std::string SectionNumberText(std::int32_t number);
 // ARM64EC and ARM64X), the MIPS family, POWERPC, the SH family, IA64 and M32R ("AMD64_REL32");
 // an unknown machine or type gives "0x1A" (RISC-V and LoongArch have no published COFF types).
 std::string RelocationTypeName(std::uint16_t machine, std::uint16_t type);
+// False for a type the machine's table does not name; true on a machine without a table.
+bool RelocationTypeKnown(std::uint16_t machine, std::uint16_t type);
 
 // IMAGE_COMDAT_SELECT_*: 1 "NODUPLICATES" ... 7 "NEWEST"; else hex ("0x0").
 std::string ComdatSelectionName(std::uint8_t selection);

@@ -19,9 +19,9 @@ using Id = platform::TreeSource::Id;
 
 constexpr std::uint32_t kMaxIndex = node_id::kMaxIndex;
 constexpr std::size_t kMaxProblems = 100000;
-// Records 0-255 are always shown, as far as the header announces them; beyond them only records
-// that lie wholly inside the file.
-constexpr std::uint64_t kAlwaysShown = 256;
+// A table announcing more records than this and than the file holds is "too large"; a smaller
+// one "runs past the end". Either way only the records wholly inside the file are shown.
+constexpr std::uint64_t kSmallTable = 256;
 
 // What the model asks of a row, as functions: the node table.
 struct RowFunctions {
@@ -130,11 +130,9 @@ StructureModel::StructureModel(platform::SharedBytes file) : file_(std::move(fil
     if (tables) {
         const std::uint64_t sectionRoom =
             length > headerSize_ ? (length - headerSize_) / SectionHeaderRecord::kSize : 0;
-        sections_ =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSections_, std::max(kAlwaysShown, sectionRoom)));
+        sections_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSections_, sectionRoom));
         const std::uint64_t symbolRoom = length > symbolTable_ ? (length - symbolTable_) / symbolSize_ : 0;
-        symbols_ =
-            static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSymbols_, std::max(kAlwaysShown, symbolRoom)));
+        symbols_ = static_cast<std::uint32_t>(std::min<std::uint64_t>(numberOfSymbols_, symbolRoom));
 
         std::uint32_t auxLeft = 0;
         auxiliary_.assign((std::size_t{symbols_} + 63) / 64, 0);
@@ -157,6 +155,7 @@ StructureModel::StructureModel(platform::SharedBytes file) : file_(std::move(fil
         for (std::size_t w = 1; w < auxiliary_.size(); ++w)
             auxBefore_[w] = auxBefore_[w - 1] + static_cast<std::uint32_t>(std::popcount(auxiliary_[w - 1]));
 
+        BudgetTables();
         for (std::uint32_t s = 0; s < sections_; ++s) {
             if (HasRawData(s) || RelocationCount(s) || LineNumberCount(s)) dataSections_.push_back(s);
         }
@@ -233,6 +232,19 @@ void StructureModel::FindProblems() {
         AddClaim(headerSize_, header.SizeOfData(), kClaimImportData, 0);
         if (headerSize_ + std::uint64_t{header.SizeOfData()} > length)
             problem(kImportDataPastEnd, At(header, ImportHeader::kFields[ImportHeader::SizeOfData]));
+        // The symbol name and the DLL name, each ended by a zero byte.
+        if (length > headerSize_) {
+            const std::uint64_t end = std::min<std::uint64_t>(headerSize_ + std::uint64_t{header.SizeOfData()}, length);
+            std::uint64_t p = headerSize_;
+            for (std::uint32_t name = 0; name < 2; ++name) {
+                const void* zero = std::memchr(bytes.data() + p, 0, static_cast<std::size_t>(end - p));
+                if (!zero) {
+                    AddProblem(kImportNameUnterminated, p, end - p, name);
+                    break;
+                }
+                p = static_cast<std::uint64_t>(static_cast<const unsigned char*>(zero) - bytes.data()) + 1;
+            }
+        }
     }
     if (kind_ == ObjectKind::Coff) {
         const FileHeaderView header(bytes, 0);
@@ -249,20 +261,28 @@ void StructureModel::FindProblems() {
                                              BigObjHeader::kFields[BigObjHeader::NumberOfSymbols])
                                         : At(header, FileHeader::kFields[FileHeader::PointerToSymbolTable],
                                              FileHeader::kFields[FileHeader::NumberOfSymbols]);
+    // The records of a table past the end of the file are not shown: the problem counts them.
     if (sections_ < numberOfSections_)
-        problem(kSectionCountTooLarge, At(header, sectionCount), numberOfSections_, sections_);
-    else if (numberOfSections_ && SectionOffset(numberOfSections_) > length)
-        problem(kSectionTablePastEnd, At(header, sectionCount));
-    if (symbols_ < numberOfSymbols_) problem(kSymbolCountTooLarge, symbolFields, numberOfSymbols_, symbols_);
-    else if (numberOfSymbols_ && SymbolOffset(numberOfSymbols_) > length)
-        problem(kSymbolTablePastEnd, symbolFields);
+        problem(numberOfSections_ > std::max<std::uint64_t>(kSmallTable, sections_) ? kSectionCountTooLarge
+                                                                                   : kSectionTablePastEnd,
+                At(header, sectionCount), numberOfSections_, sections_);
+    const RecordField& symbolPointer =
+        big ? BigObjHeader::kFields[BigObjHeader::PointerToSymbolTable] : FileHeader::kFields[FileHeader::PointerToSymbolTable];
+    if (numberOfSymbols_ && symbolTable_ >= length)
+        problem(kSymbolTablePointerPastEnd, At(header, symbolPointer), symbolTable_);
+    else if (symbols_ < numberOfSymbols_)
+        problem(numberOfSymbols_ > std::max<std::uint64_t>(kSmallTable, symbols_) ? kSymbolCountTooLarge
+                                                                                 : kSymbolTablePastEnd,
+                symbolFields, numberOfSymbols_, symbols_);
     AddClaim(headerSize_, std::uint64_t{sections_} * SectionHeaderRecord::kSize, kClaimSectionTable, 0);
     AddClaim(symbolTable_, std::uint64_t{symbols_} * symbolSize_, kClaimSymbolTable, 0);
     if (stringTableLength_) {
         AddClaim(stringTable_, stringTableLength_, kClaimStringTable, 0);
         const StringTableHeaderView table(bytes, stringTable_);
-        if (stringTable_ + table.Size() > length)
-            problem(kStringTablePastEnd, At(table, StringTableHeader::kFields[StringTableHeader::Size]), table.Size());
+        const FieldBytes size = At(table, StringTableHeader::kFields[StringTableHeader::Size]);
+        if (stringTable_ + table.Size() > length) problem(kStringTablePastEnd, size, table.Size());
+        // The size counts its own 4 bytes.
+        if (table.Size() < StringTableHeader::kSize) problem(kStringTableSizeTooSmall, size, table.Size());
     }
 
     using H = SectionHeaderRecord;
@@ -270,8 +290,8 @@ void StructureModel::FindProblems() {
         const SectionHeaderView h = Section(s);
         if (!h.Starts()) break;  // the rest reads as zeros: nothing to find
         const SectionNameRef name = ParseSectionName(h.Name());
-        if (name.inStringTable &&
-            (!name.valid || name.offset < StringTableHeader::kSize || name.offset >= stringTableLength_))
+        if (name.inStringTable && !name.valid) problem(kMalformedSectionName, At(h, H::kFields[H::Name]), s);
+        else if (name.inStringTable && (name.offset < StringTableHeader::kSize || name.offset >= stringTableLength_))
             problem(kBadSectionNameOffset, At(h, H::kFields[H::Name]), s);
         if (h.HasRawData()) {
             AddClaim(h.PointerToRawData(), h.SizeOfRawData(), kClaimRawData, s);
@@ -283,20 +303,42 @@ void StructureModel::FindProblems() {
         const RelocationRecordView first = Relocation(s, 0);
         if (h.RelocationsOverflow() && first.Starts() && announced == 0)
             problem(kRelocationCountInvalid, At(first, RelocationRecord::kFields[RelocationRecord::VirtualAddress]), s);
+        if ((h.Characteristics() & kScnLnkNrelocOvfl) && h.NumberOfRelocations() < kRelocationCountOverflow)
+            problem(kRelocationOverflowFlag, At(h, H::kFields[H::NumberOfRelocations]), s);
         if (n) {
-            AddClaim(first.Offset(), std::uint64_t{n} * RelocationRecord::kSize, kClaimRelocations, s);
-            for (std::uint32_t r = 0; r < n; ++r) {
+            using R = RelocationRecord;
+            AddClaim(first.Offset(), std::uint64_t{n} * R::kSize, kClaimRelocations, s);
+            // The count record of an overflowing table is no relocation; the others are numbered after it.
+            const std::uint32_t counted = CountRecordFirst(s) ? 1 : 0;
+            for (std::uint32_t r = counted; r < n; ++r) {
                 const RelocationRecordView relocation = Relocation(s, r);
-                if (relocation.SymbolTableIndex() >= numberOfSymbols_)
-                    problem(kBadRelocationSymbol,
-                            At(relocation, RelocationRecord::kFields[RelocationRecord::SymbolTableIndex]), s, r);
+                const std::uint32_t index = relocation.SymbolTableIndex();
+                if (index >= numberOfSymbols_)
+                    problem(kBadRelocationSymbol, At(relocation, R::kFields[R::SymbolTableIndex]), s, r - counted);
+                else if (index < symbols_ && IsAuxiliary(index))
+                    problem(kRelocationSymbolOnAux, At(relocation, R::kFields[R::SymbolTableIndex]), s, r - counted);
+                if (relocation.VirtualAddress() >= h.SizeOfRawData())
+                    problem(kRelocationPastData, At(relocation, R::kFields[R::VirtualAddress]), s, r - counted);
+                if (!RelocationTypeKnown(machine_, static_cast<std::uint16_t>(relocation.Type())))
+                    problem(kUnknownRelocationType, At(relocation, R::kFields[R::Type]), s, r - counted);
             }
         }
-        if (n < announced) problem(kRelocationsPastEnd, At(h, H::kFields[H::PointerToRelocations]), s);
+        if (RelocationRecords(s) < announced) problem(kRelocationsPastEnd, At(h, H::kFields[H::PointerToRelocations]), s);
         const std::uint32_t lines = LineNumberCount(s);
-        if (lines)
+        if (lines) {
             AddClaim(h.PointerToLinenumbers(), std::uint64_t{lines} * LineNumberFunction::kSize, kClaimLineNumbers, s);
-        if (lines < h.NumberOfLinenumbers())
+            for (std::uint32_t k = 0; k < lines; ++k) {
+                // Line 0 starts a function: its first field is the function's symbol.
+                const LineNumberFunctionView line = LineNumber(s, k);
+                if (line.Linenumber() != 0) continue;
+                const std::uint32_t index = line.SymbolTableIndex();
+                const FieldBytes field = At(line, LineNumberFunction::kFields[LineNumberFunction::SymbolTableIndex]);
+                if (index >= numberOfSymbols_) problem(kLineNumberSymbolPastTable, field, s, k);
+                else if (index < symbols_ && IsAuxiliary(index))
+                    problem(kLineNumberSymbolOnAux, field, s, k);
+            }
+        }
+        if (LineNumberRecords(s) < h.NumberOfLinenumbers())
             problem(kLineNumbersPastEnd, At(h, H::kFields[H::PointerToLinenumbers]), s);
     }
 
@@ -314,6 +356,20 @@ void StructureModel::FindProblems() {
         const std::uint32_t aux = symbol.NumberOfAuxSymbols();
         if (std::uint64_t{i} + aux >= numberOfSymbols_)
             problem(kAuxPastTable, At(symbol.View(), symbolRecord[SymbolRecord::NumberOfAuxSymbols]), i);
+        // The symbol indexes of its auxiliary record: a primary record of the table, or nothing.
+        if (aux && i + 1 < symbols_) {
+            const RecordView auxRecord = Symbol(i + 1).View();
+            const std::span<const RecordField> fields = AuxFields(AuxOf(i + 1), big);
+            for (std::uint32_t f = 0; f < fields.size(); ++f) {
+                const RecordField& field = fields[f];
+                if (field.role != FieldRole::SymbolIndex && field.role != FieldRole::OptionalSymbolIndex) continue;
+                const std::uint32_t index = static_cast<std::uint32_t>(auxRecord.Unsigned(field.offset, field.size));
+                if (index == 0 && field.role == FieldRole::OptionalSymbolIndex) continue;
+                if (index >= numberOfSymbols_) problem(kSymbolIndexPastTable, At(auxRecord, field), i, f);
+                else if (index < symbols_ && IsAuxiliary(index))
+                    problem(kSymbolIndexOnAux, At(auxRecord, field), i, f);
+            }
+        }
         if (aux && AuxOf(i + 1) == AuxKind::SectionDefinition && i + 1 < symbols_) {
             const AuxSectionDefinitionView definition(bytes, SymbolOffset(i + 1));
             const std::int32_t assoc = AuxSectionNumber(definition, big);
@@ -322,6 +378,10 @@ void StructureModel::FindProblems() {
                 problem(kBadAssociatedSection,
                         At(definition, AuxSectionDefinition::kFields[AuxSectionDefinition::Number]), i + 1);
         }
+    }
+    if (relocationBudget_.leftOut || lineNumberBudget_.leftOut) {
+        const std::uint32_t s = std::min(relocationBudget_.cut, lineNumberBudget_.cut);
+        problem(kRecordsLeftOut, At(Section(s), H::kFields[H::PointerToRelocations], H::kFields[H::NumberOfLinenumbers]), s);
     }
     SortClaims();
 }
@@ -362,7 +422,7 @@ bool StructureModel::IsDataSection(std::uint32_t section) const {
     return std::binary_search(dataSections_.begin(), dataSections_.end(), section);
 }
 
-std::uint32_t StructureModel::RelocationCount(std::uint32_t section) const {
+std::uint32_t StructureModel::RelocationRecords(std::uint32_t section) const {
     const SectionHeaderView h = Section(section);
     const std::uint64_t at = h.PointerToRelocations();
     if (h.NumberOfRelocations() == 0 || at >= File().size()) return 0;
@@ -370,11 +430,37 @@ std::uint32_t StructureModel::RelocationCount(std::uint32_t section) const {
         std::min<std::uint64_t>({h.AnnouncedRelocations(), (File().size() - at) / RelocationRecord::kSize, kMaxIndex}));
 }
 
-std::uint32_t StructureModel::LineNumberCount(std::uint32_t section) const {
+std::uint32_t StructureModel::LineNumberRecords(std::uint32_t section) const {
     const SectionHeaderView h = Section(section);
     const std::uint64_t n = h.NumberOfLinenumbers(), at = h.PointerToLinenumbers();
     if (n == 0 || at >= File().size()) return 0;
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(n, (File().size() - at) / LineNumberFunction::kSize));
+}
+
+std::uint32_t StructureModel::RelocationCount(std::uint32_t section) const {
+    return relocationBudget_.Shown(section, RelocationRecords(section));
+}
+
+std::uint32_t StructureModel::LineNumberCount(std::uint32_t section) const {
+    return lineNumberBudget_.Shown(section, LineNumberRecords(section));
+}
+
+void StructureModel::BudgetTables() {
+    const auto spend = [this](std::uint64_t room, TableBudget& budget,
+                              std::uint32_t (StructureModel::*records)(std::uint32_t) const) {
+        for (std::uint32_t s = 0; s < sections_; ++s) {
+            const std::uint32_t n = (this->*records)(s);
+            if (n <= room) {
+                room -= n;
+                continue;
+            }
+            if (budget.cut > s) budget = {s, static_cast<std::uint32_t>(room), 0};
+            budget.leftOut += n - room;
+            room = 0;
+        }
+    };
+    spend(File().size() / RelocationRecord::kSize, relocationBudget_, &StructureModel::RelocationRecords);
+    spend(File().size() / LineNumberFunction::kSize, lineNumberBudget_, &StructureModel::LineNumberRecords);
 }
 
 // ---- Symbols ------------------------------------------------------------------------------

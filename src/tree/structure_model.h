@@ -116,6 +116,24 @@ private:
         kImportDataPastEnd,
         kBadAssociatedSection,
         kHeaderPastEnd,
+        kSymbolTablePointerPastEnd,
+        kRelocationSymbolOnAux,
+        kSymbolIndexPastTable,
+        kSymbolIndexOnAux,
+        kLineNumberSymbolPastTable,
+        kLineNumberSymbolOnAux,
+        kRelocationPastData,
+        kRelocationOverflowFlag,
+        kUnknownRelocationType,
+        kImportNameUnterminated,
+        kStringTableSizeTooSmall,
+        kMalformedSectionName,
+        kRecordsLeftOut,
+        kNotCoffEmpty,
+        kNotCoffElf,
+        kNotCoffText,
+        kNotCoffArchive,
+        kNotCoffPe,
         kMoreProblems,
         kProblemCodeCount
     };
@@ -180,8 +198,15 @@ private:
     }
     bool HasRawData(std::uint32_t section) const;
     bool IsDataSection(std::uint32_t section) const;
-    std::uint32_t RelocationCount(std::uint32_t section) const;
+    // The records shown: those the file holds, within the budget of all tables (recordsShown_).
+    std::uint32_t RelocationCount(std::uint32_t section) const;  // a count record included
+    std::uint32_t RelocationRecords(std::uint32_t section) const;  // those the file holds
+    // Whether the first relocation record shown is the count of an overflowing table.
+    bool CountRecordFirst(std::uint32_t section) const {
+        return Section(section).RelocationsOverflow() && RelocationCount(section) != 0;
+    }
     std::uint32_t LineNumberCount(std::uint32_t section) const;
+    std::uint32_t LineNumberRecords(std::uint32_t section) const;
     AuxKind AuxOf(std::uint32_t record) const;  // None for a primary record
     std::string_view NameText(const NameRef& name) const {
         bool valid;
@@ -221,6 +246,18 @@ private:
     std::vector<std::uint32_t> auxBefore_;
     bool IsAuxiliary(std::uint32_t record) const { return auxiliary_[record / 64] >> (record % 64) & 1; }
     std::vector<std::uint32_t> dataSections_;  // sections with contents, relocations or line numbers
+    // Section headers may share or overlap their relocation and line-number tables: all tables
+    // of a kind together show at most as many records as the file can hold, in section order.
+    // The section where that ran out shows what was left of it, those after it nothing.
+    struct TableBudget {
+        std::uint32_t cut = 0xFFFFFFFF, shownAtCut = 0;
+        std::uint64_t leftOut = 0;
+        std::uint32_t Shown(std::uint32_t section, std::uint32_t records) const {
+            return section < cut ? records : section == cut ? shownAtCut : 0;
+        }
+    };
+    TableBudget relocationBudget_, lineNumberBudget_;
+    void BudgetTables();
     std::uint64_t stringTable_ = 0;            // offset of the size field
     std::uint32_t stringTableLength_ = 0;      // 0: no string table in the file
     std::vector<std::uint32_t> strings_;       // file offset of each string

@@ -123,6 +123,12 @@ struct Rows {
         return {static_cast<std::uint32_t>(std::min(first, kMax32)),
                 static_cast<std::uint32_t>(std::min(length, kMax32))};
     }
+    // The part of [first, first + length) that the file holds, where it starts inside it.
+    static platform::ByteRange InFile(const M& m, std::uint64_t first, std::uint64_t length) {
+        const std::uint64_t size = m.File().size();
+        first = std::min(first, size);
+        return MakeRange(first, std::min(length, size - first));
+    }
     static Id Top(NodeKind kind) { return node_id::Make(kind); }
     static std::uint32_t TopRow(const M& m, NodeKind kind) {
         return static_cast<std::uint32_t>(std::find(m.tops_.begin(), m.tops_.end(), kind) - m.tops_.begin());
@@ -145,11 +151,13 @@ struct Rows {
             sink.Fixed(")");
         });
     }
-    // "7 (name)": a symbol index and, where it names a shown record, the record's name.
+    // "7 (name)": a symbol index and, where it names a shown record, the record's name; an
+    // auxiliary record names no symbol.
     template <class S>
     static void SymbolIndexValue(const M& m, S& s, std::uint32_t index) {
         s.Decimal(index);
         if (index >= m.symbols_) return;
+        if (!m.IsPrimary(index)) return s.Fixed(" (辅助记录，不是符号)");
         s.Fixed(" (");
         Name(s, m.SymbolNameOf(index));
         s.Fixed(")");
@@ -363,9 +371,15 @@ struct Node<NodeKind::HeaderField> : FieldNode<Node<NodeKind::HeaderField>> {
 
 template <>
 struct Node<NodeKind::Header> : TopNode {
-    static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.HeaderFields().size()); }
+    // The fields the file holds whole: a file cut inside its header shows no field past its end.
+    static std::uint32_t ChildCount(const M& m, Id) {
+        const std::span<const RecordField> fields = m.HeaderFields();
+        return static_cast<std::uint32_t>(std::count_if(fields.begin(), fields.end(), [&](const RecordField& f) {
+            return std::uint64_t{f.offset} + f.size <= m.File().size();
+        }));
+    }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::HeaderField, 0, 0, row); }
-    static platform::ByteRange Range(const M& m, Id) { return MakeRange(0, m.headerSize_); }
+    static platform::ByteRange Range(const M& m, Id) { return InFile(m, 0, m.headerSize_); }
     static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
     static void Label(const M& m, Id, S& s) {
@@ -398,7 +412,7 @@ struct Node<NodeKind::SectionTable> : TopNode {
     static std::uint32_t ChildCount(const M& m, Id) { return m.sections_; }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Section, row); }
     static platform::ByteRange Range(const M& m, Id) {
-        return MakeRange(m.headerSize_, std::uint64_t{m.numberOfSections_} * SectionHeaderRecord::kSize);
+        return InFile(m, m.headerSize_, std::uint64_t{m.sections_} * SectionHeaderRecord::kSize);
     }
     static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
@@ -458,7 +472,7 @@ struct Node<NodeKind::SymbolTable> : TopNode {
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.primaries_.size()); }
     static Id Child(const M& m, Id, std::uint32_t row) { return node_id::Make(NodeKind::Symbol, 0, m.primaries_[row]); }
     static platform::ByteRange Range(const M& m, Id) {
-        return MakeRange(m.symbolTable_, std::uint64_t{m.numberOfSymbols_} * m.symbolSize_);
+        return InFile(m, m.symbolTable_, std::uint64_t{m.symbols_} * m.symbolSize_);
     }
     template <class S>
     static void Label(const M&, Id, S& s) {
@@ -674,7 +688,7 @@ struct Node<NodeKind::ImportData> : TopNode {
     static std::uint32_t ChildCount(const M&, Id) { return 2; }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::ImportName, 0, 0, row); }
     static platform::ByteRange Range(const M& m, Id) {
-        return MakeRange(m.headerSize_, ImportHeaderView(m.File(), 0).SizeOfData());
+        return InFile(m, m.headerSize_, ImportHeaderView(m.File(), 0).SizeOfData());
     }
     static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
@@ -694,12 +708,12 @@ struct Node<NodeKind::ImportName> : Leaf {
     static Id Parent(const M&, Id) { return Top(NodeKind::ImportData); }
     static std::uint32_t Row(const M&, Id node) { return node_id::F(node); }
     static platform::ByteRange Range(const M& m, Id node) {
-        // A file cut inside its header has the names empty, where the header ends.
+        // A file cut inside its header has the names empty, where the file ends.
         const std::uint64_t size = m.File().size();
+        std::uint64_t first = std::min<std::uint64_t>(m.headerSize_, size);
         const std::uint64_t end = std::max<std::uint64_t>(
             std::min<std::uint64_t>(m.headerSize_ + std::uint64_t{ImportHeaderView(m.File(), 0).SizeOfData()}, size),
-            m.headerSize_);
-        std::uint64_t first = m.headerSize_;
+            first);
         for (std::uint32_t k = 0;; ++k) {
             std::uint64_t p = first;
             while (p < end && m.File()[p] != 0) ++p;
@@ -780,7 +794,7 @@ struct Node<NodeKind::DataSection> : Rows {
         const SectionHeaderView h = m.Section(s);
         if (!m.HasRawData(s))
             return MakeRange(m.RelocationCount(s) ? h.PointerToRelocations() : h.PointerToLinenumbers(), 0);
-        return MakeRange(h.PointerToRawData(), h.SizeOfRawData());
+        return InFile(m, h.PointerToRawData(), h.SizeOfRawData());
     }
     template <class S>
     static void Label(const M& m, Id node, S& s) {
@@ -824,7 +838,7 @@ struct Node<NodeKind::RawData> : SectionPart {
     static Id Child(const M&, Id, std::uint32_t) { return kRoot; }
     static platform::ByteRange Range(const M& m, Id node) {
         const SectionHeaderView h = m.Section(node_id::A(node));
-        return MakeRange(h.PointerToRawData(), h.SizeOfRawData());
+        return InFile(m, h.PointerToRawData(), h.SizeOfRawData());
     }
     template <class S>
     static void Label(const M&, Id, S& s) {
@@ -853,24 +867,28 @@ struct Node<NodeKind::Relocations> : SectionPart {
     static void Label(const M&, Id, S& s) {
         s.Fixed("Relocations");
     }
+    // The relocations, without the count record of an overflowing table: the linker's count.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         const std::uint32_t section = node_id::A(node);
-        s.Decimal(m.RelocationCount(section));
+        const bool counted = m.CountRecordFirst(section);
+        s.Decimal(m.RelocationCount(section) - (counted ? 1 : 0));
         s.Fixed(" 个重定位");
-        if (!m.Section(section).RelocationsOverflow()) return;
-        s.Fixed("（NRELOC_OVFL：计数 ");
+        if (!counted) return;
+        s.Fixed("（NRELOC_OVFL：Relocation Count 为 ");
         s.Decimal(m.Relocation(section, 0).VirtualAddress());
-        s.Fixed(" 取自第一个重定位）");
+        s.Fixed("，含其自身）");
     }
 };
 
 template <>
 struct Node<NodeKind::RelocationField> : FieldNode<Node<NodeKind::RelocationField>> {
+    // The count record's fields are no reference to anything.
     static FieldPlace Of(const M& m, Id node) {
         return {m.Relocation(node_id::A(node), node_id::B(node)), RelocationRecord::kFields, RelocationRecord::kSize,
-                node_id::B(node), true};
+                node_id::B(node), !IsCountRecord(m, node)};
     }
+    static bool IsCountRecord(const M& m, Id node) { return node_id::B(node) == 0 && m.CountRecordFirst(node_id::A(node)); }
     static Id Parent(const M&, Id node) {
         return node_id::Make(NodeKind::Relocation, node_id::A(node), node_id::B(node));
     }
@@ -887,16 +905,18 @@ struct Node<NodeKind::Relocation> : Rows {
     static platform::ByteRange Range(const M& m, Id node) {
         return MakeRange(m.Relocation(node_id::A(node), node_id::B(node)).Offset(), RelocationRecord::kSize);
     }
+    // Numbered from 0 after the count record of an overflowing table, as the linker numbers them.
     template <class S>
-    static void Label(const M&, Id node, S& s) {
+    static void Label(const M& m, Id node, S& s) {
+        if (Node<NodeKind::RelocationField>::IsCountRecord(m, node)) return s.Fixed("Relocation Count");
         s.Fixed("Relocation ");
-        s.Decimal(node_id::B(node));
+        s.Decimal(node_id::B(node) - (m.CountRecordFirst(node_id::A(node)) ? 1 : 0));
     }
     // Its address, type and symbol; the first record of an overflowing table is the count.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         const FieldPlace place = Node<NodeKind::RelocationField>::Of(m, node);
-        if (node_id::B(node) == 0 && m.Section(node_id::A(node)).RelocationsOverflow()) {
+        if (Node<NodeKind::RelocationField>::IsCountRecord(m, node)) {
             s.Fixed("重定位计数 ");
             return s.Decimal(RelocationRecordView(m.File(), place.record.Offset()).VirtualAddress());
         }
@@ -914,7 +934,7 @@ struct Node<NodeKind::Relocation> : Rows {
     static void Pieces(const M& m, Id node, S& s) {
         Label(m, node, s);
         s.BeginValue();
-        if (node_id::B(node) == 0 && m.Section(node_id::A(node)).RelocationsOverflow()) Value(m, node, s);
+        if (Node<NodeKind::RelocationField>::IsCountRecord(m, node)) Value(m, node, s);
         else
             s.Fixed(" ");
         RecordFields<RelocationRecord>(m, s, Node<NodeKind::RelocationField>::Of(m, node));
@@ -1126,6 +1146,24 @@ struct Node<NodeKind::Problem> : Leaf {
         "导入数据超出文件末尾",
         "关联节号超出节数",
         "文件头超出文件末尾",
+        "符号表指针超出文件末尾",
+        "重定位的符号索引指向辅助记录",
+        "符号索引超出符号表",
+        "符号索引指向辅助记录",
+        "行号的符号索引超出符号表",
+        "行号的符号索引指向辅助记录",
+        "重定位地址超出节数据",
+        "设置了 NRELOC_OVFL 但重定位数小于 0xFFFF",
+        "重定位类型未知",
+        "导入名称缺少结尾的零字节",
+        "字符串表的 Size 小于 4",
+        "节名的字符串表引用格式错误",
+        "超出文件所能容纳的记录未显示",
+        "不是 COFF 对象文件：空文件",
+        "不是 COFF 对象文件：ELF 文件",
+        "不是 COFF 对象文件：文本文件",
+        "不是 COFF 对象文件：ar 归档",
+        "不是 COFF 对象文件：PE 映像",
         "更多问题未列出",
     };
     static Id Parent(const M&, Id) { return Top(NodeKind::Problems); }
@@ -1152,6 +1190,8 @@ struct Node<NodeKind::Problem> : Leaf {
             return s.Fixed("；节表仍从偏移 20 读取");
         case M::kSectionCountTooLarge:
         case M::kSymbolCountTooLarge:
+        case M::kSectionTablePastEnd:
+        case M::kSymbolTablePastEnd:
             s.Fixed("声明 ");
             s.Decimal(p.a);
             s.Fixed("，显示 ");
@@ -1161,12 +1201,63 @@ struct Node<NodeKind::Problem> : Leaf {
             s.Decimal(p.a);
             s.Fixed("，文件长度 ");
             return s.Decimal(m.File().size());
+        case M::kSymbolTablePointerPastEnd:
+            s.Fixed("PointerToSymbolTable ");
+            s.Value(ValueKind::Hex, RecordBytes(RecordView(m.File(), p.range.first), 4).span());
+            s.Fixed("，文件长度 ");
+            return s.Decimal(m.File().size());
+        case M::kStringTableSizeTooSmall:
+            s.Fixed("Size ");
+            return s.Decimal(p.a);
         case M::kSectionDataPastEnd:
         case M::kRelocationsPastEnd:
         case M::kLineNumbersPastEnd:
         case M::kBadSectionNameOffset:
+        case M::kMalformedSectionName:
         case M::kRelocationCountInvalid:
+        case M::kRelocationOverflowFlag:
             return section();
+        case M::kRecordsLeftOut:
+            s.Fixed("自节 ");
+            s.Decimal(std::uint64_t{p.a} + 1);
+            s.Fixed(" 起省略 ");
+            s.Decimal(m.relocationBudget_.leftOut);
+            s.Fixed(" 个重定位、");
+            s.Decimal(m.lineNumberBudget_.leftOut);
+            return s.Fixed(" 个行号");
+        case M::kSymbolIndexPastTable:
+        case M::kSymbolIndexOnAux: {
+            s.Fixed("符号 ");
+            s.Decimal(p.a);
+            s.Fixed(" 的 ");
+            const std::string_view label = AuxFields(m.AuxOf(p.a + 1), m.BigObj())[p.b].label;
+            s.Fixed(label.substr(label.rfind(' ') + 1));
+            s.Fixed("：索引 ");
+            return s.Decimal(RecordView(m.File(), p.range.first).Unsigned(0, 4));
+        }
+        case M::kLineNumberSymbolPastTable:
+        case M::kLineNumberSymbolOnAux:
+            section();
+            s.Fixed("，行号 ");
+            s.Decimal(p.b);
+            s.Fixed("：索引 ");
+            return s.Decimal(RecordView(m.File(), p.range.first).Unsigned(0, 4));
+        case M::kRelocationPastData:
+            section();
+            s.Fixed("，重定位 ");
+            s.Decimal(p.b);
+            s.Fixed("：地址 ");
+            s.Value(ValueKind::Hex, RecordBytes(RecordView(m.File(), p.range.first), 4).span());
+            s.Fixed("，SizeOfRawData ");
+            return s.Decimal(m.Section(p.a).SizeOfRawData());
+        case M::kUnknownRelocationType:
+            section();
+            s.Fixed("，重定位 ");
+            s.Decimal(p.b);
+            s.Fixed("：类型 ");
+            return s.Value(ValueKind::Hex, RecordBytes(RecordView(m.File(), p.range.first), 2).span());
+        case M::kImportNameUnterminated:
+            return s.Fixed(p.a ? "DLL Name" : "Symbol Name");
         case M::kBadSymbolNameOffset:
         case M::kBadSectionNumber:
         case M::kAuxPastTable:
@@ -1174,6 +1265,7 @@ struct Node<NodeKind::Problem> : Leaf {
             s.Fixed("符号 ");
             return s.Decimal(p.a);
         case M::kBadRelocationSymbol:
+        case M::kRelocationSymbolOnAux:
             section();
             s.Fixed("，重定位 ");
             s.Decimal(p.b);
@@ -1225,7 +1317,8 @@ struct Node<NodeKind::Problem> : Leaf {
 // ---- Which node holds a byte, below each node that claims bytes --------------------------------
 
 inline Rows::Id Node<NodeKind::Header>::At(const M& m, Id node, std::uint64_t offset) {
-    return FieldAt(Node<NodeKind::HeaderField>::Of(m, node), offset, node, NodeKind::HeaderField);
+    const Id field = FieldAt(Node<NodeKind::HeaderField>::Of(m, node), offset, node, NodeKind::HeaderField);
+    return field != node && node_id::F(field) >= ChildCount(m, node) ? node : field;
 }
 
 inline Rows::Id Node<NodeKind::SectionTable>::At(const M& m, Id, std::uint64_t offset) {

@@ -92,24 +92,20 @@ TEST_F(TreeSelectTest, PickedNodeSelectsItsBytes) {
     }
 }
 
-// A header may place the symbol table far past the file; its nodes still select past the data
-// instead of wrapping onto other bytes.
+// A header may place the symbol table far past the file; its node then holds no bytes and
+// stands at the end of the data, instead of wrapping onto other bytes.
 TEST_F(TreeSelectTest, SymbolTablePlacedBeyondTheFileSelectsNothingShown) {
     CMainFrame& frame = Start();
-    struct Case {
-        std::uint32_t pointer;
-        int start, end;
-    };
-    for (const Case& c : {Case{0x90000000u, 0x7FFFFFFF, 0x7FFFFFFF}, Case{0x7FFFFFF0u, 0x7FFFFFF0, 0x7FFFFFFF},
-                          Case{0xFFFFFFF0u, 0x7FFFFFFF, 0x7FFFFFFF}}) {
-        SCOPED_TRACE(c.pointer);
-        OpenThroughDialog(frame, Write("far.obj", MakeObject(16, c.pointer)));
+    for (const std::uint32_t pointer : {0x90000000u, 0x7FFFFFF0u, 0xFFFFFFF0u}) {
+        SCOPED_TRACE(pointer);
+        const std::vector<unsigned char> bytes = MakeObject(16, pointer);
+        OpenThroughDialog(frame, Write("far.obj", bytes));
         CLeftView& tree = *frame.GetLeftView();
         platform::TreeItem item = Find(tree, {"Symbol Table"});
         ASSERT_NE(item, nullptr);
         tree.SelectItem(item);
-        EXPECT_EQ(frame.GetHexEditor()->m_nSelStart, c.start);
-        EXPECT_EQ(frame.GetHexEditor()->m_nSelEnd, c.end);
+        EXPECT_EQ(frame.GetHexEditor()->m_nSelStart, static_cast<int>(bytes.size()));
+        EXPECT_EQ(frame.GetHexEditor()->m_nSelEnd, static_cast<int>(bytes.size()));
     }
 }
 

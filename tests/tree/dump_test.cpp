@@ -180,9 +180,9 @@ TEST(DumpTest, NotesTablesLargerThanShown) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err,
               "Obj可能已经损坏\n"
-              "注意：文件头声明了 65535 个节头，只显示前 256 个\n"
-              "注意：文件头声明了 1000 条符号记录，只显示前 256 条\n");
-    EXPECT_NE(run.out.find("Section Table\t0x00000014\t0x27FFD8\n"), std::string::npos);
+              "注意：文件头声明了 65535 个节头，只显示前 3 个\n"
+              "注意：文件头声明了 1000 条符号记录，只显示前 1 条\n");
+    EXPECT_NE(run.out.find("Section Table\t0x00000014\t0x78\n"), std::string::npos);
     EXPECT_NE(run.out.find("Symbol Table\t"), std::string::npos);
 }
 

@@ -209,14 +209,18 @@ void CheckRelocations(const StructureModel& m, const Block& relocations) {
             if (m.LinkTarget(m.Child(data, r)) == m.Child(ChildLabelled(m, Id{}, "Section Table"), number - 1)) ours = m.Child(data, r);
         ASSERT_NE(ours, Id{});
         const Id list = ChildLabelled(m, ours, "Relocations");
-        // A count past 65,535 is kept in a first relocation that readobj does not list.
+        // A count past 65,535 is kept in a first record of its own, which readobj does not list:
+        // the relocations are numbered and counted after it, as readobj (and the linker) do.
         const std::uint32_t skip = m.ChildCount(list) == section.fields.size() + 1 ? 1 : 0;
         ASSERT_EQ(m.ChildCount(list), section.fields.size() + skip);
+        if (skip) EXPECT_EQ(m.RawLabel(m.Child(list, 0)), "Relocation Count");
+        EXPECT_EQ(m.Value(list).substr(0, m.Value(list).find(' ')), std::to_string(section.fields.size()));
         for (std::uint32_t k = 0; k < section.fields.size(); ++k) {
             // "0x2D IMAGE_REL_AMD64_REL32 counter (19)"
             const std::string& line = section.fields[k].second;
             const std::size_t a = line.find(' '), b = line.find(' ', a + 1);
             const Id reloc = m.Child(list, k + skip);
+            EXPECT_EQ(m.RawLabel(reloc), "Relocation " + std::to_string(k));
             ++compared.relocations;
             EXPECT_EQ(std::stoll(m.Value(m.Child(reloc, 0)), nullptr, 0), std::stoll(line.substr(0, a), nullptr, 0));
             EXPECT_EQ("IMAGE_REL_" + m.Value(m.Child(reloc, 2)), line.substr(a + 1, b - a - 1));

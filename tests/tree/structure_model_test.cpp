@@ -164,15 +164,14 @@ struct Coff {
     }
 };
 
-// The count rules: up to 256 records as the header announces them, beyond that only records
-// that lie wholly inside the file.
+// The count rules: the records the header announces, as far as they lie wholly inside the file.
 TEST(StructureModelTest, RecordCounts) {
     struct Row {
         std::uint16_t announcedSections;
         std::size_t sectionsInFile;
         std::uint32_t expectedSections;
     } rows[] = {
-        {300, 300, 300}, {300, 10, 256}, {300, 280, 280}, {5, 2, 5}, {0, 3, 0}, {257, 257, 257},
+        {300, 300, 300}, {300, 10, 10}, {300, 280, 280}, {5, 2, 2}, {0, 3, 0}, {257, 257, 257},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.announcedSections);
@@ -189,7 +188,7 @@ TEST(StructureModelTest, RecordCounts) {
         std::uint32_t pointer;  // 0: right after the header
         std::uint32_t expected;
     } symbolRows[] = {
-        {1000, 1000, 0, 1000}, {1000, 300, 0, 300}, {1000, 3, 0, 256}, {1000, 0, 0xFFFFFF, 256}, {4, 2, 0, 4},
+        {1000, 1000, 0, 1000}, {1000, 300, 0, 300}, {1000, 3, 0, 3}, {1000, 0, 0xFFFFFF, 0}, {4, 2, 0, 2},
     };
     for (const SymbolRow& row : symbolRows) {
         SCOPED_TRACE(row.announced);
@@ -326,6 +325,31 @@ TEST(StructureModelTest, NamesAuxKindsRelocationsAndLinks) {
     EXPECT_EQ(m.LinkTarget(m.Child(m.Child(Top(m, "Section Table"), 0), 0)), m.Child(strings2, 1));
 }
 
+// An index that lands on an auxiliary record names no symbol: the value says so rather than
+// reading a name from the record's bytes, whichever record holds the index.
+TEST(StructureModelTest, AnIndexOnAnAuxiliaryRecordNamesNoSymbol) {
+    Coff c({".text"}, {"a", "b", "weak", "tag"});
+    c.bytes[c.Symbol(0) + 17] = 1;    // b is a's auxiliary record
+    c.bytes[c.Symbol(2) + 16] = 105;  // weak: WEAK_EXTERNAL, with tag as its auxiliary record
+    c.bytes[c.Symbol(2) + 17] = 1;
+    Put32(c.bytes, c.Symbol(3), 1);  // TagIndex 1, b
+    Put32(c.bytes, c.Section(0) + 16, 0x10);
+    Put32(c.bytes, c.Section(0) + 24, c.Append(std::string("\0\0\0\0\x03\0\0\0\x04\0", 10)));
+    Put16(c.bytes, c.Section(0) + 32, 1);
+    const StructureModel m(Held(c.bytes));
+    const Id weak = m.Child(Top(m, "Symbol Table"), 1);
+    ASSERT_EQ(m.RawLabel(weak), "weak");
+    EXPECT_EQ(m.Value(ChildLabelledAt(m, m.Child(weak, 0), 6, "DWORD TagIndex")), "1 (辅助记录，不是符号)");
+    const Id relocation = m.Child(ChildLabelledAt(m, Top(m, "Section Data"), 0, "Relocations"), 0);
+    EXPECT_EQ(m.Value(m.Child(relocation, 1)), "3 (辅助记录，不是符号)");
+    EXPECT_EQ(m.Value(relocation), "0x00000000 AMD64_REL32 3 (辅助记录，不是符号)");
+    std::vector<std::string> problems;
+    for (std::uint32_t r = 0; r < m.ChildCount(Top(m, "Problems")); ++r)
+        problems.push_back(m.Label(m.Child(Top(m, "Problems"), r)) + " " + m.Value(m.Child(Top(m, "Problems"), r)));
+    EXPECT_EQ(problems, (std::vector<std::string>{"重定位的符号索引指向辅助记录 节 1 .text，重定位 0：索引 3",
+                                                  "符号索引指向辅助记录 符号 2 的 TagIndex：索引 1"}));
+}
+
 // One hand-made fault per kind of problem: its label and the bytes it names.
 TEST(StructureModelTest, ProblemsOfDamagedFiles) {
     struct Row {
@@ -378,6 +402,66 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
              Put32(c.bytes, c.Section(0) + 36, 0x01000000);
          },
          "重定位计数无效", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 10), 4}; }},
+        {"symbol table pointer past the end", [](Coff& c) { Put32(c.bytes, 8, 0xFFFFFFF0); }, "符号表指针超出文件末尾",
+         at(8, 4)},
+        {"relocation symbol on an auxiliary record",
+         [](Coff& c) {
+             c.bytes[c.Symbol(0) + 17] = 1;  // b becomes a's auxiliary record
+             const std::uint32_t r = c.Append(std::string("\0\0\0\0\x01\0\0\0\x04\0", 10));
+             Put32(c.bytes, c.Section(0) + 16, 0x10);
+             Put32(c.bytes, c.Section(0) + 24, r);
+             Put16(c.bytes, c.Section(0) + 32, 1);
+         },
+         "重定位的符号索引指向辅助记录", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 6), 4}; }},
+        {"weak external tag past the table",
+         [](Coff& c) {
+             c.bytes[c.Symbol(1) + 16] = 105;  // WEAK_EXTERNAL, c its auxiliary record
+             c.bytes[c.Symbol(1) + 17] = 1;
+             Put32(c.bytes, c.Symbol(2), 77);
+         },
+         "符号索引超出符号表", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(2)), 4}; }},
+        {"weak external tag on an auxiliary record",
+         [](Coff& c) {
+             c.bytes[c.Symbol(1) + 16] = 105;
+             c.bytes[c.Symbol(1) + 17] = 1;
+             Put32(c.bytes, c.Symbol(2), 2);
+         },
+         "符号索引指向辅助记录", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(2)), 4}; }},
+        {"relocation address past the section's data",
+         [](Coff& c) {
+             const std::uint32_t r = c.Append(std::string("\x20\0\0\0\0\0\0\0\x04\0", 10));
+             Put32(c.bytes, c.Section(0) + 16, 0x20);
+             Put32(c.bytes, c.Section(0) + 24, r);
+             Put16(c.bytes, c.Section(0) + 32, 1);
+         },
+         "重定位地址超出节数据", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 10), 4}; }},
+        {"NRELOC_OVFL with fewer than 0xFFFF relocations",
+         [](Coff& c) { Put32(c.bytes, c.Section(1) + 36, 0x01000000); }, "设置了 NRELOC_OVFL 但重定位数小于 0xFFFF",
+         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1) + 32), 2}; }},
+        {"relocation type unknown for AMD64",
+         [](Coff& c) {
+             const std::uint32_t r = c.Append(std::string("\0\0\0\0\0\0\0\0\x77\0", 10));
+             Put32(c.bytes, c.Section(0) + 16, 0x10);
+             Put32(c.bytes, c.Section(0) + 24, r);
+             Put16(c.bytes, c.Section(0) + 32, 1);
+         },
+         "重定位类型未知", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 2), 2}; }},
+        {"string table size below 4", [](Coff& c) { Put32(c.bytes, c.Symbol(3), 2); }, "字符串表的 Size 小于 4",
+         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(3)), 4}; }},
+        {"section name not base 64", [](Coff& c) { std::memcpy(&c.bytes[c.Section(1)], "//AA*A\0\0", 8); },
+         "节名的字符串表引用格式错误", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8}; }},
+        {"section name with a letter after its digits", [](Coff& c) { std::memcpy(&c.bytes[c.Section(1)], "/4x\0\0\0\0\0", 8); },
+         "节名的字符串表引用格式错误", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8}; }},
+        {"sections sharing one relocation table larger than the file",
+         [](Coff& c) {
+             const std::uint32_t r = c.Append(std::string(400, '\0'));
+             for (int s = 0; s < 2; ++s) {
+                 Put32(c.bytes, c.Section(s) + 16, 0x1000);
+                 Put32(c.bytes, c.Section(s) + 24, r);
+                 Put16(c.bytes, c.Section(s) + 32, 40);
+             }
+         },
+         "超出文件所能容纳的记录未显示", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1) + 24), 12}; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -391,11 +475,12 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
             if (const Id p = m.Child(problems, r); m.Label(p) == row.label) ranges.push_back(m.Range(p));
         EXPECT_NE(std::find(ranges.begin(), ranges.end(), row.range(c)), ranges.end()) << ranges.size();
         EXPECT_EQ(m.ProblemCount(), m.ChildCount(problems));
-        // The walk of a damaged file stays within its nodes.
+        // The walk of a damaged file stays within its nodes, and no node lies past its end.
         std::size_t nodes = 0;
         m.Walk([&](Id id, int) {
             ++nodes;
             (void)m.Value(id);
+            EXPECT_LE(m.Range(id).End(), c.bytes.size()) << m.Label(id);
         });
         EXPECT_GT(nodes, 10u);
     }
@@ -407,7 +492,9 @@ TEST(StructureModelTest, ProblemsPastTheMostListedAreCounted) {
     Coff c({".data"}, {"a"});
     std::string relocs(150000 * 10, '\0');
     for (std::size_t r = 0; r < 150000; ++r) Put32(relocs, r * 10 + 4, 99);  // no such symbol
-    Put32(relocs, 0, 150000);  // the count, in the first relocation
+    Put32(relocs, 0, 150001);  // the count, in the first relocation, itself included
+    relocs.resize(150001 * 10);
+    Put32(c.bytes, c.Section(0) + 16, 0x100);  // the relocations lie inside its (uninitialised) data
     Put32(c.bytes, c.Section(0) + 24, c.Append(relocs));
     Put16(c.bytes, c.Section(0) + 32, 0xFFFF);
     Put32(c.bytes, c.Section(0) + 36, 0x01000000);  // LNK_NRELOC_OVFL
@@ -415,8 +502,10 @@ TEST(StructureModelTest, ProblemsPastTheMostListedAreCounted) {
     ASSERT_EQ(m.ProblemCount(), 100001u);
     const Id last = m.Child(Top(m, "Problems"), 100000);
     EXPECT_EQ(m.Label(last), "更多问题未列出");
-    EXPECT_EQ(m.Value(last), "还有 50000 个");
-    EXPECT_EQ(m.ChildCount(ChildLabelledAt(m, Top(m, "Section Data"), 0, "Relocations")), 150000u);
+    EXPECT_EQ(m.Value(last), "还有 49999 个");  // the count record names no symbol
+    const Id relocations = ChildLabelledAt(m, Top(m, "Section Data"), 0, "Relocations");
+    EXPECT_EQ(m.ChildCount(relocations), 150001u);
+    EXPECT_EQ(m.Value(relocations), "150000 个重定位（NRELOC_OVFL：Relocation Count 为 150001，含其自身）");
 }
 
 // Big-obj: a 56-byte header, 20-byte records with 32-bit section numbers, no damaged-header
@@ -488,12 +577,16 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     EXPECT_EQ(mangled.Value(mangled.Child(mangled.Child(Id{}, 1), 0)),
               "?read_block@marrow@@YAHPEAXH@Z (int __cdecl marrow::read_block(void *, int))");
 
-    // Cut inside its header: the names are empty where the header would end, and it says so.
+    // Cut inside its header: the fields it holds whole, the names empty where the file ends, and
+    // it says so.
     const std::string cut = imp.substr(0, 10);
     const StructureModel c(Held(cut));
+    EXPECT_EQ(c.ChildCount(c.Child(Id{}, 0)), 4u);
+    EXPECT_EQ(c.Range(c.Child(Id{}, 0)), (ByteRange{0, 10}));
+    EXPECT_EQ(c.NodeAt(9), c.Child(Id{}, 0));  // in TimeDateStamp, which the file does not hold whole
     const Id cutData = c.Child(Id{}, 1);
-    EXPECT_EQ(c.Range(c.Child(cutData, 0)), (ByteRange{20, 0}));
-    EXPECT_EQ(c.Range(c.Child(cutData, 1)), (ByteRange{20, 0}));
+    EXPECT_EQ(c.Range(c.Child(cutData, 0)), (ByteRange{10, 0}));
+    EXPECT_EQ(c.Range(c.Child(cutData, 1)), (ByteRange{10, 0}));
     EXPECT_EQ(c.Label(c.Child(Top(c, "Problems"), 0)), "文件头超出文件末尾");
 }
 

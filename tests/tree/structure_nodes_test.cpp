@@ -152,8 +152,9 @@ TEST(StructureNodesTest, EdgeCases) {
     const std::string full("ABCDEFGH", 8);
     const std::string gbk("\xD6\xD0\xCE\xC4.o\x01\\", 8);
     const EdgeRow rows[] = {
+        // An empty table placed past the end stands at the end.
         {"no sections, no symbols", CoffBuilder().PointerToSymbolTable(0x1234).Bytes(), {},
-         {-1, "Section Table", 20, 0}, {-1, "Symbol Table", 0x1234, 0}},
+         {-1, "Section Table", 20, 0}, {-1, "Symbol Table", 24, 0}},
         {"names using all 8 bytes, and raw GBK bytes",
          CoffBuilder().Section(full).Symbol(full).Symbol(gbk).Bytes(),
          {{1, full, 20, 40}, {2, full, 60, 18}, {2, gbk, 78, 18}},
@@ -208,15 +209,18 @@ TEST(StructureNodesTest, CountsPastTheCapacitiesShowEveryRecordTheFileHolds) {
     EXPECT_EQ(lastSymbol.range.first, 20 + 300 * 40 + 299 * 18u);
     EXPECT_EQ(nodes[OldNodeCount(nodes) - 1].range.first, 20 + 300 * 40 + 299 * 18u + 17);
 
-    // 0xFFFF sections (the damaged-header case) and four billion symbols: the first 256 of each
-    // as today, since the file holds fewer.
+    // 0xFFFF sections (the damaged-header case) and four billion symbols: only the records that
+    // lie wholly inside the file (14 section headers' worth of bytes, 10 symbol records), and the
+    // tables are the bytes they hold.
     CoffBuilder few;
     for (int i = 0; i < 10; ++i) few.Section(".s").Symbol("y");
-    const auto capped = Load(few.NumberOfSections(0xFFFF).NumberOfSymbols(0xFFFFFFFF).Bytes());
+    const std::string fewBytes = few.NumberOfSections(0xFFFF).NumberOfSymbols(0xFFFFFFFF).Bytes();
+    const auto capped = Load(fewBytes);
     const std::vector<StructureNode> cappedNodes = BuildStructureNodes(*capped);
-    EXPECT_EQ(OldNodeCount(cappedNodes), 10u + 11 * 256 + 7 * 256);
-    EXPECT_EQ(cappedNodes[1].range, (platform::ByteRange{20, 0xFFFFu * 40}));
-    EXPECT_EQ(cappedNodes[2].range.length, 0xFFFFFFFFu);  // 18 × 0xFFFFFFFF does not fit 32 bits
+    const std::uint32_t sectionsHeld = static_cast<std::uint32_t>((fewBytes.size() - 20) / 40);
+    EXPECT_EQ(OldNodeCount(cappedNodes), 10u + 11 * sectionsHeld + 7 * 10);
+    EXPECT_EQ(cappedNodes[1].range, (platform::ByteRange{20, sectionsHeld * 40}));
+    EXPECT_EQ(cappedNodes[2].range, (platform::ByteRange{20 + 400, 10 * 18}));
 }
 
 TEST(StructureNodesTest, BuildingTwiceGivesTheSameList) {
