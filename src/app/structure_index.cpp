@@ -34,6 +34,7 @@ std::vector<platform::ByteRange> StructureIndex::UnclaimedRanges() const {
 }
 
 std::size_t StructureIndex::ProblemCount() const { return model_ ? model_->ProblemCount() : 0; }
+std::string_view StructureIndex::NotCoffNote() const { return model_ ? model_->NotCoffNote() : std::string_view(); }
 
 std::string StructureIndex::HoverText(std::uint32_t offset) const {
     const Id node = NodeAt(offset);

@@ -33,6 +33,7 @@ public:
     platform::ByteRange Range(Id node) const;
     std::vector<platform::ByteRange> UnclaimedRanges() const;
     std::size_t ProblemCount() const;
+    std::string_view NotCoffNote() const;  // StructureModel::NotCoffNote
     // The tooltip of the byte at offset: its node's path, value and the byte's place in it.
     std::string HoverText(std::uint32_t offset) const;
     // Where the byte lies, in a line: its node's path and value ("" when no node holds it).

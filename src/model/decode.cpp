@@ -563,6 +563,12 @@ bool IsBigObjClassId(std::span<const unsigned char> classId) {
     return classId.size() == 16 && std::equal(classId.begin(), classId.end(), kBigObjClassIdBytes);
 }
 
+bool IsClGlClassId(std::span<const unsigned char> classId) {
+    static constexpr unsigned char kClGl[16] = {0x38, 0xFE, 0xB3, 0x0C, 0xA5, 0xD9, 0xAB, 0x4D,
+                                                0xAC, 0x9B, 0xD6, 0xB6, 0x22, 0x26, 0x53, 0xC2};
+    return classId.size() == 16 && std::equal(classId.begin(), classId.end(), kClGl);
+}
+
 std::string EscapeLabel(std::string_view cp936) {
     std::string out;
     out.reserve(cp936.size());

@@ -1,6 +1,9 @@
 #include "model/records.h"
 
+#include <algorithm>
 #include <array>
+
+#include "platform/text.h"
 
 namespace {
 
@@ -135,5 +138,36 @@ ObjectKind ObjectKindOf(std::span<const unsigned char> file) {
     if (header.Version() >= 2 && file.size() >= kBigObjHeaderSize &&
         IsBigObjClassId({reinterpret_cast<const unsigned char*>(classId.data()), classId.size()}))
         return ObjectKind::BigObj;
+    if (header.Version() >= 1 && file.size() >= AnonymousHeader::kSize &&
+        IsClGlClassId({reinterpret_cast<const unsigned char*>(classId.data()), classId.size()}))
+        return ObjectKind::ClGl;
     return ObjectKind::OtherAnonymous;
+}
+
+Lookalike LookalikeOf(std::span<const unsigned char> file) {
+    const auto starts = [file](std::string_view magic) {
+        return file.size() >= magic.size() && std::equal(magic.begin(), magic.end(), file.begin(),
+                                                         [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+    };
+    if (file.empty()) return Lookalike::Empty;
+    if (starts("\x7F" "ELF")) return Lookalike::Elf;
+    if (starts("!<arch>\n") || starts("!<thin>\n")) return Lookalike::Archive;
+    // MZ, and e_lfanew leading to the PE signature.
+    if (starts("MZ") && file.size() >= 0x40) {
+        const std::uint64_t pe = RecordView(file, 0x3C).Unsigned(0, 4);
+        if (pe + 4 <= file.size() && RecordView(file, pe).Bytes(0, 4) == std::string_view("PE\0\0", 4))
+            return Lookalike::PeImage;
+    }
+    // Text: no zero byte and valid UTF-8 in the first 64 KiB (a header always holds zeros).
+    const std::span<const unsigned char> head = file.first(std::min<std::size_t>(file.size(), 64 * 1024));
+    if (std::find(head.begin(), head.end(), 0) != head.end()) return Lookalike::None;
+    const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::uint32_t cp;
+        const std::size_t n = platform::Utf8Sequence(text.substr(i), cp);
+        // A sequence cut by the 64 KiB limit is no fault of the text.
+        if (n == 0) return head.size() < file.size() && text.size() - i < 4 ? Lookalike::Text : Lookalike::None;
+        i += n;
+    }
+    return Lookalike::Text;
 }

@@ -481,9 +481,18 @@ inline constexpr std::size_t kImportHeaderSize = ImportHeader::kSize;
 inline constexpr std::size_t kAnonymousHeaderSize = AnonymousHeader::kSize;
 // True when the 16 bytes are the big-obj class id D1BAA1C7-BAEE-4BA9-AF20-FAF66AA4DCB8.
 bool IsBigObjClassId(std::span<const unsigned char> classId);
+// True when they are the class id of MSVC's /GL objects, 0CB3FE38-D9A5-4DAB-AC9B-D6B6222653C2.
+bool IsClGlClassId(std::span<const unsigned char> classId);
 
 // What the first bytes of an object are: plain COFF, big-obj (Sig1 0, Sig2 0xFFFF, version 2
-// with its class id), a short import object (Sig1 0, Sig2 0xFFFF, version 0), or some other
-// header with that signature (anonymous object: its header fields only).
-enum class ObjectKind : std::uint8_t { Coff, BigObj, Import, OtherAnonymous };
+// with its class id), a short import object (Sig1 0, Sig2 0xFFFF, version 0), an MSVC /GL
+// object (anonymous header with its class id: the compiler's data for link-time code
+// generation follows), or some other header with that signature (anonymous object: its header
+// fields only).
+enum class ObjectKind : std::uint8_t { Coff, BigObj, Import, ClGl, OtherAnonymous };
 ObjectKind ObjectKindOf(std::span<const unsigned char> file);
+
+// What a file read as plain COFF looks like instead, where it is a kind of file that is surely no
+// object: nothing, an ELF file, text, an ar archive or a PE image.
+enum class Lookalike : std::uint8_t { None, Empty, Elf, Text, Archive, PeImage };
+Lookalike LookalikeOf(std::span<const unsigned char> file);

@@ -170,6 +170,7 @@ int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpO
         return 1;
     }
     const StructureModel model(image->Shared());
+    if (const std::string_view note = model.NotCoffNote(); !note.empty()) err << note << '\n';
     if (options.json) WriteModelJson(model, std::filesystem::path(path).filename().string(), out);
     else WriteModelDump(model, out, options.values);
     NoteCapped(err, "个节头", "个", model.AnnouncedSections(), model.SectionCount());

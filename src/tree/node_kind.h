@@ -25,6 +25,8 @@ enum class NodeKind : std::uint8_t {
     // A short import object's names.
     ImportData,
     ImportName,
+    // What follows a /GL object's header: the compiler's data, one node.
+    CompilerData,
     // Each section's contents, relocations and line numbers.
     SectionData,
     DataSection,

@@ -85,6 +85,7 @@ std::span<const RecordField> StructureModel::HeaderFields() const {
         return BigObjHeader::kFields;
     case ObjectKind::Import:
         return ImportHeader::kFields;
+    case ObjectKind::ClGl:
     case ObjectKind::OtherAnonymous:
         return AnonymousHeader::kFields;
     }
@@ -120,6 +121,7 @@ StructureModel::StructureModel(platform::SharedBytes file) : file_(std::move(fil
         headerSize_ = ImportHeader::kSize;
         machine_ = static_cast<std::uint16_t>(ImportHeaderView(bytes, 0).Machine());
         break;
+    case ObjectKind::ClGl:
     case ObjectKind::OtherAnonymous:
         headerSize_ = AnonymousHeader::kSize;
         machine_ = static_cast<std::uint16_t>(BigObjHeaderView(bytes, 0).Machine());
@@ -181,6 +183,7 @@ StructureModel::StructureModel(platform::SharedBytes file) : file_(std::move(fil
         tops_.push_back(NodeKind::SymbolTable);
     }
     if (kind_ == ObjectKind::Import) tops_.push_back(NodeKind::ImportData);
+    if (kind_ == ObjectKind::ClGl) tops_.push_back(NodeKind::CompilerData);
     if (!dataSections_.empty()) tops_.push_back(NodeKind::SectionData);
     if (stringTableLength_) tops_.push_back(NodeKind::StringTable);
     FindProblems();
@@ -224,9 +227,24 @@ void StructureModel::FindProblems() {
     const auto problem = [this](std::uint8_t code, FieldBytes at, std::uint32_t a = 0, std::uint32_t b = 0) {
         AddProblem(code, at.first, at.length, a, b);
     };
+    if (kind_ == ObjectKind::Coff) {
+        // Read as COFF all the same, but say what the file is.
+        static constexpr std::uint8_t kLookalikes[] = {0, kNotCoffEmpty, kNotCoffElf, kNotCoffText, kNotCoffArchive, kNotCoffPe};
+        if (const Lookalike look = LookalikeOf(bytes); look != Lookalike::None) {
+            notCoff_ = kLookalikes[static_cast<std::size_t>(look)];
+            AddProblem(notCoff_, 0, std::min<std::uint64_t>(length, 4));
+        }
+    }
     AddClaim(0, headerSize_, kClaimHeader, 0);
     if (length < headerSize_) AddProblem(kHeaderPastEnd, 0, length);
     if (kind_ == ObjectKind::OtherAnonymous) AddProblem(kUnknownHeader, 0, std::min<std::uint64_t>(headerSize_, length));
+    if (kind_ == ObjectKind::ClGl) {
+        const RecordView header = Header();
+        const RecordField& size = AnonymousHeader::kFields[BigObjHeader::SizeOfData];
+        const std::uint64_t data = header.Unsigned(size.offset, size.size);
+        AddClaim(headerSize_, data, kClaimCompilerData, 0);
+        if (headerSize_ + data > length) problem(kCompilerDataPastEnd, At(header, size));
+    }
     if (kind_ == ObjectKind::Import) {
         const ImportHeaderView header(bytes, 0);
         AddClaim(headerSize_, header.SizeOfData(), kClaimImportData, 0);
@@ -543,6 +561,10 @@ const StructureModel::TableBytes& StructureModel::StringTableBytes() const {
         }
     });
     return tableBytes_;
+}
+
+std::string_view StructureModel::NotCoffNote() const {
+    return notCoff_ < kProblemCodeCount ? Node<NodeKind::Problem>::kTexts[notCoff_] : std::string_view();
 }
 
 std::string_view StructureModel::DemangledText(std::string_view name) const {

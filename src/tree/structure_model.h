@@ -59,6 +59,9 @@ public:
     // The ranges of the "Unclaimed Bytes" children, in file order.
     const std::vector<platform::ByteRange>& UnclaimedRanges() const { return unclaimed_; }
     std::size_t ProblemCount() const { return problems_.size(); }
+    // What the file looks like where it is surely no object ("不是 COFF 对象文件：ELF 文件", its
+    // problem's text); "" otherwise.
+    std::string_view NotCoffNote() const;
     ObjectKind Kind() const { return kind_; }
     // Section headers and symbol records: as the header announces them, and as shown.
     std::uint32_t AnnouncedSections() const { return numberOfSections_; }
@@ -134,6 +137,7 @@ private:
         kNotCoffText,
         kNotCoffArchive,
         kNotCoffPe,
+        kCompilerDataPastEnd,
         kMoreProblems,
         kProblemCodeCount
     };
@@ -147,6 +151,7 @@ private:
         kClaimRelocations,
         kClaimLineNumbers,
         kClaimImportData,
+        kClaimCompilerData,
         kClaimedCount
     };
     // The node that claims each kind of range (a section's part: of the claim's section); the
@@ -154,6 +159,7 @@ private:
     static constexpr NodeKind kClaimKinds[kClaimedCount] = {
         NodeKind::Header,  NodeKind::SectionTable, NodeKind::SymbolTable, NodeKind::StringTable,
         NodeKind::RawData, NodeKind::Relocations,  NodeKind::LineNumbers, NodeKind::ImportData,
+        NodeKind::CompilerData,
     };
     static_assert(kClaimKinds[kClaimedCount - 1] != NodeKind::Root, "a kind of claim without its node");
     // One thing wrong with the file: its code (the message), the bytes concerned and up to two
@@ -265,6 +271,7 @@ private:
     std::vector<platform::ByteRange> unclaimed_;
     std::vector<Problem> problems_;
     std::uint64_t problemsLeftOut_ = 0;        // past the most that are listed
+    std::uint8_t notCoff_ = kProblemCodeCount;  // the problem that says what the file is instead
     std::vector<ClaimedRange> claims_;         // every claimed range, by first offset
 
     // A bit per byte of the string table for the names that start there: the name holds a byte

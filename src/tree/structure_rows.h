@@ -390,17 +390,19 @@ struct Node<NodeKind::Header> : TopNode {
             return s.Fixed("Big-Obj Header");
         case ObjectKind::Import:
             return s.Fixed("Import Header");
+        case ObjectKind::ClGl:
         case ObjectKind::OtherAnonymous:
             return s.Fixed("Anonymous Object Header");
         }
     }
-    // The machine; for an import object also its type.
+    // The machine; for an import object also its type; a /GL object says so.
     template <class S>
     static void Value(const M& m, Id, S& s) {
         const FieldPlace header = Node<NodeKind::HeaderField>::Of(m, 0);
         FieldValue(
             m, s, header,
             m.kind_ == ObjectKind::Coff ? std::uint32_t{FileHeader::Machine} : std::uint32_t{BigObjHeader::Machine});
+        if (m.kind_ == ObjectKind::ClGl) return s.Fixed(", /GL");
         if (m.kind_ != ObjectKind::Import) return;
         s.Fixed(", ");
         FieldValue(m, s, header, ImportHeader::Type);
@@ -698,6 +700,27 @@ struct Node<NodeKind::ImportData> : TopNode {
     template <class S>
     static void Value(const M& m, Id, S& s) {
         s.Decimal(ImportHeaderView(m.File(), 0).SizeOfData());
+        s.Fixed(" 字节");
+    }
+};
+
+// The compiler's data for link-time code generation, after a /GL object's header: its own
+// format, undocumented, so one node.
+template <>
+struct Node<NodeKind::CompilerData> : TopNode {
+    static std::uint32_t ChildCount(const M&, Id) { return 0; }
+    static Id Child(const M&, Id, std::uint32_t) { return kRoot; }
+    static platform::ByteRange Range(const M& m, Id) {
+        const RecordField& size = AnonymousHeader::kFields[BigObjHeader::SizeOfData];
+        return InFile(m, m.headerSize_, m.Header().Unsigned(size.offset, size.size));
+    }
+    template <class S>
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Compiler Data");
+    }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        s.Decimal(Range(m, node).length);
         s.Fixed(" 字节");
     }
 };
@@ -1164,6 +1187,7 @@ struct Node<NodeKind::Problem> : Leaf {
         "不是 COFF 对象文件：文本文件",
         "不是 COFF 对象文件：ar 归档",
         "不是 COFF 对象文件：PE 映像",
+        "编译器数据超出文件末尾",
         "更多问题未列出",
     };
     static Id Parent(const M&, Id) { return Top(NodeKind::Problems); }
@@ -1308,6 +1332,8 @@ struct Node<NodeKind::Problem> : Leaf {
             return part(" 的 Line Numbers");
         case M::kClaimImportData:
             return s.Fixed("Import Data");
+        case M::kClaimCompilerData:
+            return s.Fixed("Compiler Data");
         default:
             return;
         }

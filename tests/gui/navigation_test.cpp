@@ -368,6 +368,11 @@ TEST_F(NavigationGui, AFileWithProblemsSaysSoInPaneZeroAndItsUnclaimedBytesAreMu
     EXPECT_FALSE(editor->IsMuted(0));
     EXPECT_EQ(frame->m_navigation.Index().HoverText(static_cast<std::uint32_t>(size)).substr(0, 15), "Unclaimed Bytes");
 
+    // A file that is no object says what it is first.
+    ASSERT_TRUE(frame->OpenPath(dir_.Write("notes.obj", "int main(void) { return 0; }\n"), "notes.obj"));
+    QApplication::processEvents();
+    EXPECT_EQ(Pane(0).substr(0, Pane(0).find("；")), "不是 COFF 对象文件：文本文件");
+
     // A sound file again: no note, nothing muted.
     frame->m_statusBar.SetPaneText(0, "就绪");
     ASSERT_TRUE(frame->OpenPath(dir_.Fixture("tiny.obj"), "tiny.obj"));

@@ -171,6 +171,16 @@ TEST(DumpTest, FailuresGoToStderrWithStatus1) {
     EXPECT_EQ(eio.err, "读取文件时出错：输入/输出错误\n");
 }
 
+// A file that is no object is dumped as COFF all the same, with a note saying what it is.
+TEST(DumpTest, NotesAFileThatIsNoObject) {
+    TempDir dir;
+    const DumpRun run = Dump(dir.Write("notes.obj", "just some notes\n"));
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "不是 COFF 对象文件：文本文件");
+    EXPECT_NE(run.out.find("  不是 COFF 对象文件：文本文件\t"), std::string::npos);
+    EXPECT_EQ(Dump(dir.Fixture("tiny.obj")).err, "");
+}
+
 TEST(DumpTest, NotesTablesLargerThanShown) {
     CoffBuilder b;
     for (int i = 0; i < 3; ++i) b.Section(".s" + std::to_string(i));

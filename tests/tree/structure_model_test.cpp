@@ -350,6 +350,71 @@ TEST(StructureModelTest, AnIndexOnAnAuxiliaryRecordNamesNoSymbol) {
                                                   "符号索引指向辅助记录 符号 2 的 TagIndex：索引 1"}));
 }
 
+// A file that is surely no object is still read as COFF, and its first problem says what it is;
+// an MSVC /GL object is an object: its header and its compiler data, with no problem.
+TEST(StructureModelTest, FilesThatAreNoObjectSaySoAndGlObjectsAreObjects) {
+    std::string pe(0x80, '\0');
+    pe[0] = 'M', pe[1] = 'Z';
+    Put32(pe, 0x3C, 0x40);
+    std::memcpy(&pe[0x40], "PE\0\0\x64\x86", 6);
+    std::string elf = "\x7F" "ELF\x02\x01\x01";
+    elf.resize(64);
+    std::string longText(70000, 'x');
+    longText.replace(65535, 2, "\xC3\xA9");  // a character across the part looked at
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* note;
+    } rows[] = {
+        {"empty", "", "不是 COFF 对象文件：空文件"},
+        {"ELF", elf, "不是 COFF 对象文件：ELF 文件"},
+        {"text", "int main(void) { return 0; }\n// \xE5\x8F\x98\xE9\x87\x8F\n", "不是 COFF 对象文件：文本文件"},
+        {"long text", longText, "不是 COFF 对象文件：文本文件"},
+        {"archive", "!<arch>\n/               0           0     0     0       4         `\n", "不是 COFF 对象文件：ar 归档"},
+        {"PE image", pe, "不是 COFF 对象文件：PE 映像"},
+        {"Latin-1 text is no UTF-8", "caf\xE9 au lait\n", ""},
+        {"MZ without a PE signature", std::string("MZ") + std::string(0x40, '\0'), ""},
+        {"an object", ReadFileBytes(kFixtures + "/tiny.obj"), ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const StructureModel m(Held(row.bytes));
+        EXPECT_EQ(m.NotCoffNote(), row.note);
+        if (!*row.note) continue;
+        EXPECT_EQ(m.Kind(), ObjectKind::Coff);
+        EXPECT_EQ(m.Label(m.Child(Top(m, "Problems"), 0)), row.note);
+    }
+
+    // cl /GL: an anonymous header with its class id, then SizeOfData bytes of the compiler's own.
+    std::string gl(32, '\0');
+    Put16(gl, 2, 0xFFFF);
+    Put16(gl, 4, 1);
+    Put16(gl, 6, 0x8664);
+    const unsigned char classId[16] = {0x38, 0xFE, 0xB3, 0x0C, 0xA5, 0xD9, 0xAB, 0x4D,
+                                       0xAC, 0x9B, 0xD6, 0xB6, 0x22, 0x26, 0x53, 0xC2};
+    std::memcpy(&gl[12], classId, 16);
+    Put32(gl, 28, 100);
+    gl += std::string(100, '\x5A');
+    const StructureModel m(Held(gl));
+    EXPECT_EQ(m.Kind(), ObjectKind::ClGl);
+    ASSERT_EQ(m.ChildCount(Id{}), 2u);
+    EXPECT_EQ(m.Label(m.Child(Id{}, 0)), "Anonymous Object Header");
+    EXPECT_EQ(m.Value(m.Child(Id{}, 0)), "AMD64, /GL");
+    EXPECT_EQ(m.ChildCount(m.Child(Id{}, 0)), 7u);
+    EXPECT_EQ(m.Value(ChildLabelledAt(m, Id{}, 0, "BYTE[] ClassID")), "{0CB3FE38-D9A5-4DAB-AC9B-D6B6222653C2}");
+    const Id data = m.Child(Id{}, 1);
+    EXPECT_EQ(m.Label(data), "Compiler Data");
+    EXPECT_EQ(m.Range(data), (ByteRange{32, 100}));
+    EXPECT_EQ(m.Value(data), "100 字节");
+    EXPECT_EQ(m.NodeAt(40), data);
+    EXPECT_EQ(m.ProblemCount(), 0u);
+    EXPECT_TRUE(m.UnclaimedRanges().empty());
+    // Cut short, it says so.
+    const StructureModel cut(Held(gl.substr(0, 60)));
+    EXPECT_EQ(cut.Range(cut.Child(Id{}, 1)), (ByteRange{32, 28}));
+    EXPECT_EQ(cut.Label(cut.Child(Top(cut, "Problems"), 0)), "编译器数据超出文件末尾");
+}
+
 // One hand-made fault per kind of problem: its label and the bytes it names.
 TEST(StructureModelTest, ProblemsOfDamagedFiles) {
     struct Row {
