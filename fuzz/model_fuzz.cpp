@@ -1,5 +1,5 @@
-// The structure model on arbitrary bytes: every node's parent and row lead back to it, ranges
-// and values are made without reading past the bytes, values and labels are well-formed UTF-8,
+// The structure model on arbitrary bytes: every node's parent and row lead back to it, no node
+// lies past the end of the bytes, values are made without reading past them, values and labels are well-formed UTF-8,
 // the node under each byte holds it, every link names a real node, and the JSON document of the
 // whole tree parses back to the text dump's lines.
 #include <cstdint>
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(model.Row(child) == row, "Row does not lead back");
             Check(fuzz_text::IsUtf8(model.Label(child)), "a label that is not UTF-8");
             Check(fuzz_text::IsUtf8(model.Value(child)), "a value that is not UTF-8");
-            (void)model.Range(child);
+            Check(model.Range(child).End() <= size, "a node past the end of the file");
             const Id link = model.LinkTarget(child);
             if (link != platform::TreeSource::kRoot) {
                 const Id up = model.Parent(link);

@@ -464,21 +464,25 @@ std::uint32_t StructureModel::LineNumberCount(std::uint32_t section) const {
 }
 
 void StructureModel::BudgetTables() {
-    const auto spend = [this](std::uint64_t room, TableBudget& budget,
-                              std::uint32_t (StructureModel::*records)(std::uint32_t) const) {
-        for (std::uint32_t s = 0; s < sections_; ++s) {
-            const std::uint32_t n = (this->*records)(s);
-            if (n <= room) {
-                room -= n;
-                continue;
-            }
-            if (budget.cut > s) budget = {s, static_cast<std::uint32_t>(room), 0};
-            budget.leftOut += n - room;
-            room = 0;
+    // The bytes a sound file can have for these tables: what the header and the other tables
+    // leave. Each record shown takes its size from them, in section order.
+    const std::uint64_t held = std::uint64_t{headerSize_} + std::uint64_t{sections_} * SectionHeaderRecord::kSize +
+                               std::uint64_t{symbols_} * symbolSize_;
+    std::uint64_t room = File().size() > held ? File().size() - held : 0;
+    const auto spend = [&room](std::uint32_t s, std::uint32_t n, std::uint32_t size, TableBudget& budget) {
+        const std::uint64_t fits = room / size;
+        if (n <= fits) {
+            room -= std::uint64_t{n} * size;
+            return;
         }
+        if (budget.cut > s) budget = {s, static_cast<std::uint32_t>(fits), 0};
+        budget.leftOut += n - fits;
+        room -= fits * size;
     };
-    spend(File().size() / RelocationRecord::kSize, relocationBudget_, &StructureModel::RelocationRecords);
-    spend(File().size() / LineNumberFunction::kSize, lineNumberBudget_, &StructureModel::LineNumberRecords);
+    for (std::uint32_t s = 0; s < sections_; ++s) {
+        spend(s, RelocationRecords(s), RelocationRecord::kSize, relocationBudget_);
+        spend(s, LineNumberRecords(s), LineNumberFunction::kSize, lineNumberBudget_);
+    }
 }
 
 // ---- Symbols ------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -169,6 +170,49 @@ TEST(DumpTest, FailuresGoToStderrWithStatus1) {
     EXPECT_EQ(eio.status, 1);
     EXPECT_EQ(eio.out, "");
     EXPECT_EQ(eio.err, "读取文件时出错：输入/输出错误\n");
+}
+
+void Put(std::string& s, std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// However its headers are made, a file's dump (with values, and as JSON) stays within a fixed
+// multiple of its size, as it is for compiler output: many section headers sharing one
+// relocation table, a big-obj header claiming 2^31 sections over random bytes.
+TEST(DumpTest, OutputStaysInProportionToTheFile) {
+    std::string shared(20 + 40 * 2000, '\0');
+    Put(shared, 0, 0x8664, 2);
+    Put(shared, 2, 2000, 2);
+    for (std::size_t s = 0; s < 2000; ++s) {
+        const std::size_t h = 20 + 40 * s;
+        std::memcpy(&shared[h], ".text", 5);
+        Put(shared, h + 16, 0x100000, 4);         // SizeOfRawData, no data in the file
+        Put(shared, h + 24, static_cast<std::uint32_t>(shared.size()), 4);  // the one table
+        Put(shared, h + 32, 6000, 2);
+    }
+    shared.resize(shared.size() + 6000 * 10);
+    std::string claims(56, '\0');
+    Put(claims, 2, 0xFFFF, 2);
+    Put(claims, 4, 2, 2);
+    Put(claims, 6, 0x8664, 2);
+    const unsigned char classId[16] = {0xC7, 0xA1, 0xBA, 0xD1, 0xEE, 0xBA, 0xA9, 0x4B,
+                                       0xAF, 0x20, 0xFA, 0xF6, 0x6A, 0xA4, 0xDC, 0xB8};
+    std::memcpy(&claims[12], classId, 16);
+    Put(claims, 44, 0x7FFFFFFF, 4);
+    std::uint32_t random = 1;
+    for (int i = 0; i < 40000; ++i) claims += static_cast<char>((random = random * 1103515245 + 12345) >> 16);
+    TempDir dir;
+    for (const auto& [name, bytes] : {std::pair{"shared.obj", shared}, std::pair{"claims.obj", claims}}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.Write(name, bytes);
+        for (const DumpOptions options : {DumpOptions{.values = true}, DumpOptions{.json = true}}) {
+            const DumpRun run = Dump(path, options);
+            EXPECT_EQ(run.status, 0);
+            EXPECT_LT(run.out.size(), 64 * bytes.size());
+        }
+    }
+    const DumpRun shown = Dump(dir.Path("shared.obj"));
+    EXPECT_NE(shown.out.find("  超出文件所能容纳的记录未显示\t"), std::string::npos);
 }
 
 // A file that is no object is dumped as COFF all the same, with a note saying what it is.
