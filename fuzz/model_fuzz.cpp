@@ -1,7 +1,7 @@
 // The structure model on arbitrary bytes: every node's parent and row lead back to it, no node
-// lies past the end of the bytes, values are made without reading past them, values and labels are well-formed UTF-8,
-// the node under each byte holds it, every link names a real node, and the JSON document of the
-// whole tree parses back to the text dump's lines.
+// lies past the end of the bytes, values are made without reading past them, values and labels
+// are well-formed UTF-8, the node under each byte holds it, every link names a real node, and the
+// JSON document of the whole tree parses back to the text dump's lines.
 #include <cstdint>
 #include <sstream>
 #include <string>
