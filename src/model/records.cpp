@@ -152,6 +152,8 @@ Lookalike LookalikeOf(std::span<const unsigned char> file) {
     if (file.empty()) return Lookalike::Empty;
     if (starts("\x7F" "ELF")) return Lookalike::Elf;
     if (starts("!<arch>\n") || starts("!<thin>\n")) return Lookalike::Archive;
+    // Raw, or in its wrapper header.
+    if (starts("BC\xC0\xDE") || starts("\xDE\xC0\x17\x0B")) return Lookalike::Bitcode;
     // MZ, and e_lfanew leading to the PE signature.
     if (starts("MZ") && file.size() >= 0x40) {
         const std::uint64_t pe = RecordView(file, 0x3C).Unsigned(0, 4);

@@ -493,6 +493,7 @@ enum class ObjectKind : std::uint8_t { Coff, BigObj, Import, ClGl, OtherAnonymou
 ObjectKind ObjectKindOf(std::span<const unsigned char> file);
 
 // What a file read as plain COFF looks like instead, where it is a kind of file that is surely no
-// object: nothing, an ELF file, text, an ar archive or a PE image.
-enum class Lookalike : std::uint8_t { None, Empty, Elf, Text, Archive, PeImage };
+// COFF object: nothing, an ELF file, text, an ar archive, a PE image or LLVM bitcode (what
+// clang -flto writes as an .obj).
+enum class Lookalike : std::uint8_t { None, Empty, Elf, Text, Archive, PeImage, Bitcode };
 Lookalike LookalikeOf(std::span<const unsigned char> file);

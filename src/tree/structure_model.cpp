@@ -229,7 +229,8 @@ void StructureModel::FindProblems() {
     };
     if (kind_ == ObjectKind::Coff) {
         // Read as COFF all the same, but say what the file is.
-        static constexpr std::uint8_t kLookalikes[] = {0, kNotCoffEmpty, kNotCoffElf, kNotCoffText, kNotCoffArchive, kNotCoffPe};
+        static constexpr std::uint8_t kLookalikes[] = {0,           kNotCoffEmpty,   kNotCoffElf,    kNotCoffText,
+                                                       kNotCoffArchive, kNotCoffPe, kNotCoffBitcode};
         if (const Lookalike look = LookalikeOf(bytes); look != Lookalike::None) {
             notCoff_ = kLookalikes[static_cast<std::size_t>(look)];
             AddProblem(notCoff_, 0, std::min<std::uint64_t>(length, 4));
@@ -299,8 +300,9 @@ void StructureModel::FindProblems() {
         const StringTableHeaderView table(bytes, stringTable_);
         const FieldBytes size = At(table, StringTableHeader::kFields[StringTableHeader::Size]);
         if (stringTable_ + table.Size() > length) problem(kStringTablePastEnd, size, table.Size());
-        // The size counts its own 4 bytes.
-        if (table.Size() < StringTableHeader::kSize) problem(kStringTableSizeTooSmall, size, table.Size());
+        // The size counts its own 4 bytes; llvm-cvtres writes 0 for an empty table.
+        if (table.Size() != 0 && table.Size() < StringTableHeader::kSize)
+            problem(kStringTableSizeTooSmall, size, table.Size());
     }
 
     using H = SectionHeaderRecord;

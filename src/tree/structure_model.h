@@ -137,6 +137,7 @@ private:
         kNotCoffText,
         kNotCoffArchive,
         kNotCoffPe,
+        kNotCoffBitcode,
         kCompilerDataPastEnd,
         kMoreProblems,
         kProblemCodeCount

@@ -1187,6 +1187,7 @@ struct Node<NodeKind::Problem> : Leaf {
         "不是 COFF 对象文件：文本文件",
         "不是 COFF 对象文件：ar 归档",
         "不是 COFF 对象文件：PE 映像",
+        "不是 COFF 对象文件：LLVM 位码",
         "编译器数据超出文件末尾",
         "更多问题未列出",
     };

@@ -40,7 +40,7 @@ TEST(DumpTest, MatchesTheCommittedDumpOfEveryFixture) {
     TempDir dir;
     for (const std::string name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny", "comdat_x64",
                                    "comdat_i686", "comdat_arm64", "mingw_funcs", "bigobj", "import_short", "import_mangled",
-                                   "names_msvc", "names_mingw"}) {
+                                   "names_msvc", "names_mingw", "resource_x64"}) {
         const DumpRun run = Dump(dir.Fixture(name + ".obj"));
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.err, "") << name;

@@ -372,6 +372,7 @@ TEST(StructureModelTest, FilesThatAreNoObjectSaySoAndGlObjectsAreObjects) {
         {"long text", longText, "不是 COFF 对象文件：文本文件"},
         {"archive", "!<arch>\n/               0           0     0     0       4         `\n", "不是 COFF 对象文件：ar 归档"},
         {"PE image", pe, "不是 COFF 对象文件：PE 映像"},
+        {"LLVM bitcode", std::string("BC\xC0\xDE\x35\x14\0\0", 8), "不是 COFF 对象文件：LLVM 位码"},
         {"Latin-1 text is no UTF-8", "caf\xE9 au lait\n", ""},
         {"MZ without a PE signature", std::string("MZ") + std::string(0x40, '\0'), ""},
         {"an object", ReadFileBytes(kFixtures + "/tiny.obj"), ""},
@@ -511,7 +512,7 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
              Put16(c.bytes, c.Section(0) + 32, 1);
          },
          "重定位类型未知", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 2), 2}; }},
-        {"string table size below 4", [](Coff& c) { Put32(c.bytes, c.Symbol(3), 2); }, "字符串表的 Size 小于 4",
+        {"string table size below 4 (0 is an empty one)", [](Coff& c) { Put32(c.bytes, c.Symbol(3), 2); }, "字符串表的 Size 小于 4",
          [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(3)), 4}; }},
         {"section name not base 64", [](Coff& c) { std::memcpy(&c.bytes[c.Section(1)], "//AA*A\0\0", 8); },
          "节名的字符串表引用格式错误", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8}; }},
