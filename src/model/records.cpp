@@ -150,7 +150,7 @@ Lookalike LookalikeOf(std::span<const unsigned char> file) {
                                                          [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
     };
     if (file.empty()) return Lookalike::Empty;
-    if (starts("\x7F" "ELF")) return Lookalike::Elf;
+    if (starts("\177ELF")) return Lookalike::Elf;
     if (starts("!<arch>\n") || starts("!<thin>\n")) return Lookalike::Archive;
     // Raw, or in its wrapper header.
     if (starts("BC\xC0\xDE") || starts("\xDE\xC0\x17\x0B")) return Lookalike::Bitcode;
