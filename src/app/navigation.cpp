@@ -62,7 +62,8 @@ void CNavigation::FileOpened(const CoffImage& image) {
     const std::size_t problems = index_.ProblemCount();
     note_ = problems > 0 ? "发现 " + std::to_string(problems) + " 个问题，见“Problems”" : std::string();
     // What the file is instead of an object comes first.
-    if (const std::string_view notCoff = index_.NotCoffNote(); !notCoff.empty()) note_ = std::string(notCoff) + "；" + note_;
+    if (const std::string_view notCoff = index_.NotCoffNote(); !notCoff.empty())
+        note_ = std::string(notCoff) + "；" + note_;
     ShowFileNote();
     // A file opened while the window is made would otherwise lose it to the first idle prompt.
     if (!note_.empty()) frame_.PostMessage(WM_SHOW_FILE_NOTE, 0, 0);

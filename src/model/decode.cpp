@@ -614,7 +614,8 @@ std::string EscapeName(std::string_view bytes) {
         std::uint32_t cp;
         const std::size_t n = platform::Utf8Sequence(bytes.substr(i), cp);
         if (n == 1) AppendAscii(out, static_cast<unsigned char>(bytes[i]));
-        else out.append(bytes.substr(i, n));
+        else
+            out.append(bytes.substr(i, n));
         i += n;
     }
     return out;
@@ -703,7 +704,8 @@ std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std:
     case K::Machine: return MachineName(static_cast<std::uint16_t>(v));
     case K::TimeDateStamp: return TimeDateStampText(static_cast<std::uint32_t>(v));
     case K::FileFlags: return FileCharacteristicsText(static_cast<std::uint16_t>(v));
-    case K::SectionFlags: return SectionCharacteristicsText(static_cast<std::uint32_t>(v), machine);
+    case K::SectionFlags:
+        return SectionCharacteristicsText(static_cast<std::uint32_t>(v), machine);
     case K::SectionNumber: {
         std::int32_t n = bytes.size() == 2 ? static_cast<std::int16_t>(v) : static_cast<std::int32_t>(v);
         return SectionNumberText(n);

@@ -51,8 +51,8 @@ void* Budget::Reallocate(void* p, std::size_t n) {
     Chunk& last = chunks_.back();
     const std::size_t oldNeed = kHeader + ((old + 15) & ~std::size_t{15});
     const std::size_t need = kHeader + ((n + 15) & ~std::size_t{15});
-    if (static_cast<char*>(p) - kHeader + oldNeed == last.base + last.used && n >= old &&
-        need - oldNeed <= left_ && last.size - last.used >= need - oldNeed) {
+    if (static_cast<char*>(p) - kHeader + oldNeed == last.base + last.used && n >= old && need - oldNeed <= left_ &&
+        last.size - last.used >= need - oldNeed) {
         left_ -= need - oldNeed;
         last.used += need - oldNeed;
         SizeOf(p) = n;

@@ -146,8 +146,9 @@ ObjectKind ObjectKindOf(std::span<const unsigned char> file) {
 
 Lookalike LookalikeOf(std::span<const unsigned char> file) {
     const auto starts = [file](std::string_view magic) {
-        return file.size() >= magic.size() && std::equal(magic.begin(), magic.end(), file.begin(),
-                                                         [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
+        return file.size() >= magic.size() &&
+               std::equal(magic.begin(), magic.end(), file.begin(),
+                          [](char a, unsigned char b) { return static_cast<unsigned char>(a) == b; });
     };
     if (file.empty()) return Lookalike::Empty;
     if (starts("\177ELF")) return Lookalike::Elf;

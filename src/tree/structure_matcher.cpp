@@ -325,7 +325,6 @@ bool StructureMatcher::SectionNumberHas(std::int32_t number) {
     return seen_[key] = Has(SectionNumberText(number));
 }
 
-
 bool StructureMatcher::DemangledHas(std::uint32_t record, const StructureModel::NameRef& name) {
     const auto has = [&] { return Has(model_.DemangledText(model_.NameText(name))); };
     if (record >= model_.symbols_) return has();

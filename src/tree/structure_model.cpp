@@ -229,8 +229,8 @@ void StructureModel::FindProblems() {
     };
     if (kind_ == ObjectKind::Coff) {
         // Read as COFF all the same, but say what the file is.
-        static constexpr std::uint8_t kLookalikes[] = {0,           kNotCoffEmpty,   kNotCoffElf,    kNotCoffText,
-                                                       kNotCoffArchive, kNotCoffPe, kNotCoffBitcode};
+        static constexpr std::uint8_t kLookalikes[] = {
+            0, kNotCoffEmpty, kNotCoffElf, kNotCoffText, kNotCoffArchive, kNotCoffPe, kNotCoffBitcode};
         if (const Lookalike look = LookalikeOf(bytes); look != Lookalike::None) {
             notCoff_ = kLookalikes[static_cast<std::size_t>(look)];
             AddProblem(notCoff_, 0, std::min<std::uint64_t>(length, 4));
@@ -283,15 +283,15 @@ void StructureModel::FindProblems() {
     // The records of a table past the end of the file are not shown: the problem counts them.
     if (sections_ < numberOfSections_)
         problem(numberOfSections_ > std::max<std::uint64_t>(kSmallTable, sections_) ? kSectionCountTooLarge
-                                                                                   : kSectionTablePastEnd,
+                                                                                    : kSectionTablePastEnd,
                 At(header, sectionCount), numberOfSections_, sections_);
-    const RecordField& symbolPointer =
-        big ? BigObjHeader::kFields[BigObjHeader::PointerToSymbolTable] : FileHeader::kFields[FileHeader::PointerToSymbolTable];
+    const RecordField& symbolPointer = big ? BigObjHeader::kFields[BigObjHeader::PointerToSymbolTable]
+                                           : FileHeader::kFields[FileHeader::PointerToSymbolTable];
     if (numberOfSymbols_ && symbolTable_ >= length)
         problem(kSymbolTablePointerPastEnd, At(header, symbolPointer), symbolTable_);
     else if (symbols_ < numberOfSymbols_)
         problem(numberOfSymbols_ > std::max<std::uint64_t>(kSmallTable, symbols_) ? kSymbolCountTooLarge
-                                                                                 : kSymbolTablePastEnd,
+                                                                                  : kSymbolTablePastEnd,
                 symbolFields, numberOfSymbols_, symbols_);
     AddClaim(headerSize_, std::uint64_t{sections_} * SectionHeaderRecord::kSize, kClaimSectionTable, 0);
     AddClaim(symbolTable_, std::uint64_t{symbols_} * symbolSize_, kClaimSymbolTable, 0);
@@ -343,7 +343,8 @@ void StructureModel::FindProblems() {
                     problem(kUnknownRelocationType, At(relocation, R::kFields[R::Type]), s, r - counted);
             }
         }
-        if (RelocationRecords(s) < announced) problem(kRelocationsPastEnd, At(h, H::kFields[H::PointerToRelocations]), s);
+        if (RelocationRecords(s) < announced)
+            problem(kRelocationsPastEnd, At(h, H::kFields[H::PointerToRelocations]), s);
         const std::uint32_t lines = LineNumberCount(s);
         if (lines) {
             AddClaim(h.PointerToLinenumbers(), std::uint64_t{lines} * LineNumberFunction::kSize, kClaimLineNumbers, s);
@@ -401,7 +402,8 @@ void StructureModel::FindProblems() {
     }
     if (relocationBudget_.leftOut || lineNumberBudget_.leftOut) {
         const std::uint32_t s = std::min(relocationBudget_.cut, lineNumberBudget_.cut);
-        problem(kRecordsLeftOut, At(Section(s), H::kFields[H::PointerToRelocations], H::kFields[H::NumberOfLinenumbers]), s);
+        problem(kRecordsLeftOut,
+                At(Section(s), H::kFields[H::PointerToRelocations], H::kFields[H::NumberOfLinenumbers]), s);
     }
     SortClaims();
 }

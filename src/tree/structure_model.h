@@ -158,9 +158,8 @@ private:
     // The node that claims each kind of range (a section's part: of the claim's section); the
     // deepest node below it that holds a byte is its row's to say.
     static constexpr NodeKind kClaimKinds[kClaimedCount] = {
-        NodeKind::Header,  NodeKind::SectionTable, NodeKind::SymbolTable, NodeKind::StringTable,
-        NodeKind::RawData, NodeKind::Relocations,  NodeKind::LineNumbers, NodeKind::ImportData,
-        NodeKind::CompilerData,
+        NodeKind::Header,      NodeKind::SectionTable, NodeKind::SymbolTable, NodeKind::StringTable,  NodeKind::RawData,
+        NodeKind::Relocations, NodeKind::LineNumbers,  NodeKind::ImportData,  NodeKind::CompilerData,
     };
     static_assert(kClaimKinds[kClaimedCount - 1] != NodeKind::Root, "a kind of claim without its node");
     // One thing wrong with the file: its code (the message), the bytes concerned and up to two
@@ -206,7 +205,7 @@ private:
     bool HasRawData(std::uint32_t section) const;
     bool IsDataSection(std::uint32_t section) const;
     // The records shown: those the file holds, within the budget of all tables (recordsShown_).
-    std::uint32_t RelocationCount(std::uint32_t section) const;  // a count record included
+    std::uint32_t RelocationCount(std::uint32_t section) const;    // a count record included
     std::uint32_t RelocationRecords(std::uint32_t section) const;  // those the file holds
     // Whether the first relocation record shown is the count of an overflowing table.
     bool CountRecordFirst(std::uint32_t section) const {

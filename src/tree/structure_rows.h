@@ -56,22 +56,35 @@ public:
     void Fixed(std::string_view text) { out_ += text; }
     void Wide(std::string_view text) {
         if (form_ == TextForm::RawLabel) out_ += platform::Utf8ToCp936(std::string(text));
-        else out_ += text;
+        else
+            out_ += text;
     }
     void Raw(std::string_view bytes) {
         switch (form_) {
-        case TextForm::RawLabel: out_ += bytes; return;
-        case TextForm::Label: out_ += platform::Cp936ToUtf8(bytes); return;
+        case TextForm::RawLabel:
+            out_ += bytes;
+            return;
+        case TextForm::Label:
+            out_ += platform::Cp936ToUtf8(bytes);
+            return;
         case TextForm::EscapedLabel:
-        case TextForm::Value: out_ += EscapeLabel(bytes); return;
+        case TextForm::Value:
+            out_ += EscapeLabel(bytes);
+            return;
         }
     }
     void Name(std::string_view bytes) {
         switch (form_) {
-        case TextForm::RawLabel: out_ += bytes; return;
-        case TextForm::Label: out_ += NameText(bytes); return;
+        case TextForm::RawLabel:
+            out_ += bytes;
+            return;
+        case TextForm::Label:
+            out_ += NameText(bytes);
+            return;
         case TextForm::EscapedLabel:
-        case TextForm::Value: out_ += EscapeName(bytes); return;
+        case TextForm::Value:
+            out_ += EscapeName(bytes);
+            return;
         }
     }
     void TableName(std::uint64_t offset) {
@@ -138,7 +151,8 @@ struct Rows {
     template <class S>
     static void Name(S& s, const M::NameRef& name) {
         if (name.inTable) s.TableName(name.tableOffset);
-        else s.Name(name.inPlace);
+        else
+            s.Name(name.inPlace);
     }
     // "3 (.text)": a section number and, where it names a shown section, its name.
     template <class S>
@@ -911,7 +925,9 @@ struct Node<NodeKind::RelocationField> : FieldNode<Node<NodeKind::RelocationFiel
         return {m.Relocation(node_id::A(node), node_id::B(node)), RelocationRecord::kFields, RelocationRecord::kSize,
                 node_id::B(node), !IsCountRecord(m, node)};
     }
-    static bool IsCountRecord(const M& m, Id node) { return node_id::B(node) == 0 && m.CountRecordFirst(node_id::A(node)); }
+    static bool IsCountRecord(const M& m, Id node) {
+        return node_id::B(node) == 0 && m.CountRecordFirst(node_id::A(node));
+    }
     static Id Parent(const M&, Id node) {
         return node_id::Make(NodeKind::Relocation, node_id::A(node), node_id::B(node));
     }

@@ -226,7 +226,11 @@ TEST(Decode, ANameCostlierThanItsBudgetSaysSo) {
     // MSVC: 9,000 nested templates, just under 64 KiB.
     std::string nested;
     for (int i = 0; i < 9000; ++i) nested += "V?$A@";
-    nested += "H" + [] { std::string s; for (int i = 0; i < 9000; ++i) s += "@@"; return s; }();
+    nested += "H" + [] {
+        std::string s;
+        for (int i = 0; i < 9000; ++i) s += "@@";
+        return s;
+    }();
     // Itanium: each parameter A<previous, previous>, through substitutions.
     std::string itanium = "_Z1f1AI1XS_E";
     const auto seq = [](int k) {
@@ -407,9 +411,13 @@ TEST(Decode, HeadersOfOtherObjectKinds) {
 // PE/COFF document and llvm-readobj name it there, and MEM_PURGEABLE elsewhere.
 TEST(Decode, SectionFlagsNameThumbCodeOnArm) {
     const Bytes text{0x20, 0x00, 0x32, 0x60};
-    for (const auto& [machine, name] : std::initializer_list<std::pair<std::uint16_t, const char*>>{
-             {0x1C0, "MEM_16BIT"}, {0x1C2, "MEM_16BIT"}, {0x1C4, "MEM_16BIT"},
-             {0x8664, "MEM_PURGEABLE"}, {0xAA64, "MEM_PURGEABLE"}, {0x14C, "MEM_PURGEABLE"}})
+    for (const auto& [machine, name] :
+         std::initializer_list<std::pair<std::uint16_t, const char*>>{{0x1C0, "MEM_16BIT"},
+                                                                      {0x1C2, "MEM_16BIT"},
+                                                                      {0x1C4, "MEM_16BIT"},
+                                                                      {0x8664, "MEM_PURGEABLE"},
+                                                                      {0xAA64, "MEM_PURGEABLE"},
+                                                                      {0x14C, "MEM_PURGEABLE"}})
         EXPECT_EQ(ValueText(ValueKind::SectionFlags, text, machine),
                   std::string("CNT_CODE | ") + name + " | ALIGN_4BYTES (4) | MEM_EXECUTE | MEM_READ")
             << std::hex << machine;
@@ -423,7 +431,8 @@ TEST(Decode, ValueTextsAreMadeOfTheirAlphabet) {
     for (std::size_t k = 0; k < kValueKindCount; ++k) {
         const auto kind = static_cast<ValueKind>(k);
         const std::vector<std::uint16_t> machines =
-            kind == ValueKind::RelocationType ? std::vector<std::uint16_t>{0x14C, 0x8664, 0x1C4, 0xAA64, 0x166, 0x1F0, 0x1A2, 0x200, 0x9041, 0}
+            kind == ValueKind::RelocationType
+                ? std::vector<std::uint16_t>{0x14C, 0x8664, 0x1C4, 0xAA64, 0x166, 0x1F0, 0x1A2, 0x200, 0x9041, 0}
             : kind == ValueKind::SectionFlags ? std::vector<std::uint16_t>{0x8664, 0x1C4}
                                               : std::vector<std::uint16_t>{0x8664};
         for (std::uint16_t machine : machines) {

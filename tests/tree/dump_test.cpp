@@ -38,9 +38,9 @@ DumpRun Dump(const std::string& path, DumpOptions options = {}) {
 // The committed dumps were read against the bytes (xxd) and llvm-readobj when they were made.
 TEST(DumpTest, MatchesTheCommittedDumpOfEveryFixture) {
     TempDir dir;
-    for (const std::string name : {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny", "comdat_x64",
-                                   "comdat_i686", "comdat_arm64", "mingw_funcs", "bigobj", "import_short", "import_mangled",
-                                   "names_msvc", "names_mingw", "resource_x64"}) {
+    for (const std::string name :
+         {"sample", "sample_i686", "sample_arm64", "sample_mingw", "tiny", "comdat_x64", "comdat_i686", "comdat_arm64",
+          "mingw_funcs", "bigobj", "import_short", "import_mangled", "names_msvc", "names_mingw", "resource_x64"}) {
         const DumpRun run = Dump(dir.Fixture(name + ".obj"));
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.err, "") << name;
@@ -186,7 +186,7 @@ TEST(DumpTest, OutputStaysInProportionToTheFile) {
     for (std::size_t s = 0; s < 2000; ++s) {
         const std::size_t h = 20 + 40 * s;
         std::memcpy(&shared[h], ".text", 5);
-        Put(shared, h + 16, 0x100000, 4);         // SizeOfRawData, no data in the file
+        Put(shared, h + 16, 0x100000, 4);                                   // SizeOfRawData, no data in the file
         Put(shared, h + 24, static_cast<std::uint32_t>(shared.size()), 4);  // the one table
         Put(shared, h + 32, 6000, 2);
     }

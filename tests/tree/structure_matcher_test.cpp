@@ -64,7 +64,8 @@ std::string OddObject() {
         .LongNameSymbol(41);
     std::string bytes = b.Bytes();
     bytes.resize(bytes.size() - 4);  // the empty string table
-    const std::string strings = "long\\name\0ctl\x02in\0\xD6\xD0\xCE\xC4wide\0?h@@YAHH@Z\0\xE5\x8F\x98\xE9\x87\x8F_x\0tail"s;
+    const std::string strings =
+        "long\\name\0ctl\x02in\0\xD6\xD0\xCE\xC4wide\0?h@@YAHH@Z\0\xE5\x8F\x98\xE9\x87\x8F_x\0tail"s;
     // Symbol 0 in section 2, external, a function.
     const std::size_t symbols = 20 + 5 * 40;
     bytes[symbols + 12] = 2;

@@ -357,7 +357,9 @@ TEST(StructureModelTest, FilesThatAreNoObjectSaySoAndGlObjectsAreObjects) {
     pe[0] = 'M', pe[1] = 'Z';
     Put32(pe, 0x3C, 0x40);
     std::memcpy(&pe[0x40], "PE\0\0\x64\x86", 6);
-    std::string elf = "\x7F" "ELF\x02\x01\x01";
+    std::string elf =
+        "\x7F"
+        "ELF\x02\x01\x01";
     elf.resize(64);
     std::string longText(70000, 'x');
     longText.replace(65535, 2, "\xC3\xA9");  // a character across the part looked at
@@ -370,7 +372,8 @@ TEST(StructureModelTest, FilesThatAreNoObjectSaySoAndGlObjectsAreObjects) {
         {"ELF", elf, "不是 COFF 对象文件：ELF 文件"},
         {"text", "int main(void) { return 0; }\n// \xE5\x8F\x98\xE9\x87\x8F\n", "不是 COFF 对象文件：文本文件"},
         {"long text", longText, "不是 COFF 对象文件：文本文件"},
-        {"archive", "!<arch>\n/               0           0     0     0       4         `\n", "不是 COFF 对象文件：ar 归档"},
+        {"archive", "!<arch>\n/               0           0     0     0       4         `\n",
+         "不是 COFF 对象文件：ar 归档"},
         {"PE image", pe, "不是 COFF 对象文件：PE 映像"},
         {"LLVM bitcode", std::string("BC\xC0\xDE\x35\x14\0\0", 8), "不是 COFF 对象文件：LLVM 位码"},
         {"Latin-1 text is no UTF-8", "caf\xE9 au lait\n", ""},
@@ -430,35 +433,91 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
     const Row rows[] = {
         {"optional header", [](Coff& c) { Put16(c.bytes, 16, 224); }, "可选头大小不为零", at(16, 2)},
         {"section table past the end", [](Coff& c) { Put16(c.bytes, 2, 9); }, "节表超出文件末尾", at(2, 2)},
-        {"more sections than the file holds", [](Coff& c) { Put16(c.bytes, 2, 0xFFF0); }, "节数超出文件所能容纳的数量", at(2, 2)},
-        {"symbol table past the end", [](Coff& c) { Put32(c.bytes, 12, 5); c.bytes.resize(c.Symbol(4) + 4); },
+        {"more sections than the file holds", [](Coff& c) { Put16(c.bytes, 2, 0xFFF0); }, "节数超出文件所能容纳的数量",
+         at(2, 2)},
+        {"symbol table past the end",
+         [](Coff& c) {
+             Put32(c.bytes, 12, 5);
+             c.bytes.resize(c.Symbol(4) + 4);
+         },
          "符号表超出文件末尾", at(8, 8)},
-        {"more symbols than the file holds", [](Coff& c) { Put32(c.bytes, 12, 100000); }, "符号数超出文件所能容纳的数量", at(8, 8)},
+        {"more symbols than the file holds", [](Coff& c) { Put32(c.bytes, 12, 100000); },
+         "符号数超出文件所能容纳的数量", at(8, 8)},
         {"string table past the end", [](Coff& c) { Put32(c.bytes, c.Symbol(3), 0x1000); }, "字符串表超出文件末尾",
-         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(3)), 4}; }},
-        {"section data past the end", [](Coff& c) { Put32(c.bytes, c.Section(0) + 16, 0x100); Put32(c.bytes, c.Section(0) + 20, 20); },
-         "节数据超出文件末尾", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(0) + 16), 8}; }},
-        {"relocations past the end", [](Coff& c) { Put32(c.bytes, c.Section(0) + 24, 0x7000); Put16(c.bytes, c.Section(0) + 32, 2); },
-         "重定位表超出文件末尾", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(0) + 24), 4}; }},
-        {"line numbers past the end", [](Coff& c) { Put32(c.bytes, c.Section(0) + 28, 0x7000); Put16(c.bytes, c.Section(0) + 34, 2); },
-         "行号表超出文件末尾", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(0) + 28), 4}; }},
-        {"section name offset", [](Coff& c) { std::memcpy(&c.bytes[c.Section(1)], "/999\0\0\0\0", 8); }, "节名的字符串表偏移超出范围",
-         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8}; }},
-        {"symbol name offset", [](Coff& c) { c.bytes[c.Symbol(0)] = 0; Put32(c.bytes, c.Symbol(0) + 4, 0x999); }, "符号名的字符串表偏移超出范围",
-         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(0)), 8}; }},
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Symbol(3)), 4};
+         }},
+        {"section data past the end",
+         [](Coff& c) {
+             Put32(c.bytes, c.Section(0) + 16, 0x100);
+             Put32(c.bytes, c.Section(0) + 20, 20);
+         },
+         "节数据超出文件末尾",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Section(0) + 16), 8};
+         }},
+        {"relocations past the end",
+         [](Coff& c) {
+             Put32(c.bytes, c.Section(0) + 24, 0x7000);
+             Put16(c.bytes, c.Section(0) + 32, 2);
+         },
+         "重定位表超出文件末尾",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Section(0) + 24), 4};
+         }},
+        {"line numbers past the end",
+         [](Coff& c) {
+             Put32(c.bytes, c.Section(0) + 28, 0x7000);
+             Put16(c.bytes, c.Section(0) + 34, 2);
+         },
+         "行号表超出文件末尾",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Section(0) + 28), 4};
+         }},
+        {"section name offset", [](Coff& c) { std::memcpy(&c.bytes[c.Section(1)], "/999\0\0\0\0", 8); },
+         "节名的字符串表偏移超出范围",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8};
+         }},
+        {"symbol name offset",
+         [](Coff& c) {
+             c.bytes[c.Symbol(0)] = 0;
+             Put32(c.bytes, c.Symbol(0) + 4, 0x999);
+         },
+         "符号名的字符串表偏移超出范围",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Symbol(0)), 8};
+         }},
         {"section number", [](Coff& c) { Put16(c.bytes, c.Symbol(1) + 12, 3); }, "节号超出节数",
-         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(1) + 12), 2}; }},
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Symbol(1) + 12), 2};
+         }},
         {"relocation symbol",
          [](Coff& c) {
              const std::uint32_t r = c.Append(std::string("\0\0\0\0\x09\0\0\0\x04\0", 10));
              Put32(c.bytes, c.Section(0) + 24, r);
              Put16(c.bytes, c.Section(0) + 32, 1);
          },
-         "重定位的符号索引超出符号表", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 6), 4}; }},
+         "重定位的符号索引超出符号表",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 6), 4};
+         }},
         {"auxiliary count", [](Coff& c) { c.bytes[c.Symbol(2) + 17] = 3; }, "辅助记录数超出符号表",
-         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(2) + 17), 1}; }},
-        {"overlap", [](Coff& c) { Put32(c.bytes, c.Section(0) + 16, 10); Put32(c.bytes, c.Section(0) + 20, 14); }, "范围重叠", at(14, 6)},
-        {"unknown anonymous header", [](Coff& c) { Put16(c.bytes, 0, 0); Put16(c.bytes, 2, 0xFFFF); Put16(c.bytes, 4, 1); },
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Symbol(2) + 17), 1};
+         }},
+        {"overlap",
+         [](Coff& c) {
+             Put32(c.bytes, c.Section(0) + 16, 10);
+             Put32(c.bytes, c.Section(0) + 20, 14);
+         },
+         "范围重叠", at(14, 6)},
+        {"unknown anonymous header",
+         [](Coff& c) {
+             Put16(c.bytes, 0, 0);
+             Put16(c.bytes, 2, 0xFFFF);
+             Put16(c.bytes, 4, 1);
+         },
          "无法识别的对象格式", at(0, 32)},
         {"relocation count of 0 in the first relocation",
          [](Coff& c) {
@@ -467,7 +526,10 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
              Put16(c.bytes, c.Section(0) + 32, 0xFFFF);
              Put32(c.bytes, c.Section(0) + 36, 0x01000000);
          },
-         "重定位计数无效", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 10), 4}; }},
+         "重定位计数无效",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 10), 4};
+         }},
         {"symbol table pointer past the end", [](Coff& c) { Put32(c.bytes, 8, 0xFFFFFFF0); }, "符号表指针超出文件末尾",
          at(8, 4)},
         {"relocation symbol on an auxiliary record",
@@ -478,21 +540,30 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
              Put32(c.bytes, c.Section(0) + 24, r);
              Put16(c.bytes, c.Section(0) + 32, 1);
          },
-         "重定位的符号索引指向辅助记录", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 6), 4}; }},
+         "重定位的符号索引指向辅助记录",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 6), 4};
+         }},
         {"weak external tag past the table",
          [](Coff& c) {
              c.bytes[c.Symbol(1) + 16] = 105;  // WEAK_EXTERNAL, c its auxiliary record
              c.bytes[c.Symbol(1) + 17] = 1;
              Put32(c.bytes, c.Symbol(2), 77);
          },
-         "符号索引超出符号表", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(2)), 4}; }},
+         "符号索引超出符号表",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Symbol(2)), 4};
+         }},
         {"weak external tag on an auxiliary record",
          [](Coff& c) {
              c.bytes[c.Symbol(1) + 16] = 105;
              c.bytes[c.Symbol(1) + 17] = 1;
              Put32(c.bytes, c.Symbol(2), 2);
          },
-         "符号索引指向辅助记录", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(2)), 4}; }},
+         "符号索引指向辅助记录",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Symbol(2)), 4};
+         }},
         {"relocation address past the section's data",
          [](Coff& c) {
              const std::uint32_t r = c.Append(std::string("\x20\0\0\0\0\0\0\0\x04\0", 10));
@@ -500,10 +571,15 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
              Put32(c.bytes, c.Section(0) + 24, r);
              Put16(c.bytes, c.Section(0) + 32, 1);
          },
-         "重定位地址超出节数据", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 10), 4}; }},
+         "重定位地址超出节数据",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 10), 4};
+         }},
         {"NRELOC_OVFL with fewer than 0xFFFF relocations",
          [](Coff& c) { Put32(c.bytes, c.Section(1) + 36, 0x01000000); }, "设置了 NRELOC_OVFL 但重定位数小于 0xFFFF",
-         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1) + 32), 2}; }},
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Section(1) + 32), 2};
+         }},
         {"relocation type unknown for AMD64",
          [](Coff& c) {
              const std::uint32_t r = c.Append(std::string("\0\0\0\0\0\0\0\0\x77\0", 10));
@@ -511,13 +587,25 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
              Put32(c.bytes, c.Section(0) + 24, r);
              Put16(c.bytes, c.Section(0) + 32, 1);
          },
-         "重定位类型未知", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 2), 2}; }},
-        {"string table size below 4 (0 is an empty one)", [](Coff& c) { Put32(c.bytes, c.Symbol(3), 2); }, "字符串表的 Size 小于 4",
-         [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Symbol(3)), 4}; }},
+         "重定位类型未知",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.bytes.size() - 2), 2};
+         }},
+        {"string table size below 4 (0 is an empty one)", [](Coff& c) { Put32(c.bytes, c.Symbol(3), 2); },
+         "字符串表的 Size 小于 4",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Symbol(3)), 4};
+         }},
         {"section name not base 64", [](Coff& c) { std::memcpy(&c.bytes[c.Section(1)], "//AA*A\0\0", 8); },
-         "节名的字符串表引用格式错误", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8}; }},
-        {"section name with a letter after its digits", [](Coff& c) { std::memcpy(&c.bytes[c.Section(1)], "/4x\0\0\0\0\0", 8); },
-         "节名的字符串表引用格式错误", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8}; }},
+         "节名的字符串表引用格式错误",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8};
+         }},
+        {"section name with a letter after its digits",
+         [](Coff& c) { std::memcpy(&c.bytes[c.Section(1)], "/4x\0\0\0\0\0", 8); }, "节名的字符串表引用格式错误",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Section(1)), 8};
+         }},
         {"sections sharing one relocation table larger than the file",
          [](Coff& c) {
              const std::uint32_t r = c.Append(std::string(400, '\0'));
@@ -527,7 +615,10 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
                  Put16(c.bytes, c.Section(s) + 32, 40);
              }
          },
-         "超出文件所能容纳的记录未显示", [](const Coff& c) { return ByteRange{static_cast<std::uint32_t>(c.Section(1) + 24), 12}; }},
+         "超出文件所能容纳的记录未显示",
+         [](const Coff& c) {
+             return ByteRange{static_cast<std::uint32_t>(c.Section(1) + 24), 12};
+         }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
