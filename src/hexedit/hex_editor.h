@@ -14,7 +14,8 @@
 //   hex_editor_follow.cpp  what others follow: caret and selection notices, the hover tooltip,
 //                          muted ranges, go to an offset, find, and what assistive tools read
 // The arithmetic lives in window-free functions: layout.h (caret areas, geometry, scroll values,
-// caret positions, status text), hit_test.h, key_nav.h, buffer_edit.h, clip_text.h.
+// caret positions, status text), hit_test.h, key_nav.h, buffer_edit.h, clip_text.h,
+// accessible_text.h (the stretch of the data assistive tools read).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@
 #include "platform/window.h"
 
 namespace hexedit {
+struct ByteWindow;
 struct Columns;
 struct HitGeometry;
 }
@@ -152,7 +154,9 @@ public:
     std::string OnToolTip(platform::Point point, platform::Rect* area) override;
     std::string AccessibleName() const override;
     std::string AccessibleDescription() const override;
-    // Read as the hex column's text: three characters per byte ("4C "), the caret on its digit.
+    // Read as the hex column's text: three characters per byte ("4C "), the caret on its digit,
+    // over the stretch of the data AccessibleWindow holds; offsets count from its first byte.
+    hexedit::ByteWindow AccessibleWindow() const;
     int AccessibleTextLength() const override;
     std::string AccessibleText(int start, int end) const override;
     int AccessibleCaret() const override;

@@ -1,6 +1,7 @@
 // CHexEditor: what the rest of the window follows. The caret and selection noticed after each
 // change (for the structure tree and assistive tools), the tooltip of the byte under the pointer,
 // bytes drawn muted, and the moves that go to an offset or select found bytes.
+#include "accessible_text.h"
 #include "hex_editor.h"
 #include "hit_test.h"
 #include "layout.h"
@@ -145,20 +146,25 @@ std::string CHexEditor::AccessibleDescription() const {
     return text;
 }
 
+hexedit::ByteWindow CHexEditor::AccessibleWindow() const {
+    if (!m_pBuffer) return {};
+    return hexedit::AccessibleWindow(m_nDataSize, m_nCaretOffset, m_nTopOffset,
+                                     m_nRowsVisible * m_nBytesPerRow);
+}
+
 int CHexEditor::AccessibleTextLength() const {
-    return m_pBuffer
-               ? static_cast<int>(std::min<std::int64_t>(std::int64_t{3} * m_nDataSize, INT_MAX))
-               : 0;
+    return hexedit::kAccessibleCharsPerByte * AccessibleWindow().count;
 }
 
 std::string CHexEditor::AccessibleText(int start, int end) const {
-    const int length = AccessibleTextLength();
+    const hexedit::ByteWindow window = AccessibleWindow();
+    const int length = hexedit::kAccessibleCharsPerByte * window.count;
     start = std::clamp(start, 0, length);
     end = std::clamp(end, start, length);
     std::string text;
     text.reserve(static_cast<std::size_t>(end - start));
     for (int i = start; i < end; ++i) {
-        const unsigned char b = m_pBuffer[i / 3];
+        const unsigned char b = m_pBuffer[window.first + i / 3];
         const int place = i % 3;
         text += place == 0   ? hexedit::kHexDigits[b >> 4]
                 : place == 1 ? hexedit::kHexDigits[b & 0x0F]
@@ -168,17 +174,12 @@ std::string CHexEditor::AccessibleText(int start, int end) const {
 }
 
 int CHexEditor::AccessibleCaret() const {
-    const std::int64_t at = std::int64_t{3} * std::clamp(m_nCaretOffset, 0, m_nDataSize) +
-                            (m_nCaretArea == hexedit::kAreaLow ? 1 : 0);
-    return static_cast<int>(std::min<std::int64_t>(at, AccessibleTextLength()));
+    return hexedit::AccessibleCaretOffset(AccessibleWindow(), m_nCaretOffset,
+                                          m_nCaretArea == hexedit::kAreaLow);
 }
 
 std::pair<int, int> CHexEditor::AccessibleSelection() const {
     if (m_nSelStart == -1) return {0, 0};
-    // The bytes the editor would copy: both ends ordered and held within the data.
-    const int lo = std::clamp(std::min(m_nSelStart, m_nSelEnd), 0, m_nDataSize);
-    const int hi = std::clamp(std::max(m_nSelStart, m_nSelEnd), 0, m_nDataSize);
-    const int length = AccessibleTextLength();
-    return {static_cast<int>(std::min<std::int64_t>(std::int64_t{3} * lo, length)),
-            static_cast<int>(std::min<std::int64_t>(std::int64_t{3} * hi, length))};
+    // The bytes the editor would copy, as far as the text holds them.
+    return hexedit::AccessibleSelectionOffsets(AccessibleWindow(), m_nSelStart, m_nSelEnd);
 }

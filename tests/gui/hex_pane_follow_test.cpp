@@ -191,4 +191,39 @@ TEST_F(HexPaneFollowGui, AssistiveToolsReadTheCaretAndTheSelectedBytes) {
     EXPECT_EQ(t->text(start, end).toStdString(), "41 42 ");
 }
 
+// On big data the text is a bounded stretch around the caret, and the caret, the selection and
+// every text call keep to it: a tool that asks for all of it gets a few pages, not the file.
+TEST_F(HexPaneFollowGui, AssistiveToolsReadABoundedStretchOfBigData) {
+    std::vector<unsigned char> big(64 << 20);
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<unsigned char>(i * 7);
+    ASSERT_TRUE(editor.SetData(big.data(), static_cast<int>(big.size())));
+    const int at = 40 << 20;
+    ASSERT_TRUE(editor.GoToOffset(at + 5));
+    QAccessibleTextInterface* t = QAccessible::queryAccessibleInterface(Client())->textInterface();
+    ASSERT_NE(t, nullptr);
+    const int count = t->characterCount();
+    EXPECT_GT(count, 3 * editor.m_nRowsVisible * 16);
+    EXPECT_LE(count, 3 * 8 * 4096);
+    const QString all = t->text(0, -1);
+    EXPECT_EQ(all.size(), count);
+    // The text is the bytes from its first one on; the caret stands on its byte in it.
+    const int caret = t->cursorPosition();
+    ASSERT_EQ(caret % 3, 0);
+    const int first = at + 5 - caret / 3;
+    EXPECT_EQ(all.mid(caret, 6).toStdString(), QString::asprintf("%02X %02X ", big[at + 5], big[at + 6]).toStdString());
+    EXPECT_EQ(all.left(3).toStdString(), QString::asprintf("%02X ", big[first]).toStdString());
+    int start = 0;
+    int end = 0;
+    EXPECT_EQ(t->textAtOffset(caret + 1, QAccessible::WordBoundary, &start, &end).toStdString(),
+              QString::asprintf("%02X ", big[at + 5]).toStdString());
+    EXPECT_EQ(start, caret);
+    // A selection reaching far beyond the stretch is the part of it the stretch holds.
+    editor.SetSelection(at + 5, 60 << 20);
+    ASSERT_EQ(t->selectionCount(), 1);
+    t->selection(0, &start, &end);
+    EXPECT_EQ(start, caret);
+    EXPECT_EQ(end, count);
+    editor.SetData(data.data(), static_cast<int>(data.size()));
+}
+
 }  // namespace

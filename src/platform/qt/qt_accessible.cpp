@@ -44,9 +44,12 @@ public:
         const Window* w = Owner();
         return w ? std::max(0, w->AccessibleTextLength()) : 0;
     }
+    // An end of -1 is the end of the text, as assistive tools ask for all of it.
     QString text(int start, int end) const override {
         const Window* w = Owner();
-        return w ? QString::fromStdString(w->AccessibleText(start, end)) : QString();
+        if (!w) return {};
+        if (end == -1) end = characterCount();
+        return QString::fromStdString(w->AccessibleText(start, end));
     }
     int cursorPosition() const override {
         const Window* w = Owner();
