@@ -3,6 +3,8 @@
 // copying a node from the context menu.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -13,6 +15,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -22,6 +25,7 @@
 #include "app/zivavadade_app.h"
 #include "hexedit/hex_editor.h"
 #include "platform/modal.h"
+#include "platform/qt/qt_atspi.h"
 #include "platform/qt/qt_native.h"
 #include "res/resources.h"
 #include "shown_tree.h"
@@ -394,6 +398,122 @@ TEST_F(TreePaneTest, CaretMarksTheNodeBoldWithoutSelectingIt) {
     EXPECT_TRUE(tree_->selectionModel()->selectedRows().isEmpty());
     EXPECT_EQ(PaneText(1), before);
     EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, -1);
+}
+
+// What assistive tools read of the tree (the bridge and the AT-SPI additions carry it; over the
+// bus it is checked in tests/accessibility): tree items by row beside their values, with their
+// states, level, place and parent node, actions that open, close and pick as the user does, a
+// Selection that picks, and the marked node told apart.
+TEST_F(TreePaneTest, AssistiveToolsReadTheTreeAsATree) {
+    using T = SyntheticTree;
+    using platform::qt::AtSpiExtras;
+    Show(std::make_shared<T>(3));
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(tree_.Widget());
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(tree->role(), QAccessible::Tree);
+    ASSERT_NE(tree->tableInterface(), nullptr);
+    ASSERT_EQ(tree->tableInterface()->columnCount(), 2);
+    auto* picks = dynamic_cast<AtSpiExtras*>(tree);
+    ASSERT_TRUE(picks && picks->OffersSelection());
+    const auto item = [&](platform::TreeSource::Id id, int column = 0) {
+        const QModelIndex index = Index(id);
+        return index.isValid() ? tree->child(2 * index.row() + column) : nullptr;
+    };
+    const auto attributes = [](QAccessibleInterface* cell) {
+        QStringList list;
+        for (const auto& [name, value] : dynamic_cast<AtSpiExtras*>(cell)->ObjectAttributes())
+            list << name + "=" + value;
+        return list.join(' ');
+    };
+    EXPECT_EQ(tree->childCount(), 3 * 2);
+
+    QAccessibleInterface* sections = item(T::kSections);
+    ASSERT_NE(sections, nullptr);
+    EXPECT_EQ(sections->role(), QAccessible::TreeItem);
+    EXPECT_EQ(sections->text(QAccessible::Name).toStdString(), "Section Table");
+    EXPECT_EQ(item(T::kSections, 1)->role(), QAccessible::Cell);
+    EXPECT_EQ(tree->indexOfChild(sections), 2);
+    EXPECT_TRUE(sections->state().expandable && sections->state().collapsed && !sections->state().expanded);
+    EXPECT_EQ(attributes(sections), "level=1 posinset=2 setsize=3");
+    EXPECT_EQ(dynamic_cast<AtSpiExtras*>(sections)->NodeParent(), nullptr);
+    QAccessibleActionInterface* actions = sections->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    EXPECT_EQ(actions->actionNames(), QStringList({"expand", "select"}));
+
+    // Opened by its action as by the user: the view hears of it; nothing is picked.
+    actions->doAction("expand");
+    EXPECT_EQ(tree_.Outline(), QStringList({"COFF Header", "Section Table", "  .text", "  .data", "Symbol Table"}));
+    EXPECT_TRUE(view().IsExpandedId(T::kSections));
+    EXPECT_EQ(view().SelectedId(), platform::TreeSource::kRoot);
+    EXPECT_TRUE(sections->state().expanded && !sections->state().collapsed);
+    EXPECT_EQ(actions->actionNames(), QStringList({"collapse", "select"}));
+    QAccessibleInterface* data = item(T::kData);
+    EXPECT_EQ(attributes(data), "level=2 posinset=2 setsize=2");
+    EXPECT_EQ(dynamic_cast<AtSpiExtras*>(data)->NodeParent(), sections);
+    EXPECT_EQ(item(T::kData, 1)->text(QAccessible::Name).toStdString(), source_->Value(T::kData));
+    EXPECT_FALSE(data->state().expandable);
+    EXPECT_EQ(data->actionInterface()->actionNames(), QStringList({"select"}));
+
+    // The Selection picks as a click does, and is the picked row's item.
+    EXPECT_TRUE(picks->SelectedChildren().isEmpty());
+    ASSERT_TRUE(picks->SetChildSelected(tree->indexOfChild(data), true));
+    EXPECT_EQ(view().SelectedId(), T::kData);
+    EXPECT_EQ(frame_->GetHexEditor()->m_nSelStart, 60);
+    EXPECT_EQ(picks->SelectedChildren(), QList<QAccessibleInterface*>{data});
+    EXPECT_TRUE(data->state().selected && item(T::kData, 1)->state().selected);
+    EXPECT_FALSE(picks->SetChildSelected(tree->indexOfChild(sections), false));  // not selected
+    item(T::kText)->actionInterface()->doAction("select");
+    EXPECT_EQ(view().SelectedId(), T::kText);
+    EXPECT_TRUE(picks->ClearSelection());
+    EXPECT_TRUE(picks->SelectedChildren().isEmpty());
+
+    // The caret's node: the one active row, the current location.
+    view().MarkNodeAt(100 + 18 * 2 + 12);
+    QApplication::processEvents();
+    QAccessibleInterface* marked = item(T::Field(2, 1));
+    ASSERT_NE(marked, nullptr);
+    EXPECT_TRUE(marked->state().active);
+    EXPECT_EQ(attributes(marked), "level=3 posinset=2 setsize=2 current=location");
+    EXPECT_FALSE(item(T::Field(2, 0))->state().active);
+    EXPECT_EQ(dynamic_cast<AtSpiExtras*>(dynamic_cast<AtSpiExtras*>(marked)->NodeParent())->NodeParent(),
+              item(T::kSymbols));
+
+    // A cell stands for its node: closed away it is hidden, back again it is the same one.
+    actions->doAction("collapse");
+    EXPECT_FALSE(view().IsExpandedId(T::kSections));
+    EXPECT_TRUE(data->state().invisible);
+    EXPECT_EQ(tree->indexOfChild(data), -1);
+    actions->doAction("expand");
+    EXPECT_EQ(item(T::kData), data);
+    // A new tree: the cells of the old one are gone.
+    const QAccessible::Id old = QAccessible::uniqueId(data);
+    Show(std::make_shared<T>(3));
+    EXPECT_EQ(QAccessible::accessibleInterface(old), nullptr);
+    EXPECT_EQ(tree->childCount(), 3 * 2);
+}
+
+// A tool that walks every row of a big table leaves the cells of rows in sight and of the current,
+// selected and marked rows; the others go once it is done.
+TEST_F(TreePaneTest, AToolWalkingManyRowsLeavesFewCells) {
+    using T = SyntheticTree;
+    Show(std::make_shared<T>(30000));
+    tree_.Expand(Index(T::kSymbols));
+    Click(Index(T::Symbol(2)));
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(tree_.Widget());
+    ASSERT_NE(tree, nullptr);
+    std::vector<QAccessible::Id> walked;
+    for (int i = 0; i < tree->childCount(); i += 2) walked.push_back(QAccessible::uniqueId(tree->child(i)));
+    ASSERT_EQ(walked.size(), 30003u);
+    QApplication::processEvents();
+    const auto alive = [](QAccessible::Id id) { return QAccessible::accessibleInterface(id) != nullptr; };
+    EXPECT_TRUE(alive(walked[0]));                          // in sight
+    EXPECT_TRUE(alive(walked[Index(T::Symbol(2)).row()]));  // selected and current
+    EXPECT_FALSE(alive(walked[20000]));
+    EXPECT_FALSE(alive(walked.back()));
+    EXPECT_LE(std::count_if(walked.begin(), walked.end(), alive),
+              tree_->viewport()->height() / tree_->rowHeight(0) + 2);
+    // The cells asked for again are new ones, and read as before.
+    EXPECT_EQ(tree->child(2 * 20000)->text(QAccessible::Name).toStdString(), "sym_" + std::to_string(20000 - 3));
 }
 
 TEST_F(TreePaneTest, AltLeftAndAltRightGoBackAndForwardInTheTree) {

@@ -1,6 +1,8 @@
 // What assistive tools read of the windows: a window that is read as text (the hex editor's client
-// area) gets a text interface over the window's accessible calls, and the main frame is a frame.
-// Changes reach the tools as Qt accessibility events.
+// area) gets a text interface over the window's accessible calls, the main frame is a frame, and
+// the tree control is a tree (qt_tree.cpp). Changes reach the tools as Qt accessibility events,
+// and through the AT-SPI additions (qt_atspi.cpp) what the Qt bridge leaves out.
+#include "platform/qt/qt_atspi.h"
 #include "platform/qt/qt_native.h"
 
 #include "platform/errors.h"
@@ -136,6 +138,7 @@ public:
 };
 
 QAccessibleInterface* Factory(const QString&, QObject* object) {
+    if (QAccessibleInterface* tree = TreeAccessibleFor(object)) return tree;
     auto* widget = qobject_cast<QWidget*>(object);
     QtNative* n = widget ? NativeOfWidget(widget) : nullptr;
     const Window* w = n ? n->Owner() : nullptr;
@@ -151,7 +154,10 @@ QAccessibleInterface* Factory(const QString&, QObject* object) {
 
 void InstallAccessibleFactory() {
     static bool installed = false;
-    if (!installed) QAccessible::installFactory(Factory);
+    if (!installed) {
+        QAccessible::installFactory(Factory);
+        InstallAtSpiAdditions();
+    }
     installed = true;
 }
 

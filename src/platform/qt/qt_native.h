@@ -13,6 +13,7 @@
 #include <QFocusEvent>
 #include <QWidget>
 
+class QAccessibleInterface;
 
 namespace platform::qt {
 
@@ -140,6 +141,9 @@ void CaretStateChanged();
 // Assistive tools (qt_accessible.cpp): the interfaces of windows read as text and of the main
 // frame, installed once; a change of what a window's area shows them, sent while they listen.
 void InstallAccessibleFactory();
+// The tree control's accessible, a tree of its rows, for its widget (qt_tree.cpp); nullptr for
+// any other object.
+QAccessibleInterface* TreeAccessibleFor(QObject* object);
 void NotifyAccessibleChange(QWidget* area, const Window& window, AccessibleChange change);
 
 }  // namespace platform::qt

@@ -1,7 +1,8 @@
 // The tree control's native: a table of the rows the tree shows (a flat item model over the
 // tree's source, asked only for the rows in sight) drawn and driven as a tree control, with an
-// optional filter box above it.
+// optional filter box above it; to assistive tools it is a tree of the same rows.
 #include "platform/controls.h"
+#include "platform/qt/qt_atspi.h"
 #include "platform/qt/qt_draw.h"
 #include "platform/qt/qt_native.h"
 #include "platform/tree_rows.h"
@@ -9,10 +10,13 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include <QAbstractTableModel>
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -21,10 +25,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -183,8 +189,8 @@ public:
         case Qt::FontRole:
             return view_ && id == view_->MarkedId() ? QVariant(bold_) : QVariant();
         case Qt::AccessibleDescriptionRole: {
-            // A table's cells say nothing of a tree: the label's cell tells its level and whether
-            // it is open.
+            // Beside the states and attributes of a tree item, the label's cell tells its level and
+            // whether it is open in words, for tools that read descriptions.
             if (index.column() != 0) return {};
             QString text = QString::fromUtf8("第 %1 级").arg(rows_.Depth(id) + 1);
             if (Src().ChildCount(id)) text += QString::fromUtf8(rows_.IsOpen(id) ? "，已展开" : "，已折叠");
@@ -338,13 +344,20 @@ public:
     std::function<void(Id)> userOpenedAll;
     std::function<void()> resized;
 
-protected:
-    static constexpr int kSearchableRows = 1000;
-
     void Toggle(const QModelIndex& index, bool open) {
         const Id id = RowsModel::IdOf(index);
         if (id != TreeSource::kRoot && userToggled) userToggled(id, open);
     }
+    // Picks the row as a click does.
+    void Pick(const QModelIndex& index) {
+        if (index.isValid())
+            selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    RowsModel& Model() const { return model_; }
+
+protected:
+    static constexpr int kSearchableRows = 1000;
+
     // The row whose +/- box is at pos, if any.
     QModelIndex BoxAt(const QPoint& pos) const {
         const QModelIndex index = indexAt(pos);
@@ -406,19 +419,31 @@ protected:
 
     // Qt repaints the rows of the old and the new current and selected items; the viewport, a
     // few dozen rows, is repainted whole instead. With an assistive tool listening, Qt's own way
-    // tells it of the change.
+    // repaints, and the tool hears of the change from the tree's rows (a table's would name cells
+    // the tree does not have).
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override {
-        if (QAccessible::isActive()) QTableView::selectionChanged(selected, deselected);
-        else viewport()->update();
+        if (!QAccessible::isActive()) {
+            viewport()->update();
+            return;
+        }
+        TellRows(deselected, QAccessible::SelectionRemove);
+        TellRows(selected, QAccessible::SelectionAdd);
+        QAbstractItemView::selectionChanged(selected, deselected);
     }
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override {
         if (QAccessible::isActive()) {
-            QTableView::currentChanged(current, previous);
+            if (hasFocus()) TellRow(current, QAccessible::Focus);
+            QAbstractItemView::currentChanged(current, previous);
             viewport()->update();  // the focus frame spans the row, beyond the cells Qt repaints
             return;
         }
         viewport()->update();
         if (current.isValid() && isVisible() && hasAutoScroll()) scrollTo(current);
+    }
+    // The focus comes to the current row, as tools hear it.
+    void focusInEvent(QFocusEvent* e) override {
+        Reporting<QTableView>::focusInEvent(e);
+        if (QAccessible::isActive()) TellRow(currentIndex(), QAccessible::Focus);
     }
     // As a tree control shows it, the current row's focus frame runs from its label to the end
     // of the last column, not around each cell.
@@ -546,6 +571,11 @@ protected:
     }
 
 private:
+    void TellRow(const QModelIndex& index, QAccessible::Event what);
+    void TellRows(const QItemSelection& rows, QAccessible::Event what) {
+        for (const QItemSelectionRange& range : rows)
+            for (int row = range.top(); row <= range.bottom(); ++row) TellRow(model_.index(row, 0, {}), what);
+    }
     void FitRowHeight() {
         QStyleOptionViewItem opt;
         initViewItemOption(&opt);
@@ -563,6 +593,308 @@ private:
     QString prefix_;
     QElapsedTimer typed_;
 };
+
+// --- what assistive tools read ----------------------------------------------------------------
+
+// A cell of the tree as assistive tools read it: in column 0 the node's tree item (its label,
+// whether it opens and is open, its level, its place among its siblings, its parent node, and
+// actions that open, close and pick it), in column 1 its value. A cell stands for its node
+// wherever its row goes; it is gone when the tree's rows are made again.
+class TreeCellAccessible : public QAccessibleInterface,
+                           public QAccessibleTableCellInterface,
+                           public QAccessibleActionInterface,
+                           public AtSpiExtras {
+public:
+    TreeCellAccessible(TreeWidget* view, Id id, int column) : view_(view), id_(id), column_(column) {}
+
+    // The row's index in the widget's model; invalid while a closed ancestor hides it.
+    QModelIndex Index() const { return view_ ? view_->Model().IndexOf(id_, column_) : QModelIndex(); }
+
+    bool isValid() const override {
+        return view_ && SourceHolds(view_->Model().Src(), id_) && column_ < view_->Model().columnCount({});
+    }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return view_ ? view_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(view_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        const QModelIndex index = Index();
+        if (t == QAccessible::Name) return index.data().toString();
+        if (t == QAccessible::Description) return index.data(Qt::AccessibleDescriptionRole).toString();
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override {
+        const QModelIndex index = Index();
+        if (!index.isValid()) return {};
+        const QRect r = view_->visualRect(index);
+        return r.translated(view_->viewport()->mapToGlobal(QPoint(0, 0)));
+    }
+    QAccessible::Role role() const override { return column_ == 0 ? QAccessible::TreeItem : QAccessible::Cell; }
+    QAccessible::State state() const override {
+        QAccessible::State s;
+        if (!isValid()) {
+            s.invalid = true;
+            return s;
+        }
+        const QModelIndex index = Index();
+        if (!index.isValid()) {
+            s.invisible = true;
+            s.offscreen = true;
+            return s;
+        }
+        s.selectable = true;
+        s.focusable = true;
+        s.selected = view_->selectionModel()->isRowSelected(index.row(), {});
+        s.focused = column_ == 0 && view_->hasFocus() && view_->currentIndex().row() == index.row();
+        s.offscreen = !view_->viewport()->rect().intersects(view_->visualRect(index));
+        s.disabled = !view_->isEnabled();
+        if (column_ != 0) return s;
+        if (view_->Model().Src().ChildCount(id_)) {
+            s.expandable = true;
+            const bool open = view_->Model().Rows().IsOpen(id_);
+            s.expanded = open;
+            s.collapsed = !open;
+        }
+        // The node the hex caret is in: the row the tree marks.
+        const TreeView* tree = ViewOf(view_.data());
+        s.active = tree && tree->MarkedId() == id_;
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableCellInterface) return static_cast<QAccessibleTableCellInterface*>(this);
+        if (t == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
+        return nullptr;
+    }
+
+    // --- the cell in the tree's table -------------------------------------------------------------
+    int columnExtent() const override { return 1; }
+    int rowExtent() const override { return 1; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    int columnIndex() const override { return column_; }
+    int rowIndex() const override { return Index().isValid() ? Index().row() : -1; }
+    bool isSelected() const override { return state().selected; }
+    QAccessibleInterface* table() const override { return parent(); }
+
+    // --- actions: open or close the node, pick it -------------------------------------------------
+    QStringList actionNames() const override {
+        QStringList names;
+        if (column_ == 0 && state().expandable) names << (state().expanded ? kCollapse : kExpand);
+        names << kSelect;
+        return names;
+    }
+    QString localizedActionName(const QString& name) const override {
+        if (name == kExpand) return QString::fromUtf8("展开");
+        if (name == kCollapse) return QString::fromUtf8("折叠");
+        if (name == kSelect) return QString::fromUtf8("选中");
+        return QAccessibleActionInterface::localizedActionName(name);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override {
+        const QModelIndex index = Index();
+        if (!index.isValid() || !actionNames().contains(name)) return;
+        if (name == kSelect) view_->Pick(index);
+        else
+            view_->Toggle(index, name == kExpand);
+    }
+
+    // --- what the bridge does not carry -----------------------------------------------------------
+    // The row's level, its place among its siblings and, for the marked one, that it is where the
+    // hex caret is.
+    QList<QPair<QString, QString>> ObjectAttributes() const override {
+        if (column_ != 0 || !isValid()) return {};
+        const TreeSource& source = view_->Model().Src();
+        QList<QPair<QString, QString>> list{
+            {QStringLiteral("level"), QString::number(view_->Model().Rows().Depth(id_) + 1)},
+            {QStringLiteral("posinset"), QString::number(source.Row(id_) + 1)},
+            {QStringLiteral("setsize"), QString::number(source.ChildCount(source.Parent(id_)))},
+        };
+        if (state().active) list.append({QStringLiteral("current"), QStringLiteral("location")});
+        return list;
+    }
+    QAccessibleInterface* NodeParent() const override;
+    unsigned AtSpiRole() const override { return column_ == 0 ? kAtSpiRoleTreeItem : 0; }
+
+    static inline const QString kExpand = QStringLiteral("expand");
+    static inline const QString kCollapse = QStringLiteral("collapse");
+    static inline const QString kSelect = QStringLiteral("select");
+
+private:
+    QPointer<TreeWidget> view_;
+    Id id_;
+    int column_;
+};
+
+// The tree widget as a tree: its children are the cells of the rows shown, row by row, and its
+// Selection is the picked row. Cells are made when asked for, and forgotten when the rows are
+// made again.
+class TreeAccessible : public QAccessibleWidget, public QAccessibleTableInterface, public AtSpiExtras {
+public:
+    explicit TreeAccessible(TreeWidget* view) : QAccessibleWidget(view, QAccessible::Tree) {
+        QObject::connect(&view->Model(), &QAbstractItemModel::modelAboutToBeReset, &guard_, [this] { Forget(); });
+    }
+    ~TreeAccessible() override { Forget(); }
+
+    // The cell of id's node in column, made once.
+    TreeCellAccessible* Cell(Id id, int column) const {
+        if (id == TreeSource::kRoot || column < 0 || column >= columnCount()) return nullptr;
+        const auto key = std::make_pair(id, column);
+        const auto it = cells_.find(key);
+        if (it != cells_.end())
+            if (auto* cell = static_cast<TreeCellAccessible*>(QAccessible::accessibleInterface(it->second)))
+                return cell;
+        auto* cell = new TreeCellAccessible(View(), id, column);
+        cells_[key] = QAccessible::registerAccessibleInterface(cell);
+        if (cells_.size() > kCellsKept && !pruning_) {
+            // Later, from the event loop: no call of a tool's is under way then.
+            pruning_ = true;
+            QTimer::singleShot(0, &guard_, [this] { Prune(); });
+        }
+        return cell;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+    int childCount() const override {
+        return static_cast<int>(std::min<std::int64_t>(std::int64_t{rowCount()} * columnCount(), INT_MAX));
+    }
+    QAccessibleInterface* child(int index) const override {
+        const int columns = columnCount();
+        if (index < 0 || index >= childCount()) return nullptr;
+        return cellAt(index / columns, index % columns);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        const auto* cell = dynamic_cast<const TreeCellAccessible*>(child);
+        const QModelIndex index = cell ? cell->Index() : QModelIndex();
+        return index.isValid() ? index.row() * columnCount() + index.column() : -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        const QPoint at = View()->viewport()->mapFromGlobal(QPoint(x, y));
+        const QModelIndex index = View()->indexAt(at);
+        return index.isValid() ? Cell(RowsModel::IdOf(index), index.column()) : nullptr;
+    }
+    QAccessibleInterface* focusChild() const override {
+        const QModelIndex current = View()->currentIndex();
+        return View()->hasFocus() && current.isValid() ? Cell(RowsModel::IdOf(current), 0) : nullptr;
+    }
+
+    // --- the rows as a table ----------------------------------------------------------------------
+    QAccessibleInterface* caption() const override { return nullptr; }
+    QAccessibleInterface* summary() const override { return nullptr; }
+    QAccessibleInterface* cellAt(int row, int column) const override {
+        const QModelIndex index = View()->Model().index(row, column, {});
+        return index.isValid() ? Cell(RowsModel::IdOf(index), column) : nullptr;
+    }
+    int columnCount() const override { return View()->Model().columnCount({}); }
+    int rowCount() const override { return View()->Model().rowCount({}); }
+    QString columnDescription(int column) const override {
+        return View()->Model().headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+    QString rowDescription(int) const override { return {}; }
+    QList<int> selectedRows() const override {
+        QList<int> rows;
+        for (const QModelIndex& index : View()->selectionModel()->selectedRows()) rows << index.row();
+        return rows;
+    }
+    int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+    int selectedCellCount() const override { return selectedRowCount() * columnCount(); }
+    QList<QAccessibleInterface*> selectedCells() const override {
+        QList<QAccessibleInterface*> cells;
+        for (int row : selectedRows())
+            for (int column = 0; column < columnCount(); ++column) cells << cellAt(row, column);
+        return cells;
+    }
+    QList<int> selectedColumns() const override { return {}; }
+    int selectedColumnCount() const override { return 0; }
+    bool isRowSelected(int row) const override { return selectedRows().contains(row); }
+    bool isColumnSelected(int) const override { return false; }
+    bool selectRow(int row) override {
+        const QModelIndex index = View()->Model().index(row, 0, {});
+        View()->Pick(index);
+        return index.isValid();
+    }
+    bool unselectRow(int row) override { return isRowSelected(row) && ClearSelection(); }
+    bool selectColumn(int) override { return false; }
+    bool unselectColumn(int) override { return false; }
+    void modelChange(QAccessibleTableModelChangeEvent*) override {}  // cells follow their nodes
+
+    // --- Selection: the picked row's tree item ----------------------------------------------------
+    bool OffersSelection() const override { return true; }
+    QList<QAccessibleInterface*> SelectedChildren() const override {
+        QList<QAccessibleInterface*> items;
+        for (int row : selectedRows()) items << cellAt(row, 0);
+        return items;
+    }
+    bool SetChildSelected(int index, bool selected) override {
+        if (index < 0 || index >= childCount()) return false;
+        const int row = index / columnCount();
+        return selected ? selectRow(row) : unselectRow(row);
+    }
+    bool ClearSelection() override {
+        View()->selectionModel()->clearSelection();
+        return true;
+    }
+
+private:
+    // A tool walking a million rows leaves no million cells: past this many, those of rows out of
+    // sight go (but the current, selected and marked rows' cells).
+    static constexpr std::size_t kCellsKept = 10000;
+
+    TreeWidget* View() const { return static_cast<TreeWidget*>(widget()); }
+    void Forget() {
+        for (const auto& [key, id] : cells_) QAccessible::deleteAccessibleInterface(id);
+        cells_.clear();
+    }
+    void Prune() const {
+        pruning_ = false;
+        const TreeView* view = ViewOf(View());
+        const Id current = RowsModel::IdOf(View()->currentIndex());
+        for (auto it = cells_.begin(); it != cells_.end();) {
+            const Id node = it->first.first;
+            auto* cell = static_cast<TreeCellAccessible*>(QAccessible::accessibleInterface(it->second));
+            const bool kept =
+                cell && (node == current || (view && (node == view->SelectedId() || node == view->MarkedId())) ||
+                         (cell->Index().isValid() && !cell->state().offscreen));
+            if (kept) {
+                ++it;
+                continue;
+            }
+            if (cell) QAccessible::deleteAccessibleInterface(it->second);
+            it = cells_.erase(it);
+        }
+    }
+
+    mutable std::map<std::pair<Id, int>, QAccessible::Id> cells_;
+    mutable bool pruning_ = false;
+    QObject guard_;  // the context of the connections and calls to come: they end with this
+};
+
+QAccessibleInterface* TreeCellAccessible::NodeParent() const {
+    if (column_ != 0 || !isValid()) return nullptr;
+    const Id parent = view_->Model().Src().Parent(id_);
+    auto* tree = dynamic_cast<TreeAccessible*>(QAccessible::queryAccessibleInterface(view_.data()));
+    return tree && parent != TreeSource::kRoot ? tree->Cell(parent, 0) : nullptr;
+}
+
+// The cell of index's node in column 0, when assistive tools are listening.
+TreeCellAccessible* ItemCell(TreeWidget* view, Id id) {
+    if (!QAccessible::isActive() || id == TreeSource::kRoot) return nullptr;
+    auto* tree = dynamic_cast<TreeAccessible*>(QAccessible::queryAccessibleInterface(view));
+    return tree ? tree->Cell(id, 0) : nullptr;
+}
+
+void TreeWidget::TellRow(const QModelIndex& index, QAccessible::Event what) {
+    TreeCellAccessible* cell = index.isValid() ? ItemCell(this, RowsModel::IdOf(index)) : nullptr;
+    if (!cell) return;
+    QAccessibleEvent e(cell, what);
+    QAccessible::updateAccessibility(&e);
+}
 
 // Column 0 of a row: the tree's lines and +/- box left of the label; the marked node's row in a
 // light frame, apart from the selection's colour.
@@ -731,6 +1063,10 @@ public:
         model_->Refresh(previous);
         model_->Refresh(id);
         TreeEnsureVisible(id);
+        if (previous != id) {
+            NotifyAtSpiState(ItemCell(tree_, previous), QStringLiteral("active"), false);
+            NotifyAtSpiState(ItemCell(tree_, id), QStringLiteral("active"), true);
+        }
     }
     void TreeEnsureVisible(std::uint64_t id) override {
         const QModelIndex index = model_->IndexOf(id);
@@ -800,6 +1136,7 @@ private:
             const QuietScope quiet(this);
             const Id current = RowsModel::IdOf(tree_->currentIndex());
             if (!model_->SetOpen(id, open)) return;
+            NotifyAtSpiState(ItemCell(tree_, id), QStringLiteral("expanded"), open);
             // The current row hidden by closing an ancestor: the ancestor is current, as the
             // keys go on from there.
             if (!open && current != TreeSource::kRoot && model_->Rows().RowOf(current) < 0)
@@ -840,6 +1177,11 @@ private:
 };
 
 }  // namespace
+
+QAccessibleInterface* TreeAccessibleFor(QObject* object) {
+    auto* view = dynamic_cast<TreeWidget*>(object);
+    return view ? new TreeAccessible(view) : nullptr;
+}
 
 std::unique_ptr<NativeWindow> CreateTreeNative(Window& owner, const CreateStruct& cs) {
     auto* view = dynamic_cast<TreeView*>(&owner);
