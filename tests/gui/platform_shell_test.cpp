@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
@@ -86,6 +88,15 @@ ResourceTable MakeTable() {
                     DialogControl("EDIT", 1000, "OBJ格式查看器", 0x4 | ES_READONLY | WS_VISIBLE, 40, 10, 100, 14),
                     DialogControl("BUTTON", IDOK, "确定", 0x1 | WS_VISIBLE | WS_TABSTOP, 150, 40, 40, 14)};
     t.dialogs[100] = dlg;
+    // Fields below their labels, and one after a button.
+    dlg.caption = "查找 Probe";
+    dlg.controls = {DialogControl("STATIC", -1, "字节(&B)：", WS_VISIBLE, 10, 10, 100, 9),
+                    DialogControl("EDIT", 1001, "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 10, 20, 100, 14),
+                    DialogControl("STATIC", -1, "文字：", WS_VISIBLE, 10, 40, 100, 9),
+                    DialogControl("EDIT", 1002, "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 10, 50, 100, 14),
+                    DialogControl("BUTTON", IDOK, "确定", 0x1 | WS_VISIBLE | WS_TABSTOP, 150, 40, 40, 14),
+                    DialogControl("EDIT", 1003, "", WS_VISIBLE | WS_TABSTOP | WS_BORDER, 10, 70, 100, 14)};
+    t.dialogs[101] = dlg;
     return t;
 }
 
@@ -302,6 +313,35 @@ TEST_F(ShellTest, DialogRunsModallyUntilItsButtonEndsIt) {
     });
     EXPECT_EQ(about.DoModal(), IDOK);
     EXPECT_TRUE(frame.IsWindowEnabled());
+}
+
+// A static labels the edit after it, as its mnemonic leads there: assistive tools name the field
+// by the label as shown and relate the two; a field after anything else has no label.
+TEST_F(ShellTest, DialogFieldsAreNamedAndLabelledByTheStaticBeforeThem) {
+    Dialog box(101, &frame);
+    ASSERT_TRUE(box.CreateIndirect());
+    struct Field {
+        unsigned id;
+        QString label;
+    };
+    for (const Field& f : {Field{1001, QString::fromUtf8("字节(B)：")}, Field{1002, QString::fromUtf8("文字：")},
+                           Field{1003, QString()}}) {
+        QWidget* edit = qt::NativeOf(box.GetDlgItem(f.id))->Outer();
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(edit);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(QAccessible::Name), f.label) << f.id;
+        const auto labels = field->relations(QAccessible::Label);
+        if (f.label.isEmpty()) {
+            EXPECT_TRUE(labels.isEmpty()) << f.id;
+            continue;
+        }
+        ASSERT_EQ(labels.size(), 1) << f.id;
+        EXPECT_EQ(labels.front().first->text(QAccessible::Name), f.label);
+        const auto labelled = labels.front().first->relations(QAccessible::Labelled);
+        ASSERT_EQ(labelled.size(), 1);
+        EXPECT_EQ(labelled.front().first->object(), edit);
+    }
+    box.DestroyWindow();
 }
 
 TEST_F(ShellTest, MessageBoxesAnswerWithTheButtonPressed) {

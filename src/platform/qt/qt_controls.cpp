@@ -4,6 +4,9 @@
 #include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_native.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -209,6 +212,16 @@ std::unique_ptr<NativeWindow> CreateControlNative(Window& owner, const CreateStr
     }
     }
     widget->setFont(DefaultUiFont());
+    // A static labels the control made after it, as its mnemonic would lead there: assistive
+    // tools name an edit by its label and relate the two.
+    if (owner.Kind() == WindowKind::Edit && owner.GetParent()) {
+        const std::vector<Window*>& siblings = owner.GetParent()->Children();
+        const auto at = std::find(siblings.begin(), siblings.end(), &owner);
+        const QtNative* before = at != siblings.begin() && at != siblings.end() ? NativeOf(*(at - 1)) : nullptr;
+        auto* label =
+            before && before->Owner()->Kind() == WindowKind::Static ? qobject_cast<QLabel*>(before->Outer()) : nullptr;
+        if (label && label->pixmap().isNull()) label->setBuddy(widget);
+    }
     auto native = std::make_unique<ControlNative>(owner, widget);
     native->Place(cs);
     // An icon static takes the icon's size, as the platform's does.
