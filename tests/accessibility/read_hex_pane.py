@@ -10,67 +10,13 @@ import os
 import subprocess
 import sys
 import time
-import warnings
 
-import gi
+from atspi_session import Atspi, check, find, key, private_copy, report, start_viewer, stop, wait_for
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, GLib  # noqa: E402
+VIEWER, FIXTURE = sys.argv[1], private_copy(sys.argv[2])
 
-# The boundary forms of the text calls are the ones the toolkit answers.
-warnings.filterwarnings("ignore", category=DeprecationWarning)
-
-VIEWER, FIXTURE = sys.argv[1], sys.argv[2]
-failures = []
-
-
-def check(what, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + what + (f": {detail}" if detail else ""))
-    if not ok:
-        failures.append(what)
-
-
-def find(node, test, depth=0):
-    if node is None or depth > 30:
-        return None
-    try:
-        if test(node):
-            return node
-        for i in range(node.get_child_count()):
-            found = find(node.get_child_at_index(i), test, depth + 1)
-            if found:
-                return found
-    except GLib.Error:
-        return None
-    return None
-
-
-def wait_for(condition, seconds=10.0):
-    end = time.time() + seconds
-    while time.time() < end:
-        # Let queued events reach the listeners.
-        while GLib.MainContext.default().iteration(False):
-            pass
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    return None
-
-
-def key(*keys):
-    subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
-
-
-env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
-viewer = subprocess.Popen([VIEWER, FIXTURE], env=env)
+viewer, app, frame = start_viewer(VIEWER, FIXTURE)
 try:
-    app = wait_for(lambda: find(Atspi.get_desktop(0), lambda n: n.get_role() == Atspi.Role.APPLICATION
-                                and n.get_child_count() > 0
-                                and "Marrowscope" in (n.get_child_at_index(0).get_name() or ""), 0), 20)
-    check("the viewer is on the accessibility bus", app is not None)
-    if app is None:
-        sys.exit(1)
     frame = app.get_child_at_index(0)
     check("the main window has the frame role", frame.get_role() == Atspi.Role.FRAME, frame.get_role_name())
     check("the frame is named by its title", os.path.basename(FIXTURE) in frame.get_name(), frame.get_name())
@@ -126,8 +72,5 @@ try:
               repr(text.get_text(r.start_offset, r.end_offset)))
     check("selection changes are announced", "object:text-selection-changed" in events, str(events))
 finally:
-    viewer.terminate()
-    viewer.wait(10)
-
-print("all held" if not failures else f"{len(failures)} failed")
-sys.exit(1 if failures else 0)
+    stop(viewer)
+report()

@@ -1,6 +1,7 @@
 #!/bin/bash
-# Runs read_hex_pane.py against the viewer inside a private D-Bus session with its own
-# accessibility bus and a virtual X display. Usage: run_check.sh VIEWER FIXTURE
+# Runs a check over the accessibility bus (a script of this folder) inside a private D-Bus session
+# with its own accessibility bus and a virtual X display; the script gets the rest of the
+# arguments and a private folder in XDG_RUNTIME_DIR. Usage: run_check.sh SCRIPT ARG...
 # Exits 77 (skipped) when the tools for it are not installed.
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,11 +15,11 @@ done
 unset QT_QPA_PLATFORM
 export NO_AT_BRIDGE=0 XDG_RUNTIME_DIR="$(mktemp -d)"
 trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-# The viewer holds what it opens locked: it gets a copy of its own.
-cp "$2" "$XDG_RUNTIME_DIR/" && set -- "$1" "$XDG_RUNTIME_DIR/$(basename "$2")"
-exec xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash -c '
+script="$here/$1"
+shift
+xvfb-run -a -s "-screen 0 1280x900x24" dbus-run-session -- bash -c '
   "'"$launcher"'" --launch-immediately &
   bus=$!
   trap "kill $bus 2>/dev/null" EXIT
-  /usr/bin/python3 "'"$here"'/read_hex_pane.py" "$0" "$1"
-' "$1" "$2"
+  /usr/bin/python3 "$@"
+' bash "$script" "$@"
