@@ -706,6 +706,16 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     EXPECT_EQ(m.Value(m.Child(main, 4)), "EXTERNAL");
     EXPECT_EQ(m.Value(m.Child(m.Child(symbols, 1), 2)), "DEBUG");
     EXPECT_EQ(m.ProblemCount(), 0u);
+    // Its symbol table placed past the end: no record shown, and the pointer is the problem.
+    std::string far = big;
+    Put32(far, 48, 0xFFFFFFF0);
+    const StructureModel f(Held(far));
+    EXPECT_EQ(f.ChildCount(Top(f, "Symbol Table")), 0u);
+    EXPECT_EQ(f.Range(Top(f, "Symbol Table")), (ByteRange{static_cast<std::uint32_t>(far.size()), 0}));
+    const Id farProblem = f.Child(Top(f, "Problems"), 0);
+    EXPECT_EQ(f.Label(farProblem), "符号表指针超出文件末尾");
+    EXPECT_EQ(f.Range(farProblem), (ByteRange{48, 4}));
+    EXPECT_EQ(f.Value(farProblem), "PointerToSymbolTable 0xFFFFFFF0，文件长度 " + std::to_string(far.size()));
 
     std::string imp(20, '\0');
     Put16(imp, 2, 0xFFFF);
@@ -728,6 +738,19 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     EXPECT_EQ(i.Range(i.Child(data, 1)), (ByteRange{36, 11}));
     EXPECT_EQ(i.ProblemCount(), 0u);
     EXPECT_TRUE(i.UnclaimedRanges().empty());
+
+    // Names that run to the end of the data without their zero byte.
+    for (const auto& [names, which] : {std::pair{std::string("_MessageBoxA@16", 15), "Symbol Name"},
+                                       std::pair{std::string("_MessageBoxA@16\0user32.dll", 26), "DLL Name"}}) {
+        std::string open = imp.substr(0, 20) + names;
+        Put32(open, 12, static_cast<std::uint32_t>(names.size()));
+        const StructureModel o(Held(open));
+        ASSERT_EQ(o.ProblemCount(), 1u);
+        const Id problem = o.Child(Top(o, "Problems"), 0);
+        EXPECT_EQ(o.Label(problem), "导入名称缺少结尾的零字节");
+        EXPECT_EQ(o.Value(problem), which);
+        EXPECT_EQ(o.Range(problem).End(), open.size());
+    }
 
     // A decorated import name demangles as a symbol's does (llvm-undname's text).
     const StructureModel mangled(Held(ReadFileBytes(kFixtures + "/import_mangled.obj")));
