@@ -213,7 +213,9 @@ void CheckRelocations(const StructureModel& m, const Block& relocations) {
         // the relocations are numbered and counted after it, as readobj (and the linker) do.
         const std::uint32_t skip = m.ChildCount(list) == section.fields.size() + 1 ? 1 : 0;
         ASSERT_EQ(m.ChildCount(list), section.fields.size() + skip);
-        if (skip) EXPECT_EQ(m.RawLabel(m.Child(list, 0)), "Relocation Count");
+        if (skip) {
+            EXPECT_EQ(m.RawLabel(m.Child(list, 0)), "Relocation Count");
+        }
         EXPECT_EQ(m.Value(list).substr(0, m.Value(list).find(' ')), std::to_string(section.fields.size()));
         for (std::uint32_t k = 0; k < section.fields.size(); ++k) {
             // "0x2D IMAGE_REL_AMD64_REL32 counter (19)"
