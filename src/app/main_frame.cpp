@@ -1,9 +1,11 @@
 #include "app/main_frame.h"
 
 #include <memory>
+#include <new>
 
 #include "app/load_notices.h"
 #include "hexedit/hex_editor.h"
+#include "platform/errors.h"
 #include "platform/modal.h"
 #include "platform/resources.h"
 #include "platform/types.h"
@@ -134,7 +136,8 @@ bool CMainFrame::OnUpdateCommand(unsigned id, bool* enabled) {
 
 void CMainFrame::OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {
     if (message == WM_SHOW_FILE_NOTE) {
-        m_navigation.ShowFileNote();
+        if (m_openFailureNote.empty()) m_navigation.ShowFileNote();
+        if (!m_openFailureNote.empty()) m_statusBar.SetPaneText(0, m_openFailureNote, true);
         return;
     }
     platform::FrameWindow::OnPostedMessage(message, wParam, lParam);
@@ -161,8 +164,17 @@ bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) 
     // The tree and the editor hold the bytes of the file they show, so a load may replace the
     // image's while a box of the loader is up.
     bool loaded = false;
+    MessageBoxNotices notices([this](const std::string& note) { SayOpenFailure(note); });
     try {
-        loaded = LoadObjectFile(m_image, path);
+        loaded = LoadObjectFile(m_image, path, notices, {.headroom = kWindowHeadroom});
+    } catch (const std::bad_alloc&) {
+        ShowNoFile();
+        SayOpenFailure(kNoMemoryForFileText);
+        throw;
+    } catch (const platform::MemoryException&) {
+        ShowNoFile();
+        SayOpenFailure(kNoMemoryForFileText);
+        throw;
     } catch (...) {
         // The read failed part way: no tree beside another file's bytes. The command dispatch
         // shows the failure over the empty window.
@@ -170,6 +182,10 @@ bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) 
         throw;
     }
     if (!loaded) return false;
+    if (!m_openFailureNote.empty()) {
+        m_openFailureNote.clear();
+        ShowIdlePrompt();
+    }
 
     CurrentFileNameStore() = fileName;
     SetTitle(platform::LoadString(res::IDR_MAINFRAME) + " - " + CurrentFileNameStore());
@@ -190,6 +206,12 @@ bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) 
         return false;
     }
     return true;
+}
+
+void CMainFrame::SayOpenFailure(const std::string& note) {
+    m_openFailureNote = note;
+    m_statusBar.SetPaneText(0, note, true);
+    PostMessage(WM_SHOW_FILE_NOTE, 0, 0);
 }
 
 void CMainFrame::ShowNoFile() {

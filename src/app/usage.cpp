@@ -33,7 +33,8 @@ constexpr Entry kOptions[] = {
      "render the main window (with FILE open) to the image PNG and exit; needs no display "
      "(Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise). NODE picks a tree node "
      "first, as a click would: its labels from the top level down, separated by '>' "
-     "(\"COFF Header>DWORD NumberOfSymbols\"). Messages go to stderr instead of boxes."},
+     "(\"COFF Header>DWORD NumberOfSymbols\"). Messages go to stderr instead of boxes. PNG "
+     "may not name FILE itself: the viewer never writes the file it opens."},
     {"--dump FILE", "--dump FILE",
      "print FILE's structure tree (COFF header, section table, symbol table and their fields) "
      "to stdout, one node per line in display order: two spaces per depth, the label, a tab, "
@@ -41,7 +42,8 @@ constexpr Entry kOptions[] = {
      "a backslash prints as \\\\, control characters and bytes that are not GBK as \\xNN. "
      "The tree is the whole file: every record, the kind of each auxiliary record, the "
      "section data with relocations and line numbers, the string table, the bytes no "
-     "structure claims and what is wrong with the file. Messages go to stderr."},
+     "structure claims and what is wrong with the file. FILE is read even while a window "
+     "holds it. Messages go to stderr."},
     {"--dump --values FILE", "--dump --values FILE",
      "the same lines with a fourth column after a tab: each node's value (machine, flag and "
      "constant names, numbers, full names), escaped like the labels."},
@@ -59,8 +61,12 @@ constexpr Entry kExitStatus[] = {
      "loaded, NODE (if any) was found and the image was written; --help, --version."},
     {"1", "",
      "--dump or --screenshot: the file could not be loaded (the reasons are on stderr), NODE "
-     "was not found or the image could not be written."},
-    {"2", "", "a usage error: an unknown option, a missing or an extra argument."},
+     "was not found or the image could not be written (no partial image is left); memory "
+     "for the file could not be had; standard output could not be written. A closed pipe on "
+     "standard output ends the program by SIGPIPE, quietly."},
+    {"2", "",
+     "a usage error: an unknown option, a missing or an extra argument, a PNG that is FILE "
+     "itself."},
     {"127", "", "the window program marrowscope-viewer, beside marrowscope, could not be started."},
 };
 

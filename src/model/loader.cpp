@@ -7,8 +7,8 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <span>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -38,6 +38,7 @@ void CopyRecords(std::span<const unsigned char> file, std::uint64_t offset, Reco
 // bytes, as far as it got; a failure on the way is kept to be raised where the load meets it.
 struct Ahead {
     std::string path;
+    std::size_t headroom = 0;
     std::thread worker;
     platform::File file;
     bool lengthTaken = false;
@@ -56,7 +57,10 @@ struct Ahead {
             }
             length = file.GetLength();
             lengthTaken = true;
-            if (length < kMaxFileLength) bytes = file.ReadAll(length);
+            if (length < kMaxFileLength) {
+                if (!platform::AddressSpaceFree(static_cast<std::size_t>(length) + headroom)) throw std::bad_alloc();
+                bytes = file.ReadAll(length);
+            }
         } catch (...) {
             failure = std::current_exception();
         }
@@ -88,30 +92,32 @@ std::unique_ptr<Ahead> TakeAhead(const std::string& path) {
 
 }  // namespace
 
-void LoadAhead(const std::string& path) {
+void LoadAhead(const std::string& path, std::size_t headroom) {
     Pending().reset();
-    auto ahead = std::make_unique<Ahead>();
-    ahead->path = path;
-    Ahead* a = ahead.get();
     try {
+        auto ahead = std::make_unique<Ahead>();
+        ahead->path = path;
+        ahead->headroom = headroom;
+        Ahead* a = ahead.get();
         ahead->worker = std::thread([a] { a->Run(); });
-    } catch (const std::system_error&) {
-        return;  // no thread: the load does it all
+        Pending() = std::move(ahead);
+    } catch (...) {
+        // No thread or no memory for one: the load does it all.
     }
-    Pending() = std::move(ahead);
 }
 
-bool LoadObjectFile(CoffImage& image, const std::string& path, LoadNotices& notices) {
-    std::unique_ptr<Ahead> ahead = TakeAhead(path);
+bool LoadObjectFile(CoffImage& image, const std::string& path, LoadNotices& notices, const LoadOptions& options) {
+    std::unique_ptr<Ahead> ahead = options.lock == platform::File::Lock::Exclusive ? TakeAhead(path) : nullptr;
     platform::File& file = image.m_file;
     if (file.IsOpen()) file.Close();
     if (ahead) {
         file = std::move(ahead->file);
     } else {
         if (!platform::PathFileExists(path)) return false;
-        if (!file.Open(path) || file.LastError() != 0) {
+        if (!file.Open(path, options.lock) || file.LastError() != 0) {
+            const std::string cause = file.LastErrorCause();
             file.Close();
-            notices.Failed(kOpenFailedText);
+            notices.Failed(kOpenFailedText, cause);
             return false;
         }
     }
@@ -123,10 +129,11 @@ bool LoadObjectFile(CoffImage& image, const std::string& path, LoadNotices& noti
         const std::uint64_t length = ahead ? ahead->Length() : file.GetLength();
         if (length >= kMaxFileLength) {
             file.Close();
-            notices.Failed(kFileTooLargeText);
+            notices.Failed(kFileTooLargeText, "");
             return false;
         }
         bytes = ahead ? ahead->TakeBytes() : file.ReadAll(length);
+        if (!platform::AddressSpaceFree(options.headroom)) throw std::bad_alloc();
     } catch (...) {
         file.Close();
         throw;

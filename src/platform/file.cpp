@@ -151,6 +151,44 @@ std::string EscapeForTerminal(std::string_view text) {
     return out;
 }
 
+bool AddressSpaceFree(std::size_t bytes) {
+    if (bytes == 0) return true;
+    void* p = CurrentFileCalls().MapMemory(bytes);
+    if (p == MAP_FAILED) return false;
+    ::munmap(p, bytes);
+    return true;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+int WriteWholeFile(const std::string& path, std::span<const unsigned char> bytes) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return errno;
+    struct stat st {};
+    // Only what is a regular file is ours to remove: a path may name a device (/dev/full).
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    int error = 0;
+    for (std::size_t done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, kMaxChunk));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = n < 0 ? errno : ENOSPC;  // 0: no room for even one byte
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+    // A file system that writes back late (NFS, a full quota) says so at the close; the
+    // descriptor is gone either way, so close() is not retried.
+    if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+    if (error != 0 && regular) ::unlink(path.c_str());
+    return error;
+}
+
 bool PathFileExists(const std::string& path) {
     if (path.empty()) return false;
     struct stat st {};
@@ -219,9 +257,10 @@ File& File::operator=(File&& other) noexcept {
     return *this;
 }
 
-bool File::Open(const std::string& path) {
+bool File::Open(const std::string& path, Lock lock) {
     Close();
     lastError_ = 0;
+    refusedType_ = 0;
     locked_ = false;
     if (path.empty()) {
         lastError_ = ENOENT;
@@ -237,6 +276,7 @@ bool File::Open(const std::string& path) {
     }
     if (!S_ISREG(st.st_mode)) {
         lastError_ = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+        refusedType_ = st.st_mode & S_IFMT;
         return false;
     }
     // O_NONBLOCK: a FIFO swapped in after the stat must not block the open.
@@ -254,19 +294,42 @@ bool File::Open(const std::string& path) {
         return false;
     };
     if (calls.Fstat(fd, st) != 0) return fail(errno);
-    if (!S_ISREG(st.st_mode)) return fail(S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
-    int rc;
-    do {
-        rc = calls.Flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    // Only another holder of the lock refuses the file. Where the file system cannot lock
-    // (NFS emulates flock with a byte-range lock, which needs write access), it opens unlocked.
-    if (rc != 0 && errno == EWOULDBLOCK) return fail(errno);
-    locked_ = rc == 0;
+    if (!S_ISREG(st.st_mode)) {
+        refusedType_ = st.st_mode & S_IFMT;
+        return fail(S_ISDIR(st.st_mode) ? EISDIR : ENODEV);
+    }
+    if (lock == Lock::Exclusive) {
+        int rc;
+        do {
+            rc = calls.Flock(fd, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        // Only another holder of the lock refuses the file. Where the file system cannot lock
+        // (NFS emulates flock with a byte-range lock, which needs write access), it opens unlocked.
+        if (rc != 0 && errno == EWOULDBLOCK) return fail(errno);
+        locked_ = rc == 0;
+    }
     int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) return fail(errno);
     fd_ = fd;
     return true;
+}
+
+std::string File::LastErrorCause() const {
+    switch (lastError_) {
+    case 0:
+        return {};
+    case EWOULDBLOCK:
+        return "正被另一个程序使用";
+    case ENAMETOOLONG:
+        return "路径或文件名过长";
+    case ENODEV:
+        if (refusedType_ == S_IFIFO) return "这是一个命名管道（FIFO），不是普通文件";
+        if (refusedType_ == S_IFCHR || refusedType_ == S_IFBLK) return "这是一个设备，不是普通文件";
+        if (refusedType_ == S_IFSOCK) return "这是一个套接字，不是普通文件";
+        return ErrorText(lastError_);
+    default:
+        return ErrorText(lastError_);
+    }
 }
 
 void File::Seek(std::uint64_t offset) {

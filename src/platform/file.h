@@ -117,10 +117,27 @@ private:
     std::span<const unsigned char> bytes_;
 };
 
-// An open file, held without sharing: while it is open, another process that asks for the
-// same lock (any File::Open of ours included) cannot open the file.
+// Whether a private mapping of bytes could be had now: one is made through the file calls and
+// given back at once, untouched. False when the address space (or the commit limit) has no room.
+bool AddressSpaceFree(std::size_t bytes);
+
+// Whether two paths name the same existing file, however named (hard links, symbolic links,
+// "./" and the like): the same device and inode. False when either cannot be looked at.
+bool SameFile(const std::string& a, const std::string& b);
+
+// Writes bytes as the whole content of the file at path (made when missing, emptied when not),
+// every write and the close checked. On a failure a regular file it wrote is removed again, so
+// no partial file stays behind. Returns 0, or the errno of the first failure.
+int WriteWholeFile(const std::string& path, std::span<const unsigned char> bytes);
+
+// An open file, by default held without sharing: while it is open, another process that asks
+// for the same lock (any File::Open of ours included) cannot open the file.
 class File {
 public:
+    // Exclusive: the lock described at Open. None: no lock is asked for, so a file that another
+    // holder has locked opens too (for a reader that keeps nothing open).
+    enum class Lock { Exclusive, None };
+
     File() = default;
     ~File();
     File(const File&) = delete;
@@ -129,13 +146,17 @@ public:
     File(File&& other) noexcept;
     File& operator=(File&& other) noexcept;
 
-    // Opens an existing regular file for reading with an exclusive non-blocking lock. Never
-    // blocks (FIFOs and devices are refused). Refused when another holder has the lock; where
-    // the file system cannot lock (NFS without write access, and the like) it opens unlocked.
+    // Opens an existing regular file for reading with an exclusive non-blocking lock (with none
+    // for Lock::None). Never blocks (FIFOs and devices are refused). Refused when another holder
+    // has the lock; where the file system cannot lock (NFS without write access, and the like)
+    // it opens unlocked.
     // Returns false and sets LastError() non-zero when the open fails; 0 after a success.
-    bool Open(const std::string& path);
+    bool Open(const std::string& path, Lock lock = Lock::Exclusive);
     bool IsOpen() const { return fd_ >= 0; }
     int LastError() const { return lastError_; }
+    // Why the last Open failed, as the user reads it: a folder, a device, a named pipe, the
+    // lock of another holder ("正被另一个程序使用"), no permission, ... "" after a success.
+    std::string LastErrorCause() const;
     // Whether the open took the lock (false where the file system cannot lock).
     bool IsLocked() const { return locked_; }
 
@@ -158,6 +179,7 @@ private:
 
     int fd_ = -1;
     int lastError_ = 0;
+    mode_t refusedType_ = 0;  // the file type of what Open refused as no regular file
     bool locked_ = false;
 };
 

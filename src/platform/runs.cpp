@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -33,8 +32,10 @@ void ForEachRun(std::size_t size, const std::function<void(std::size_t, std::siz
         const std::size_t end = std::min(size, begin + run);
         try {
             helpers.emplace_back(work, begin, end);
-        } catch (const std::system_error&) {
-            work(begin, end);  // no thread to be had: this one does the run
+        } catch (...) {
+            // No thread to be had (std::system_error), or no memory for its state (std::bad_alloc):
+            // this one does the run.
+            work(begin, end);
         }
     }
     work(0, run);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <ostream>
 
 #include "model/coff_image.h"
@@ -147,7 +148,11 @@ namespace {
 class StreamNotices final : public LoadNotices {
 public:
     explicit StreamNotices(std::ostream& err) : err_(err) {}
-    void Failed(const std::string& text) override { err_ << text << '\n'; }
+    void Failed(const std::string& text, const std::string& cause) override {
+        err_ << text;
+        if (!cause.empty()) err_ << "：" << cause;
+        err_ << '\n';
+    }
     void Notice(const std::string& text, const std::string&) override { err_ << text << '\n'; }
 
 private:
@@ -157,24 +162,34 @@ private:
 
 int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpOptions options) {
     StreamNotices notices(err);
-    // The image is large (its records are fixed arrays); keep it off the stack.
-    auto image = std::make_unique<CoffImage>();
     try {
-        if (!LoadObjectFile(*image, path, notices)) {
+        // The image is large (its records are fixed arrays); keep it off the stack.
+        auto image = std::make_unique<CoffImage>();
+        // The dump only reads, so it reads a file the window holds locked too; and it keeps
+        // nothing open: the model holds the bytes.
+        if (!LoadObjectFile(*image, path, notices, {.lock = platform::File::Lock::None})) {
             if (!platform::PathFileExists(path))
                 err << "文件不存在：'" << platform::EscapeForTerminal(path) << "'\n";
             return 1;
         }
+        image->m_file.Close();
+        const StructureModel model(image->Shared());
+        if (const std::string_view note = model.NotCoffNote(); !note.empty()) err << note << '\n';
+        if (options.json) {
+            WriteModelJson(model, std::filesystem::path(path).filename().string(), out);
+        } else {
+            WriteModelDump(model, out, options.values);
+        }
+        NoteCapped(err, "个节头", "个", model.AnnouncedSections(), model.SectionCount());
+        NoteCapped(err, "条符号记录", "条", model.AnnouncedSymbols(), model.SymbolRecordCount());
+        out.flush();
+        return 0;
     } catch (const platform::FileException& e) {
         err << (*e.what() ? e.what() : platform::kCommandFailedText) << '\n';
-        return 1;
+    } catch (const std::bad_alloc&) {
+        err << kNoMemoryForFileText << '\n';
+    } catch (const platform::MemoryException&) {
+        err << kNoMemoryForFileText << '\n';
     }
-    const StructureModel model(image->Shared());
-    if (const std::string_view note = model.NotCoffNote(); !note.empty()) err << note << '\n';
-    if (options.json) WriteModelJson(model, std::filesystem::path(path).filename().string(), out);
-    else WriteModelDump(model, out, options.values);
-    NoteCapped(err, "个节头", "个", model.AnnouncedSections(), model.SectionCount());
-    NoteCapped(err, "条符号记录", "条", model.AnnouncedSymbols(), model.SymbolRecordCount());
-    out.flush();
-    return 0;
+    return 1;
 }

@@ -32,8 +32,11 @@ struct DumpOptions {
     bool json = false;    // one JSON document instead of the lines
 };
 
-// Loads path with LoadObjectFile and writes the dump of its whole structure model to out. The
-// loader's message boxes are answered OK and their texts written to err, one line each, as are a
-// missing file, a read failure, and a note for each table whose header announces more records
-// than the file holds. Returns the exit status: 0 when the load succeeded, 1 when it did not.
+// Loads path with LoadObjectFile, without the lock (a window may hold the file), and writes the
+// dump of its whole structure model to out; the file is closed before the first line. The
+// loader's message boxes are answered OK and their texts written to err, one line each (an open
+// failure with its cause: "文件打开失败：这是一个文件夹"), as are a missing file, a read failure,
+// memory that cannot be had, and a note for each table whose header announces more records than
+// the file holds. Returns the exit status: 0 when the load succeeded, 1 when it did not. Whether
+// out took every byte is for its owner to find out.
 int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpOptions options = {});

@@ -1,8 +1,17 @@
-// The command line's parse: which action each argument list asks for, and what is wrong with
-// the ones that are not allowed.
+// The command line: which action each argument list asks for, what is wrong with the ones that
+// are not allowed, and what it refuses before the viewer starts.
 #include "app/command_line.h"
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include "../model/coff_builder.h"
+#include "../temp_dir.h"
 
 namespace {
 
@@ -58,6 +67,46 @@ TEST(CommandLineTest, ParsesEveryActionAndRefusesWhatIsNotAllowed) {
         } else {
             EXPECT_EQ(cl.error, "");
         }
+    }
+}
+
+// The picture's path never names the file the viewer opens, however it is named: the run is
+// refused as a usage error before the viewer starts, and the file keeps its bytes.
+TEST(CommandLineTest, AScreenshotIsNeverWrittenOverTheFileItShows) {
+    testing_support::TempDir dir;
+    const std::string object = dir.Fixture("tiny.obj");
+    const std::string bytes = testing_coff::ReadFileBytes(object);
+    ASSERT_EQ(::link(object.c_str(), dir.Path("hard.obj").c_str()), 0);
+    ASSERT_EQ(::symlink("tiny.obj", dir.Path("soft.png").c_str()), 0);
+    std::filesystem::create_directory(dir.Path("sub"));
+    struct Case {
+        std::string png;
+        int status;  // 0: the viewer runs
+    };
+    const Case cases[] = {
+        {object, 2},
+        {dir.Path("hard.obj"), 2},
+        {dir.Path("soft.png"), 2},
+        {dir.Path("sub/../tiny.obj"), 2},
+        {dir.Path("shot.png"), 0},  // not there yet
+        {dir.Path("sub"), 0},       // another file: the viewer says what is wrong with it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.png);
+        std::vector<std::string> args = {"marrowscope", "--screenshot", c.png, object};
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        bool started = false;
+        ::testing::internal::CaptureStderr();
+        const int status = RunCommandLine(static_cast<int>(argv.size()), argv.data(), [&](const CommandLine&) {
+            started = true;
+            return 0;
+        });
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(started, c.status == 0);
+        EXPECT_EQ(err.find("不会写入") != std::string::npos, c.status == 2) << err;
+        EXPECT_EQ(testing_coff::ReadFileBytes(object), bytes);
     }
 }
 

@@ -1,11 +1,14 @@
 // File > Open on the headless platform: what a load shows, and the ways it can fail.
 #include "app_fixture.h"
 
+#include "../faulty_file_calls.h"
 #include "hexedit/buffer_edit.h"
-#include "tree/structure_nodes.h"
+#include "model/loader.h"
 #include "platform/errors.h"
 #include "platform/file.h"
-#include "../faulty_file_calls.h"
+#include "tree/structure_nodes.h"
+
+#include <optional>
 
 namespace {
 
@@ -362,6 +365,90 @@ TEST_F(AppTest, LockedStartupFileGetsTheLoadersMessage) {
     ASSERT_EQ(Records().messageBoxes.size(), 1u);
     EXPECT_EQ(Records().messageBoxes[0].text, "文件打开失败");
     EXPECT_EQ(frame.GetTitle(), kTitle);
+}
+
+}  // namespace
+
+namespace {
+
+// A failed open keeps the box's text, and pane 0 says why once the box is closed; it still says
+// so after the messages queued before it (the first idle prompt, for the file named at start-up),
+// and no longer once a file opens.
+TEST_F(AppTest, FailedOpenSaysWhyInPaneZero) {
+    struct Case {
+        const char* name;
+        bool startup;
+        bool locked;  // else a folder
+        const char* pane;
+    };
+    const Case cases[] = {
+        {"held by another program", false, true, "文件打开失败：正被另一个程序使用"},
+        {"a folder", false, false, "文件打开失败：这是一个文件夹"},
+        {"held by another program, at start-up", true, true, "文件打开失败：正被另一个程序使用"},
+        {"a folder, at start-up", true, false, "文件打开失败：这是一个文件夹"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        const std::string held = dir_.Fixture("sample.obj");
+        const std::string path = c.locked ? held : dir_.Path("");
+        platform::File other_program;
+        if (c.locked) {
+            ASSERT_TRUE(other_program.Open(held));
+        }
+        if (c.startup) app_->SetStartupFile(path);
+        CMainFrame& frame = Start();
+        if (c.startup) {
+            platform::headless::RunPosted();
+        } else {
+            OpenThroughDialog(frame, path);
+        }
+
+        ASSERT_EQ(Records().messageBoxes.size(), 1u);
+        EXPECT_EQ(Records().messageBoxes[0].text, "文件打开失败");
+        EXPECT_EQ(frame.m_statusBar.GetPaneText(0), c.pane);
+        EXPECT_EQ(frame.OpenFailureNote(), c.pane);
+
+        OpenThroughDialog(frame, dir_.Fixture("tiny.obj"));
+        EXPECT_EQ(frame.GetTitle(), kTitle + " - tiny.obj");
+        EXPECT_NE(frame.m_statusBar.GetPaneText(0), c.pane);
+        EXPECT_EQ(frame.OpenFailureNote(), "");
+    }
+}
+
+// When the file's bytes and the room the window needs beside them cannot both be had, the open
+// fails as out of memory: the memory box, no file shown, and pane 0 says what was short.
+TEST_F(AppTest, OpenWithoutMemoryForTheFileShowsNoFileAndSaysSo) {
+    for (const bool startup : {false, true}) {
+        SCOPED_TRACE(startup ? "at start-up" : "File > Open");
+        TearDown();
+        SetUp();
+        const std::string path = dir_.Fixture("sample.obj");
+        testing_support::FaultyFileCalls calls("sample.obj", {.noMapping = true});
+        if (startup) app_->SetStartupFile(path);
+        std::optional<platform::ScopedFileCalls> scoped;
+        if (startup) scoped.emplace(calls);
+        CMainFrame& frame = Start();
+        if (!startup) {
+            OpenThroughDialog(frame, dir_.Fixture("tiny.obj"));
+            Records().messageBoxes.clear();
+            scoped.emplace(calls);
+            OpenThroughDialog(frame, path);
+        }
+        platform::headless::RunPosted();
+        scoped.reset();
+
+        ASSERT_EQ(Records().messageBoxes.size(), 1u);
+        EXPECT_EQ(Records().messageBoxes[0].text, "命令失败。");
+        EXPECT_EQ(Records().messageBoxes[0].flags & platform::MB_ICONMASK, platform::MB_ICONEXCLAMATION);
+        EXPECT_EQ(frame.GetTitle(), kTitle);
+        EXPECT_EQ(frame.GetHexEditor()->m_pBuffer, nullptr);
+        EXPECT_FALSE(frame.m_image.m_file.IsOpen());
+        EXPECT_EQ(frame.m_statusBar.GetPaneText(0), kNoMemoryForFileText);
+        platform::File other_program;  // released
+        EXPECT_TRUE(other_program.Open(path));
+    }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -373,6 +375,134 @@ TEST(LoadObjectFileTest, LockedByAnotherProcess) {
     }
     EXPECT_TRUE(LoadObjectFile(image, path));
     EXPECT_EQ(seam.boxes.size(), 1u);
+}
+
+// The loader's notices as they were given.
+struct RecordingNotices final : LoadNotices {
+    void Failed(const std::string& text, const std::string& cause) override { failures.push_back(text + "|" + cause); }
+    void Notice(const std::string& text, const std::string&) override { notices.push_back(text); }
+    std::vector<std::string> failures, notices;
+};
+
+struct CauseRow {
+    const char* name;
+    std::function<std::string(const TempDir&)> makePath;
+    const char* failure;  // text|cause
+};
+
+// The box says only "文件打开失败"; the cause beside it says why, in the user's words.
+TEST(LoadObjectFileTest, SaysWhyAFileCannotBeOpened) {
+    const CauseRow rows[] = {
+        {"folder", [](const TempDir& d) { return d.Path(""); }, "文件打开失败|这是一个文件夹"},
+        {"FIFO",
+         [](const TempDir& d) {
+             const std::string p = d.Path("fifo");
+             if (::mkfifo(p.c_str(), 0600) != 0) std::abort();
+             return p;
+         },
+         "文件打开失败|这是一个命名管道（FIFO），不是普通文件"},
+        {"character device", [](const TempDir&) { return std::string("/dev/null"); },
+         "文件打开失败|这是一个设备，不是普通文件"},
+        {"symlink loop",
+         [](const TempDir& d) {
+             const std::string p = d.Path("loop.obj");
+             if (::symlink("loop.obj", p.c_str()) != 0) std::abort();
+             return p;
+         },
+         "文件打开失败|符号链接的层数过多"},
+        {"name too long", [](const TempDir& d) { return d.Path(std::string(300, 'n')); },
+         "文件打开失败|路径或文件名过长"},
+        {"path too long",
+         [](const TempDir& d) {
+             std::string p = d.Path("");
+             while (p.size() < 5000) p += std::string(200, 'd') + "/";
+             return p + "a.obj";
+         },
+         "文件打开失败|路径或文件名过长"},
+        {"2 GiB or more",
+         [](const TempDir& d) {
+             const std::string p = d.Write("huge.obj", "");
+             if (::truncate(p.c_str(), 3LL << 30) != 0) std::abort();
+             return p;
+         },
+         "文件过大，无法打开：只能打开小于 2 GiB 的文件|"},
+    };
+    for (const CauseRow& row : rows) {
+        TempDir dir;
+        RecordingNotices notices;
+        CoffImage image;
+        EXPECT_FALSE(LoadObjectFile(image, row.makePath(dir), notices)) << row.name;
+        EXPECT_EQ(notices.failures, std::vector<std::string>{row.failure}) << row.name;
+    }
+
+    // Another holder of the lock, and no permission (made by the file calls: root reads anyway).
+    TempDir dir;
+    const std::string path = dir.Write("held.obj", CoffBuilder().Section(".text").Bytes());
+    CoffImage image;
+    {
+        RecordingNotices notices;
+        LockHolder holder(path);
+        ASSERT_TRUE(holder.locked());
+        EXPECT_FALSE(LoadObjectFile(image, path, notices));
+        EXPECT_EQ(notices.failures, std::vector<std::string>{"文件打开失败|正被另一个程序使用"});
+    }
+    {
+        RecordingNotices notices;
+        testing_support::FaultyFileCalls calls("held.obj", {.statError = EACCES});
+        platform::ScopedFileCalls scoped(calls);
+        EXPECT_FALSE(LoadObjectFile(image, path, notices));
+        EXPECT_EQ(notices.failures, std::vector<std::string>{"文件打开失败|权限不足"});
+    }
+}
+
+// A load without the lock (the dump's) reads a file that another program holds, and takes no
+// lock of its own while it holds the file open.
+TEST(LoadObjectFileTest, ReadsWithoutTheLockWhenAskedTo) {
+    TempDir dir;
+    const std::string bytes = CoffBuilder().Section(".text").Symbol("main").Bytes();
+    const std::string path = dir.Write("held.obj", bytes);
+    RecordingNotices notices;
+    CoffImage image;
+    platform::File window;
+    ASSERT_TRUE(window.Open(path));
+    ASSERT_TRUE(LoadObjectFile(image, path, notices, {.lock = platform::File::Lock::None}));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Bytes().data()), image.Bytes().size()), bytes);
+    EXPECT_TRUE(notices.failures.empty());
+    EXPECT_FALSE(image.m_file.IsLocked());
+    window.Close();
+    platform::File other;
+    EXPECT_TRUE(other.Open(path));  // the unlocked reader does not keep others out
+    other.Close();
+    // The default still holds it without sharing.
+    ASSERT_TRUE(LoadObjectFile(image, path, notices));
+    EXPECT_FALSE(other.Open(path));
+}
+
+// A load whose headroom cannot be had beside the bytes fails as out of memory, as a read that
+// finds no memory does: the file released, the records and block as they were. Read ahead too.
+TEST(LoadObjectFileTest, FailsAsOutOfMemoryWithoutItsHeadroom) {
+    TempDir dir;
+    const std::string path = dir.Write("a.obj", CoffBuilder().Section(".text").Bytes());
+    constexpr std::size_t kNoSuchRoom = std::size_t{1} << 62;
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "read ahead" : "read by the load");
+        RecordingNotices notices;
+        CoffImage image;
+        ASSERT_TRUE(LoadObjectFile(image, dir.Fixture("sample.obj"), notices));
+        const Records before = Snapshot(image);
+        const unsigned char* block = image.m_pWholeFile.get();
+        if (ahead) LoadAhead(path, kNoSuchRoom);
+        EXPECT_THROW(LoadObjectFile(image, path, notices, {.headroom = kNoSuchRoom}), std::bad_alloc);
+        EXPECT_FALSE(image.m_file.IsOpen());
+        ExpectRecords(image, before, "after the failure");
+        EXPECT_EQ(image.m_pWholeFile.get(), block);
+        EXPECT_TRUE(notices.failures.empty());
+        platform::File other;
+        EXPECT_TRUE(other.Open(path));
+        other.Close();
+        // Room enough: the same load works.
+        EXPECT_TRUE(LoadObjectFile(image, path, notices, {.headroom = std::size_t{1} << 20}));
+    }
 }
 
 // The bytes are read once, at load: what another program does to the file afterwards (the lock

@@ -4,16 +4,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -341,6 +345,37 @@ TEST(FileTest, HeldWithoutSharing) {
     ::close(fd);
     EXPECT_TRUE(second.Open(path));
     EXPECT_EQ(second.LastError(), 0);
+}
+
+// A whole file is written or none is left: a write cut short (a full disk; here the file-size
+// limit) removes what it wrote, and a device named by the path is written to, never removed.
+TEST(WriteWholeFileTest, WritesEveryByteOrLeavesNoPartialFile) {
+    TempDir dir;
+    const std::string bytes(100000, 'p');
+    const std::span<const unsigned char> all(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    const std::string path = dir.Write("shot.png", std::string(200000, 'o'));  // longer: emptied first
+    EXPECT_EQ(platform::WriteWholeFile(path, all), 0);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 65536;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int cut = platform::WriteWholeFile(dir.Path("cut.png"), all);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(cut, EFBIG);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("cut.png")));
+
+    EXPECT_EQ(platform::WriteWholeFile("/dev/full", all), ENOSPC);
+    struct stat st {};
+    EXPECT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(platform::WriteWholeFile(dir.Path("missing/shot.png"), all), ENOENT);
+    EXPECT_EQ(platform::WriteWholeFile(dir.Path(""), all), EISDIR);
 }
 
 TEST(FileTest, OpenDoesNotLeaveTheDescriptorNonBlockingOrInherited) {

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The command line of marrowscope: exit statuses and where the output goes, and the viewer it
 # starts for the window.
-# Usage: cli_test.sh MARROWSCOPE FIXTURES_DIR VERSION
+# Usage: cli_test.sh MARROWSCOPE FIXTURES_DIR VERSION LARGE_OBJECT (one whose dump is megabytes)
 set -u
 bin="$1"
 fixtures="$2"
 version="$3"
+large="$4"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 failed=0
@@ -35,6 +36,49 @@ expect 0 "--dump sample.obj" -- --dump "$tmp/sample.obj"
 cmp -s "$tmp/out" "$fixtures/sample.dump" || { echo "FAIL: sample.obj dump differs from sample.dump"; failed=1; }
 [ -s "$tmp/err" ] && { echo "FAIL: a clean dump wrote to stderr"; failed=1; }
 
+# The dump only reads: a file that a window holds locked (here another program's flock, the
+# lock the window takes) dumps all the same.
+cp "$tmp/sample.obj" "$tmp/held.obj"
+# -o: the lock stays with flock itself, so ending it (and its sleep) releases the file.
+flock -x -o "$tmp/held.obj" sleep 30 >/dev/null 2>&1 &
+holder=$!
+for _ in $(seq 50); do flock -n "$tmp/held.obj" true 2>/dev/null || break; sleep 0.1; done
+expect 0 "--dump of a file another program holds locked" -- --dump "$tmp/held.obj"
+cmp -s "$tmp/out" "$fixtures/sample.dump" || { echo "FAIL: the dump of a held file differs"; failed=1; }
+# The viewer, which locks what it opens, says why it cannot.
+QT_QPA_PLATFORM=offscreen expect 1 "--screenshot of a held file" -- --screenshot "$tmp/held.png" "$tmp/held.obj"
+grep -q "文件打开失败：正被另一个程序使用" "$tmp/err" || { echo "FAIL: the held file's cause is not said"; cat "$tmp/err"; failed=1; }
+kill $(pgrep -P "$holder") "$holder" 2>/dev/null
+wait "$holder" 2>/dev/null
+# Each failure to open says why.
+ln -s loop "$tmp/loop"
+for row in "$tmp|这是一个文件夹" "$tmp/fifo|这是一个命名管道（FIFO），不是普通文件" "/dev/null|这是一个设备，不是普通文件" \
+           "$tmp/loop|符号链接的层数过多" "$tmp/$(printf 'n%.0s' $(seq 300))|路径或文件名过长"; do
+    expect 1 "--dump ${row%%|*}" -- --dump "${row%%|*}"
+    [ "$(cat "$tmp/err")" = "文件打开失败：${row#*|}" ] || { echo "FAIL: ${row%%|*}: $(cat "$tmp/err")"; failed=1; }
+done
+
+# Output that cannot be written is an error; a reader that went away ends the dump quietly by
+# SIGPIPE (status 141 in the shell), also where SIGPIPE was left ignored.
+for target in /dev/full closed; do
+    if [ "$target" = closed ]; then "$bin" --dump "$tmp/sample.obj" >&- 2>"$tmp/err"; else "$bin" --dump "$tmp/sample.obj" >/dev/full 2>"$tmp/err"; fi
+    got=$?
+    [ "$got" -eq 1 ] || { echo "FAIL: --dump to $target: exit $got, expected 1"; failed=1; }
+    grep -q "^写入输出时出错：" "$tmp/err" || { echo "FAIL: --dump to $target: not reported: $(cat "$tmp/err")"; failed=1; }
+done
+"$bin" --help >/dev/full 2>"$tmp/err"
+[ $? -eq 1 ] && grep -q "写入输出时出错：设备上没有空间" "$tmp/err" || { echo "FAIL: --help to a full disk"; failed=1; }
+for ignored in no yes; do
+    (
+        [ "$ignored" = yes ] && trap '' PIPE
+        "$bin" --dump "$large" 2>"$tmp/err" | head -1 >/dev/null
+        exit "${PIPESTATUS[0]}"
+    )
+    got=$?
+    [ "$got" -eq 141 ] || { echo "FAIL: --dump into a closed pipe (SIGPIPE ignored: $ignored): exit $got"; failed=1; }
+    [ -s "$tmp/err" ] && { echo "FAIL: --dump into a closed pipe said: $(cat "$tmp/err")"; failed=1; }
+done
+
 expect 0 "--version" -- --version
 [ "$(cat "$tmp/out")" = "marrowscope $version" ] || { echo "FAIL: --version printed '$(cat "$tmp/out")'"; failed=1; }
 expect 2 "--version with an argument" -- --version x
@@ -46,6 +90,28 @@ expect 0 "--screenshot through the viewer" -- --screenshot "$tmp/shot.png" "$tmp
 [ -s "$tmp/shot.png" ] || { echo "FAIL: --screenshot wrote no image"; failed=1; }
 expect 1 "--screenshot of a missing file (the viewer's status)" -- --screenshot "$tmp/shot2.png" "$tmp/missing.obj"
 grep -q "文件不存在" "$tmp/err" || { echo "FAIL: the viewer's message did not reach stderr"; failed=1; }
+# A picture that cannot be written whole leaves no partial file: cut by the file-size limit
+# (what a full disk does part way), and onto a full device.
+(
+    trap '' XFSZ
+    ulimit -f 16
+    "$bin" --screenshot "$tmp/cut.png" "$tmp/sample.obj" >"$tmp/out" 2>"$tmp/err"
+)
+got=$?
+[ "$got" -eq 1 ] || { echo "FAIL: --screenshot cut short: exit $got, expected 1"; failed=1; }
+[ -e "$tmp/cut.png" ] && { echo "FAIL: --screenshot cut short left $(stat -c %s "$tmp/cut.png") bytes"; failed=1; }
+grep -q "无法写入图像：.*cut.png：文件过大" "$tmp/err" || { echo "FAIL: the cut picture is not reported: $(cat "$tmp/err")"; failed=1; }
+expect 1 "--screenshot onto a full device" -- --screenshot /dev/full "$tmp/sample.obj"
+[ -c /dev/full ] || { echo "FAIL: /dev/full is gone"; failed=1; }
+grep -q "设备上没有空间" "$tmp/err" || { echo "FAIL: the full device is not reported: $(cat "$tmp/err")"; failed=1; }
+# The viewer never writes the file it opens, by whatever name the picture's path gives it.
+cp "$tmp/sample.obj" "$tmp/self.obj"
+ln "$tmp/self.obj" "$tmp/hard.png"
+ln -s self.obj "$tmp/soft.png"
+for png in "$tmp/self.obj" "$tmp/hard.png" "$tmp/soft.png" "$tmp/./self.obj"; do
+    expect 2 "--screenshot onto the opened file as $png" -- --screenshot "$png" "$tmp/self.obj"
+    cmp -s "$tmp/self.obj" "$tmp/sample.obj" || { echo "FAIL: --screenshot $png wrote the opened file"; failed=1; cp "$tmp/sample.obj" "$tmp/self.obj"; }
+done
 
 # Alone, without the viewer: the command line still works; the window says what is missing.
 mkdir "$tmp/alone"

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "../model/coff_builder.h"
 #include "json_lines.h"
 #include "model/loader.h"
+#include "platform/file.h"
 
 namespace {
 
@@ -144,6 +146,8 @@ TEST(DumpTest, FailuresGoToStderrWithStatus1) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string huge = dir.Write("huge.obj", "");
     ASSERT_EQ(::truncate(huge.c_str(), 3LL << 30), 0);
+    const std::string loop = dir.Path("loop.obj");
+    ASSERT_EQ(::symlink("loop.obj", loop.c_str()), 0);
     struct Row {
         std::string path;
         std::string err;
@@ -151,10 +155,14 @@ TEST(DumpTest, FailuresGoToStderrWithStatus1) {
         {dir.Path("missing.obj"), "文件不存在：'" + dir.Path("missing.obj") + "'\n"},
         {"", "文件不存在：''\n"},
         // No control byte from outside reaches the terminal.
-        {dir.Path("nope\x1b]0;pwned\a\x1b[2J.obj"), "文件不存在：'" + dir.Path("nope\\x1B]0;pwned\\x07\\x1B[2J.obj") + "'\n"},
-        {dir.Path(""), "文件打开失败\n"},
-        {fifo, "文件打开失败\n"},
-        {"/dev/zero", "文件打开失败\n"},
+        {dir.Path("nope\x1b]0;pwned\a\x1b[2J.obj"),
+         "文件不存在：'" + dir.Path("nope\\x1B]0;pwned\\x07\\x1B[2J.obj") + "'\n"},
+        // Each failure to open says why.
+        {dir.Path(""), "文件打开失败：这是一个文件夹\n"},
+        {fifo, "文件打开失败：这是一个命名管道（FIFO），不是普通文件\n"},
+        {"/dev/zero", "文件打开失败：这是一个设备，不是普通文件\n"},
+        {loop, "文件打开失败：符号链接的层数过多\n"},
+        {dir.Path(std::string(300, 'n')), "文件打开失败：路径或文件名过长\n"},
         {huge, std::string(kFileTooLargeText) + "\n"},
     };
     for (const Row& row : rows) {
@@ -223,6 +231,31 @@ TEST(DumpTest, NotesAFileThatIsNoObject) {
     EXPECT_EQ(run.err.substr(0, run.err.find('\n')), "不是 COFF 对象文件：文本文件");
     EXPECT_NE(run.out.find("  不是 COFF 对象文件：文本文件\t"), std::string::npos);
     EXPECT_EQ(Dump(dir.Fixture("tiny.obj")).err, "");
+}
+
+// The descriptors this process has open.
+std::size_t OpenDescriptors() {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// The dump only reads: a file the window holds (locked, without sharing) dumps as any other,
+// and the dump keeps nothing open, nor a lock that would keep the window out.
+TEST(DumpTest, ReadsAFileTheWindowHoldsAndKeepsNothingOpen) {
+    TempDir dir;
+    const std::string path = dir.Fixture("sample.obj");
+    platform::File window;
+    ASSERT_TRUE(window.Open(path));
+    ASSERT_TRUE(window.IsLocked());
+    const std::size_t open = OpenDescriptors();
+    const DumpRun run = Dump(path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, ReadFileBytes(kFixtures + "/sample.dump"));
+    EXPECT_EQ(OpenDescriptors(), open);
+    window.Close();
+    EXPECT_TRUE(window.Open(path));
 }
 
 TEST(DumpTest, NotesTablesLargerThanShown) {

@@ -6,6 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/controls.h"
 #include "platform/errors.h"
+#include "platform/file.h"
 #include "platform/qt/qt_draw.h"
 #include "platform/qt/qt_keys.h"
 #include "platform/qt/qt_lock_state.h"
@@ -15,15 +16,18 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <string_view>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
+#include <QThreadPool>
 
 // fontconfig (under Qt's font database) keeps caches for the life of the process that
 // LeakSanitizer counts as leaks; they are the system's, not ours. Read only by sanitizer builds.
@@ -225,6 +229,10 @@ void Install(int& argc, char** argv) {
         g_app->installEventFilter(g_filter);
         UseLockIndicatorSource(X11LockIndicators());
         InstallAccessibleFactory();
+        // Qt converts and scales large images on its pool's threads and waits for them; a thread
+        // that cannot start (its 8 MiB stack finds no address space) is waited for forever.
+        // Their work needs little stack.
+        QThreadPool::globalInstance()->setStackSize(1u << 20);
     }
     SetBackend(std::make_unique<QtBackend>());
     ResetPlatformState();
@@ -237,9 +245,9 @@ void UseLockIndicatorSource(std::unique_ptr<LockIndicatorSource> source) {
     else SetLocks({});
 }
 
-bool SaveScreenshot(::platform::Window& window, const char* pngPath) {
+std::string RenderPng(::platform::Window& window) {
     QtNative* n = NativeOf(&window);
-    if (!n || !n->Outer() || !pngPath) return false;
+    if (!n || !n->Outer()) return {};
     QWidget* w = n->Outer();
     w->ensurePolished();
     if (w->layout()) w->layout()->activate();
@@ -247,7 +255,17 @@ bool SaveScreenshot(::platform::Window& window, const char* pngPath) {
     SetPrinting(true);
     const QPixmap pixmap = w->grab();
     SetPrinting(false);
-    return !pixmap.isNull() && pixmap.save(QString::fromLocal8Bit(pngPath), "PNG");
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (pixmap.isNull() || !buffer.open(QIODevice::WriteOnly) || !pixmap.save(&buffer, "PNG")) return {};
+    return png.toStdString();
+}
+
+bool SaveScreenshot(::platform::Window& window, const char* pngPath) {
+    if (!pngPath) return false;
+    const std::string png = RenderPng(window);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(png.data());
+    return !png.empty() && WriteWholeFile(pngPath, {bytes, png.size()}) == 0;
 }
 
 }  // namespace platform::qt
