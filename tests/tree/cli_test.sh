@@ -91,16 +91,21 @@ expect 0 "--screenshot through the viewer" -- --screenshot "$tmp/shot.png" "$tmp
 expect 1 "--screenshot of a missing file (the viewer's status)" -- --screenshot "$tmp/shot2.png" "$tmp/missing.obj"
 grep -q "文件不存在" "$tmp/err" || { echo "FAIL: the viewer's message did not reach stderr"; failed=1; }
 # A picture that cannot be written whole leaves no partial file: cut by the file-size limit
-# (what a full disk does part way), and onto a full device.
-(
-    trap '' XFSZ
-    ulimit -f 16
-    "$bin" --screenshot "$tmp/cut.png" "$tmp/sample.obj" >"$tmp/out" 2>"$tmp/err"
-)
-got=$?
-[ "$got" -eq 1 ] || { echo "FAIL: --screenshot cut short: exit $got, expected 1"; failed=1; }
-[ -e "$tmp/cut.png" ] && { echo "FAIL: --screenshot cut short left $(stat -c %s "$tmp/cut.png") bytes"; failed=1; }
-grep -q "无法写入图像：.*cut.png：文件过大" "$tmp/err" || { echo "FAIL: the cut picture is not reported: $(cat "$tmp/err")"; failed=1; }
+# (what a full disk does part way) early on, and within its last KiB (where only the final
+# flush fails), and onto a full device.
+expect 0 "--screenshot uncut" -- --screenshot "$tmp/whole.png" "$tmp/sample.obj"
+for kib in 16 $((($(stat -c %s "$tmp/whole.png") - 1) / 1024)); do
+    (
+        trap '' XFSZ
+        ulimit -f "$kib"
+        "$bin" --screenshot "$tmp/cut.png" "$tmp/sample.obj" >"$tmp/out" 2>"$tmp/err"
+    )
+    got=$?
+    [ "$got" -eq 1 ] || { echo "FAIL: --screenshot cut at $kib KiB: exit $got, expected 1"; failed=1; }
+    [ -e "$tmp/cut.png" ] && { echo "FAIL: --screenshot cut at $kib KiB left $(stat -c %s "$tmp/cut.png") bytes"; failed=1; }
+    grep -q "无法写入图像：.*cut.png：文件过大" "$tmp/err" || { echo "FAIL: the cut picture is not reported: $(cat "$tmp/err")"; failed=1; }
+    rm -f "$tmp/cut.png"
+done
 expect 1 "--screenshot onto a full device" -- --screenshot /dev/full "$tmp/sample.obj"
 [ -c /dev/full ] || { echo "FAIL: /dev/full is gone"; failed=1; }
 grep -q "设备上没有空间" "$tmp/err" || { echo "FAIL: the full device is not reported: $(cat "$tmp/err")"; failed=1; }
