@@ -1,7 +1,7 @@
 // The editor's costs on a large buffer, in real Qt widgets (offscreen), each beside its
 // reference in the same run:
 // - Ctrl+C of 1, 16 and 64 MiB (the hex text and the raw bytes onto the system clipboard) beside
-//   building the same text once and copying it, with the peak memory of both;
+//   building the same text once with a plain loop, with the peak memory of both;
 // - typing a character at the end of 1 KiB and of 512 MiB (after a Delete left room);
 // - the first change of a file opened at 512 MiB, which makes the editor's own copy of the
 //   snapshot it read until then, beside one plain copy of the same bytes into a fresh block.
@@ -71,7 +71,7 @@ CHexEditor& EditorWith(std::size_t bytes) {
     return slot->editor;
 }
 
-// What Ctrl+C must at least do: build the hex text once in a fresh block and copy it once more.
+// What Ctrl+C must at least do: build the hex text once, with a plain loop, in a fresh block.
 void BuildTextOnce(const unsigned char* bytes, std::size_t n) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     auto* text = static_cast<char*>(std::malloc(3 * n + 1));
@@ -81,18 +81,16 @@ void BuildTextOnce(const unsigned char* bytes, std::size_t n) {
         text[3 * i + 2] = ' ';
     }
     text[3 * n] = '\0';
-    auto* copy = static_cast<char*>(std::malloc(3 * n + 1));
-    std::memcpy(copy, text, 3 * n + 1);
-    benchmark::DoNotOptimize(copy);
+    benchmark::DoNotOptimize(text);
     benchmark::ClobberMemory();
     std::free(text);
-    std::free(copy);
 }
 
 // Ctrl+C of the whole buffer with the caret in the hex column, and the reference, in turns (so
 // the load of a shared machine falls on both alike). Counters: "ratio" is Ctrl+C's time over
-// the reference's; the peaks are the most memory either held above where it started, and
-// "peak_over_text" Ctrl+C's peak over the size of the text.
+// the reference's (goal: <= 2); the peaks are the most memory either held above where it
+// started, "peak_over_text" Ctrl+C's peak over the size of the text and "peak_over_file" over
+// the bytes copied (goal: <= 4, the text and the bytes themselves).
 void BM_CtrlC(benchmark::State& state) {
     const auto n = static_cast<std::size_t>(state.range(0)) << 20;
     CHexEditor& ed = EditorWith(n);
@@ -125,6 +123,7 @@ void BM_CtrlC(benchmark::State& state) {
     state.counters["peak_MiB"] = static_cast<double>(peakCopy) / (1 << 20);
     state.counters["reference_peak_MiB"] = static_cast<double>(peakRef) / (1 << 20);
     state.counters["peak_over_text"] = static_cast<double>(peakCopy) / text;
+    state.counters["peak_over_file"] = static_cast<double>(peakCopy) / static_cast<double>(n);
 }
 BENCHMARK(BM_CtrlC)->Arg(1)->Arg(16)->Arg(64)->MinTime(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 

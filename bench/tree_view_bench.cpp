@@ -6,19 +6,22 @@
 //   picked: its peak memory (goal: <= 2 x file + 80 MiB);
 // - in the tree, each followed by painting the window: opening "Symbol Table", End, Page Down and
 //   a pick by a click (goal: each <= 16 ms), opening a record of the open table, another view of
-//   the nodes with thousands of them open, and a filter typed into the filter box until the
-//   filtered tree shows (<= 100 ms).
+//   the nodes with thousands of them open, and a filter typed into the filter box (or cleared
+//   with Esc) until the window has painted the filtered tree (<= 100 ms after the last key).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
@@ -222,28 +225,141 @@ BENCHMARK(BM_TreeReset)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// A name typed into the filter box (as one edit) and the filtered tree painted.
+// When the tree's viewport first paints the tree as wanted (the moment the user sees it), and
+// when the window last paints anything before it stays still (what else moves on screen after).
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* viewport, std::function<bool()> wanted) : viewport_(viewport), wanted_(std::move(wanted)) {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        last_ = Clock::now();
+        if (o == viewport_ && !painted_ && wanted_()) painted_ = last_;
+        return false;
+    }
+    // Runs the event loop as the window's would until that paint and then until nothing has
+    // painted for a while; false past the deadline.
+    bool Wait() {
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!painted_ && Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (Clock::now() - last_ < kStill && Clock::now() < until)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return painted_.has_value();
+    }
+    Clock::time_point Painted() const { return *painted_; }
+    Clock::time_point Still() const { return last_; }
+
+private:
+    static constexpr auto kStill = std::chrono::milliseconds(300);
+    QWidget* viewport_;
+    std::function<bool()> wanted_;
+    std::optional<Clock::time_point> painted_;
+    Clock::time_point last_;
+};
+
+// Notes when the last of the keys posted to a widget comes to be handled.
+class KeyWatch : public QObject {
+public:
+    KeyWatch(QWidget* w, int keys) : w_(w), left_(keys) { w_->installEventFilter(this); }
+    ~KeyWatch() override { w_->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == w_ && e->type() == QEvent::KeyPress && --left_ == 0) last_ = Clock::now();
+        return false;
+    }
+    Clock::time_point Last() const { return last_; }
+
+private:
+    QWidget* w_;
+    int left_;
+    Clock::time_point last_;
+};
+
+// Keys typed into the widget faster than it takes them: all of them waiting in the queue.
+void PostKeys(QWidget* w, const QString& text) {
+    for (QChar c : text) {
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
+    }
+}
+
+enum FilterAction { kType, kTypeSlowly, kEscape };
+
+// Six keys typed into the filter box faster than it takes them (or each once the tree has been
+// filtered for the text before it; or Esc in it after the filter), until
+// the window has painted the filtered (or the whole) tree, through the window's own event loop:
+// its posted walk, its timers and its paint. Timed from the last key, as the user waits
+// (goal: <= 100 ms); keys_ms counts from the first key, still_ms from the last key to the last
+// paint of anything in the window.
 void BM_Filter(benchmark::State& state) {
     const auto which = static_cast<Object>(state.range(0));
-    Viewer& v = Viewer::Get();
-    if (!v.Show(which)) {
-        state.SkipWithError("llvm-mc is missing or the object did not open");
-        return;
-    }
+    const auto action = static_cast<FilterAction>(state.range(1));
+    Viewer* shown = Viewer::Showing(which, state);
+    if (!shown) return;
+    Viewer& v = *shown;
     QLineEdit* box = platform::qt::NativeOf(v.frame->GetLeftView())->Outer()->findChild<QLineEdit*>();
-    const QString text = which == bench::kManySymbols ? QStringLiteral("symbol_99999") : QStringLiteral("$s5999");
+    const QString text = which == bench::kManySymbols ? QStringLiteral("_99999") : QStringLiteral("$s5999");
+    const platform::TreeSource* whole = v.View().Source().get();
+    const auto filtered = [&] { return !v.View().FilterPending() && &v.View().Shown() != whole; };
+    const auto unfiltered = [&] { return &v.View().Shown() == whole; };
+    // As the user left the tree before filtering it: Symbol Table open (a million rows for the
+    // big one), its first record picked.
+    CLeftView& view = v.View();
+    const platform::TreeItem symbols = view.GetNextSiblingItem(view.GetNextSiblingItem(view.GetRootItem()));
+    view.Expand(symbols, true);
+    view.SelectItem(view.GetChildItem(symbols));
+    box->setFocus();
+    // No blinking cursor: it would paint the box for as long as one looks.
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    double keys = 0, still = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        box->setText(text);
-        emit box->textEdited(text);
-        while (v.View().FilterPending()) QCoreApplication::processEvents();
+        // Untimed: the filter Esc clears, or the keys before the last typed slowly.
+        QString timed = text;
+        if (action == kEscape) {
+            v.View().SetFilterText(text.toStdString());
+            while (v.View().FilterPending()) QCoreApplication::processEvents();
+        } else if (action == kTypeSlowly) {
+            for (QChar c : text.chopped(1)) {
+                PostKeys(box, c);
+                do QCoreApplication::processEvents();
+                while (v.View().FilterPending());
+            }
+            timed = text.right(1);
+        }
         v.Paint();
-        state.SetIterationTime(Since(start));
+        PaintWatch watch(v.tree->viewport(), action == kEscape ? std::function<bool()>(unfiltered) : filtered);
+        const KeyWatch last(box, action == kEscape ? 1 : static_cast<int>(timed.size()));
+        const auto start = Clock::now();
+        if (action == kEscape) {
+            QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+        } else {
+            PostKeys(box, timed);
+        }
+        if (!watch.Wait()) {
+            state.SkipWithError("the tree was not painted");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(watch.Painted() - last.Last()).count());
+        keys += std::chrono::duration<double>(watch.Painted() - start).count();
+        still += std::chrono::duration<double>(watch.Still() - last.Last()).count();
         v.View().SetFilterText({});
         v.Paint();
     }
+    state.counters["keys_ms"] = 1000 * keys / static_cast<double>(state.iterations());
+    state.counters["still_ms"] = 1000 * still / static_cast<double>(state.iterations());
+    QApplication::setCursorFlashTime(flash);
+    view.Expand(symbols, false);
+    v.Paint();
 }
-BENCHMARK(BM_Filter)->Arg(bench::kManySections)->Arg(bench::kManySymbols)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Filter)
+    ->ArgsProduct({{bench::kManySections, bench::kManySymbols}, {kType, kTypeSlowly, kEscape}})
+    ->ArgNames({"object", "action"})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace
 

@@ -91,7 +91,19 @@ static CHexEditor* EditKeyTarget(const CMainFrame& frame, unsigned id) {
     return editor;
 }
 
+// The tree pane, when it has the focus and a picked node: Ctrl+C there copies the node as its
+// menu's 复制 does.
+static CLeftView* TreeCopyTarget(const CMainFrame& frame, unsigned id) {
+    CLeftView* tree = frame.GetLeftView();
+    if (id != platform::ID_EDIT_COPY || !tree || !tree->HasFocus() || !tree->GetSelectedItem()) return nullptr;
+    return tree;
+}
+
 bool CMainFrame::OnCmdMsg(unsigned id) {
+    if (CLeftView* tree = TreeCopyTarget(*this, id)) {
+        tree->CopyPicked();
+        return true;
+    }
     if (HexEditorHandles(id)) {
         // Handled here whichever pane has the focus, so the keys never reach the tree control.
         if (CHexEditor* editor = EditKeyTarget(*this, id)) editor->OnCommand(id);
@@ -101,6 +113,10 @@ bool CMainFrame::OnCmdMsg(unsigned id) {
 }
 
 bool CMainFrame::OnCmdUpdate(unsigned id, bool* enabled) {
+    if (TreeCopyTarget(*this, id)) {
+        if (enabled) *enabled = true;
+        return true;
+    }
     if (HexEditorHandles(id)) {
         if (enabled) *enabled = EditKeyTarget(*this, id) != nullptr;
         return true;
@@ -117,6 +133,12 @@ bool CMainFrame::OnCommand(unsigned id) {
         case platform::ID_PREV_PANE:
             m_splitter.ActivateNext(id == platform::ID_PREV_PANE);
             return true;
+        case res::ID_VIEW_RESIZABLE:
+            if (GetStyle() & platform::WS_THICKFRAME)
+                ModifyStyle(platform::WS_THICKFRAME | platform::WS_MAXIMIZEBOX, 0);
+            else
+                ModifyStyle(0, platform::WS_THICKFRAME | platform::WS_MAXIMIZEBOX);
+            return true;
         default:
             return m_navigation.OnCommand(id);
     }
@@ -127,11 +149,17 @@ bool CMainFrame::OnUpdateCommand(unsigned id, bool* enabled) {
         case platform::ID_FILE_OPEN:
         case platform::ID_NEXT_PANE:
         case platform::ID_PREV_PANE:
+        case res::ID_VIEW_RESIZABLE:
             if (enabled) *enabled = true;
             return true;
         default:
             return m_navigation.OnUpdateCommand(id, enabled);
     }
+}
+
+bool CMainFrame::IsCommandChecked(unsigned id) {
+    if (id == res::ID_VIEW_RESIZABLE) return (GetStyle() & platform::WS_THICKFRAME) != 0;
+    return m_navigation.IsChecked(id);
 }
 
 void CMainFrame::OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) {

@@ -1,5 +1,6 @@
-// CMainFrame: the fixed-size main window with menu, accelerators, status bar and the splitter
-// of structure tree and hex editor; it owns the loaded object file and runs File > Open.
+// CMainFrame: the main window (of a fixed size unless 视图 > 可调整窗口大小 is on) with menu,
+// accelerators, status bar and the splitter of structure tree and hex editor; it owns the
+// loaded object file and runs File > Open.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,9 @@ public:
     bool OnCmdUpdate(unsigned id, bool* enabled) override;
     bool OnCommand(unsigned id) override;
     bool OnUpdateCommand(unsigned id, bool* enabled) override;
-    bool IsCommandChecked(unsigned id) override { return m_navigation.IsChecked(id); }
+    // 视图's check items: 跟随光标, and 可调整窗口大小 (a sizing border and a maximise box while
+    // on; off at start and not kept from one run to the next).
+    bool IsCommandChecked(unsigned id) override;
     void OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
     platform::StatusBar* GetMessageBar() override { return &m_statusBar; }
 

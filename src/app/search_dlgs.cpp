@@ -90,6 +90,13 @@ bool CFindDlg::OnInitDialog() {
     return true;
 }
 
+void CFindDlg::OnEditChanged(unsigned id) {
+    if (id != res::IDC_FIND_HEX && id != res::IDC_FIND_TEXT) return;
+    if (FieldText(*this, id).empty()) return;
+    const unsigned other = id == res::IDC_FIND_HEX ? res::IDC_FIND_TEXT : res::IDC_FIND_HEX;
+    if (!FieldText(*this, other).empty()) SetFieldText(*this, other, {});
+}
+
 bool CFindDlg::OnCommand(unsigned id) {
     if (id == static_cast<unsigned>(platform::IDOK)) {
         m_hexText = FieldText(*this, res::IDC_FIND_HEX);

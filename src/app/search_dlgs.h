@@ -27,6 +27,8 @@ public:
     CFindDlg();
     bool OnInitDialog() override;
     bool OnCommand(unsigned id) override;
+    // Typing into one field clears the other: only one of them is looked for.
+    void OnEditChanged(unsigned id) override;
 
     std::string m_hexText;  // the fields as typed, UTF-8 (kept for the next time)
     std::string m_plainText;

@@ -9,6 +9,7 @@
 #include "platform/menu.h"
 #include "platform/modal.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -219,9 +220,18 @@ bool HexEditorHandles(unsigned id) { return FindEditCommand(id) != nullptr; }
 void CHexEditor::OnContextMenu(platform::Window*, platform::Point point) {
     using namespace platform;
     if (point == Point{-1, -1}) {
-        // From the keyboard: just inside the top-left corner of the client area.
-        const Point corner = ClientToScreen(Point{0, 0});
-        point = {corner.x + 5, corner.y + 5};
+        // From the keyboard: under the caret's cell, where the eye is; just inside the top-left
+        // corner of the client area when the caret is out of view.
+        Point at{5, 5};
+        if (m_nBytesPerRow > 0) {
+            const hexedit::CaretPoint caret = hexedit::CaretPointFor(
+                m_nCaretOffset, m_nCaretArea, m_nTopOffset, m_nBytesPerRow,
+                {m_nAddressX, m_nHexX, m_nTextX}, m_nCharWidth, m_nRowHeight);
+            const Rect cell{caret.x, caret.y, caret.x + std::max(1, m_nCharWidth),
+                            caret.y + m_nRowHeight};
+            if (GetClientRect().ContainsRect(cell)) at = {cell.left, cell.bottom};
+        }
+        point = ClientToScreen(at);
     }
     Menu menu;
     if (!menu.LoadMenu(kContextMenu)) return;

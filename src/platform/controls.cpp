@@ -531,6 +531,10 @@ void TreeView::EnsureVisible(TreeItem item) {
     if (Native()) Native()->TreeEnsureVisible(item->id);
 }
 
+bool TreeView::GetItemRect(TreeItem item, Rect& rect) const {
+    return impl_->Has(item) && Native() && Native()->TreeItemRect(item->id, rect);
+}
+
 bool TreeView::SelectItem(TreeItem item) {
     if (item && !impl_->Has(item)) return false;
     const Id id = item ? item->id : TreeSource::kRoot;

@@ -219,6 +219,8 @@ public:
     TreeSource::Id SelectedId() const { return selected_; }
     // Opens the ancestors of item and scrolls it into view.
     void EnsureVisible(TreeItem item);
+    // Where item's label shows, in client coordinates; false when it is not in view.
+    bool GetItemRect(TreeItem item, Rect& rect) const;
 
     // Two columns with these header texts (UTF-8) instead of one without a header: the labels
     // and the nodes' values; the value column can be resized, long values are elided.

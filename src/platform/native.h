@@ -67,6 +67,9 @@ public:
     virtual void TreeExpand(std::uint64_t /*id*/, bool /*expand*/) {}
     virtual void TreeMark(std::uint64_t /*previous*/, std::uint64_t /*id*/) {}  // id is scrolled into view
     virtual void TreeEnsureVisible(std::uint64_t /*id*/) {}
+    // Where the row of id shows its label, in the tree's client coordinates; false when it is
+    // not in view.
+    virtual bool TreeItemRect(std::uint64_t /*id*/, Rect& /*rect*/) const { return false; }
     virtual void TreeOptionsChanged() {}           // column headers, filter box or its text
     virtual void StatusPanesChanged() {}           // pane list, texts, styles or widths
     virtual int StatusTextWidth(const std::string& utf8) const { return 7 * static_cast<int>(utf8.size()); }

@@ -248,6 +248,11 @@ void Window::SetWindowText(const std::string& utf8) {
     if (native_) native_->TextChanged();
 }
 
+void Window::NativeTextEdited(const std::string& utf8) {
+    text_ = utf8;
+    if (Window* parent = GetParent()) RunCommand([&] { parent->OnEditChanged(GetDlgCtrlID()); });
+}
+
 void Window::SetFont(Font* font, bool redraw) {
     font_ = font;
     if (native_) native_->FontChanged();

@@ -103,6 +103,8 @@ public:
     virtual unsigned OnGetDlgCode() { return 0; }
     // A command (menu, accelerator, popup menu). Returns true when handled.
     virtual bool OnCommand(unsigned /*id*/) { return false; }
+    // The user changed the text of the edit control id, a child of this window (EN_CHANGE).
+    virtual void OnEditChanged(unsigned /*id*/) {}
     // Where a command sent to this window (SendCommand) goes: the base gives it to OnCommand, a
     // frame routes it on. Returns true when handled.
     virtual bool OnCmdMsg(unsigned id) { return OnCommand(id); }
@@ -243,8 +245,9 @@ public:
     void NativePaint(DrawContext& target, const Rect& invalid);
     // Focus changes as the native side reports them (runs OnKillFocus/OnSetFocus).
     static void NativeFocusChanged(Window* newFocus);
-    // The user changed the text of an edit control: the window text follows, unsent.
-    void NativeTextEdited(const std::string& utf8) { text_ = utf8; }
+    // The user changed the text of an edit control: the window text follows, unsent, and the
+    // parent hears of it (OnEditChanged).
+    void NativeTextEdited(const std::string& utf8);
 
     struct ScrollBarState {
         ScrollInfo info;

@@ -37,7 +37,8 @@ MenuData MainMenu() {
                                                    MenuCommand("后退(&B)\tAlt+Left", ID_SEARCH_BACK),
                                                    MenuCommand("前进(&R)\tAlt+Right", ID_SEARCH_FORWARD),
                                                }));
-    menu.items.push_back(MenuPopup("视图(&V)", {MenuCheck("跟随光标(&C)", ID_VIEW_FOLLOW_CARET)}));
+    menu.items.push_back(MenuPopup("视图(&V)", {MenuCheck("跟随光标(&C)", ID_VIEW_FOLLOW_CARET),
+                                                MenuCheck("可调整窗口大小(&R)", ID_VIEW_RESIZABLE)}));
     menu.items.push_back(MenuPopup("帮助(&H)", {MenuCommand("关于 Marrowscope(&A)...", platform::ID_APP_ABOUT)}));
     return menu;
 }
@@ -164,6 +165,7 @@ platform::ResourceTable Build() {
         {ID_SEARCH_FIND_PREV, "查找上一个匹配\n查找上一个"},
         {ID_SEARCH_LOCATE, "在结构树中选中光标所在的结构\n定位到结构"},
         {ID_VIEW_FOLLOW_CARET, "光标移动时在结构树中标出它所在的结构\n跟随光标"},
+        {ID_VIEW_RESIZABLE, "窗口可拖动边框改变大小，也可最大化\n可调整窗口大小"},
         {ID_SEARCH_BACK, "回到上一个选中的结构\n后退"},
         {ID_SEARCH_FORWARD, "前进到下一个选中的结构\n前进"},
     };

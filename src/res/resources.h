@@ -23,6 +23,7 @@ constexpr unsigned ID_SEARCH_LOCATE = 32775;      // 定位到结构, Ctrl+L
 constexpr unsigned ID_VIEW_FOLLOW_CARET = 32776;  // 跟随光标 (checkable)
 constexpr unsigned ID_SEARCH_BACK = 32777;        // 后退, Alt+Left: the pick before
 constexpr unsigned ID_SEARCH_FORWARD = 32778;     // 前进, Alt+Right
+constexpr unsigned ID_VIEW_RESIZABLE = 32779;     // 可调整窗口大小 (checkable, off at start)
 constexpr unsigned IDD_GOTO = 131;
 constexpr unsigned IDD_FIND = 132;
 constexpr unsigned IDC_GOTO_OFFSET = 1004;   // the Go to box's field

@@ -30,17 +30,32 @@ constexpr std::size_t kOpenAllBelow = 5000;
 constexpr std::size_t kFilterSlice = 100000;
 constexpr std::size_t kFilterStep = 5000;
 constexpr auto kFilterTime = std::chrono::milliseconds(30);
+// The slice a key starts its walk with is short: keys typed faster than a big tree is walked
+// are each taken at once, and only the last text's walk goes on. A small tree is done in it.
+constexpr std::size_t kKeySlice = 20000;
+constexpr auto kKeyTime = std::chrono::milliseconds(4);
 constexpr unsigned kFilterStepMessage = 0x8001;  // WM_APP + 1: the filter walk goes on
 
 // One slice of a filter's walk; true when the walk is done.
-bool FilterSlice(FilteredSource& view) {
-    const auto until = std::chrono::steady_clock::now() + kFilterTime;
-    for (std::size_t looked = 0; looked < kFilterSlice; looked += kFilterStep) {
-        if (view.Resume(kFilterStep)) return true;
+bool FilterSlice(FilteredSource& view, std::size_t nodes = kFilterSlice, std::chrono::milliseconds time = kFilterTime) {
+    const auto until = std::chrono::steady_clock::now() + time;
+    for (std::size_t looked = 0; looked < nodes; looked += kFilterStep) {
+        if (view.Resume(std::min(kFilterStep, nodes - looked))) return true;
         if (std::chrono::steady_clock::now() > until) break;
     }
     return false;
 }
+
+// The model's matcher asked of the nodes of a filtered view: the view's rows are not the
+// model's, so only whether a node matches is asked.
+class MatchesOnly final : public NodeMatcher {
+public:
+    explicit MatchesOnly(std::unique_ptr<NodeMatcher> matcher) : matcher_(std::move(matcher)) {}
+    bool Matches(Id node) override { return matcher_->Matches(node); }
+
+private:
+    std::unique_ptr<NodeMatcher> matcher_;
+};
 
 }  // namespace
 
@@ -156,17 +171,24 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
     }
     // The tree comes back as the user left it, whatever the filter's views opened meanwhile.
     if (!openBeforeFilter_) openBeforeFilter_ = ExpandedIds();
+    // A text holding the one shown is found only where that one is: in the nodes shown, when
+    // they are all of its matches. A letter typed onto a filter walks its view, not the tree.
+    std::shared_ptr<const platform::TreeSource> base = Source();
+    const std::shared_ptr<const FilteredSource> shown = shownFilter_.lock();
+    if (shown && &Shown() == shown.get() && !shown->Truncated() &&
+        FoldAscii(utf8).find(FoldAscii(shownFilterText_)) != std::string::npos)
+        base = shown;
     std::shared_ptr<FilteredSource> view;
     if (const StructureModel* model = Model()) {
         // The model tells its matches from the bytes, without making every node's texts.
-        view = std::make_shared<FilteredSource>(Source(), std::make_unique<StructureMatcher>(*model, utf8),
-                                                FilteredSource::kMaxMatches, 0);
+        std::unique_ptr<NodeMatcher> matcher = std::make_unique<StructureMatcher>(*model, utf8);
+        if (base != Source()) matcher = std::make_unique<MatchesOnly>(std::move(matcher));
+        view = std::make_shared<FilteredSource>(base, std::move(matcher), FilteredSource::kMaxMatches, 0);
     } else {
-        view =
-            std::make_shared<FilteredSource>(Source(), utf8, FilteredSource::Texts{}, FilteredSource::kMaxMatches, 0);
+        view = std::make_shared<FilteredSource>(base, utf8, FilteredSource::Texts{}, FilteredSource::kMaxMatches, 0);
     }
-    if (FilterSlice(*view)) {
-        ShowFiltered(*view, utf8, view);
+    if (FilterSlice(*view, kKeySlice, kKeyTime)) {
+        ShowFiltered(view, utf8);
         return;
     }
     // A big tree is walked a slice at a time between the messages, so typing goes on meanwhile;
@@ -193,25 +215,25 @@ void CLeftView::OnPostedMessage(unsigned message, std::uintptr_t wParam, std::in
         return;
     }
     std::shared_ptr<FilteredSource> view = std::move(filtering_);
-    ShowFiltered(*view, GetFilterText(), view);
+    ShowFiltered(view, GetFilterText());
     if (!view->Truncated() && view->MatchCount() > 0) {
         if (platform::FrameWindow* frame = platform::GetMainFrame()) frame->ShowIdlePrompt();
     }
 }
 
-void CLeftView::ShowFiltered(const FilteredSource& view, const std::string& text,
-                             std::shared_ptr<const platform::TreeSource> shown) {
+void CLeftView::ShowFiltered(const std::shared_ptr<const FilteredSource>& view, const std::string& text) {
     // Every match in sight when there are few; otherwise the top level opened. Each text's view
     // opens its own nodes, not those of the texts typed before it.
     std::vector<Id> open;
-    for (Id parent : view.Parents()) {
-        if (view.NodeCount() <= kOpenAllBelow || view.Parent(parent) == platform::TreeSource::kRoot)
+    for (Id parent : view->Parents()) {
+        if (view->NodeCount() <= kOpenAllBelow || view->Parent(parent) == platform::TreeSource::kRoot)
             open.push_back(parent);
     }
-    SetView(std::move(shown), open);
-    if (view.Truncated())
-        Say("筛选：只显示前 " + std::to_string(view.MatchCount()) + " 个匹配的节点");
-    else if (view.MatchCount() == 0)
+    SetView(view, open);
+    shownFilter_ = view;
+    shownFilterText_ = text;
+    if (view->Truncated()) Say("筛选：只显示前 " + std::to_string(view->MatchCount()) + " 个匹配的节点");
+    else if (view->MatchCount() == 0)
         Say("筛选：没有节点含有“" + text + "”");
 }
 
@@ -249,9 +271,11 @@ bool CLeftView::OnTreeKey(unsigned vk, bool alt) {
 void CLeftView::OnItemContextMenu(platform::TreeItem item, platform::Point screen) {
     if (!item) return;
     if (screen == platform::Point{-1, -1}) {
-        // From the keyboard: just inside the top-left corner of the client area.
-        const platform::Point corner = ClientToScreen(platform::Point{0, 0});
-        screen = {corner.x + 5, corner.y + 5};
+        // From the keyboard: under the row's label, where the eye is; just inside the top-left
+        // corner of the client area when the row is out of view.
+        platform::Rect row;
+        screen =
+            ClientToScreen(GetItemRect(item, row) ? platform::Point{row.left + 5, row.bottom} : platform::Point{5, 5});
     }
     platform::Menu menu;
     if (!menu.LoadMenu(kTreeMenu)) return;
@@ -269,6 +293,11 @@ bool CLeftView::OnCommand(unsigned id) {
         return true;
     }
     return platform::TreeView::OnCommand(id);
+}
+
+void CLeftView::CopyPicked() {
+    const std::string text = CopyText(GetSelectedItem());
+    if (!text.empty()) PutOnClipboard(text);
 }
 
 void CLeftView::Say(const std::string& utf8) {

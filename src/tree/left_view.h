@@ -50,6 +50,8 @@ public:
     // A node and its subtree as the context menu copies them.
     std::string CopyText(platform::TreeItem item) const;
     std::string CopyJson(platform::TreeItem item) const;
+    // Ctrl+C in the tree: the picked node and its subtree as 复制 copies them.
+    void CopyPicked();
 
     // A filter walks the tree in slices between messages: FilterPending while it does.
     void OnFilterChanged(const std::string& utf8) override;
@@ -70,8 +72,7 @@ private:
     bool GoTo(std::size_t at);
     void PutOnClipboard(const std::string& utf8);
     void Say(const std::string& utf8);  // in status pane 0 of the main frame
-    void ShowFiltered(const FilteredSource& view, const std::string& text,
-                      std::shared_ptr<const platform::TreeSource> shown);
+    void ShowFiltered(const std::shared_ptr<const FilteredSource>& view, const std::string& text);
     // Shows the whole tree again, open where it was before the filter.
     void EndFilter();
 
@@ -83,6 +84,9 @@ private:
     std::shared_ptr<FilteredSource> filtering_;  // a filter walk under way
     const platform::TreeSource* filteringOn_ = nullptr;
     std::uintptr_t filterRun_ = 0;
+    // The last filter shown (the tree holds it while it shows it) and its text.
+    std::weak_ptr<const FilteredSource> shownFilter_;
+    std::string shownFilterText_;
     // The nodes open when the filter began; none while no filter is shown.
     std::optional<std::vector<platform::TreeSource::Id>> openBeforeFilter_;
 };

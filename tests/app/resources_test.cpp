@@ -37,6 +37,7 @@ TEST(Resources, StringTable) {
         {32776, "光标移动时在结构树中标出它所在的结构\n跟随光标"},
         {32777, "回到上一个选中的结构\n后退"},
         {32778, "前进到下一个选中的结构\n前进"},
+        {32779, "窗口可拖动边框改变大小，也可最大化\n可调整窗口大小"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.id);
@@ -77,8 +78,9 @@ TEST(Resources, MenuBarAndContextMenu) {
                                                       {"后退(&B)\tAlt+Left", 32777},
                                                       {"前进(&R)\tAlt+Right", 32778}}));
     EXPECT_EQ(bar.items[2].text, "视图(&V)");
-    EXPECT_EQ(Items(bar.items[2]), (std::vector<Item>{{"跟随光标(&C)", 32776}}));
+    EXPECT_EQ(Items(bar.items[2]), (std::vector<Item>{{"跟随光标(&C)", 32776}, {"可调整窗口大小(&R)", 32779}}));
     EXPECT_TRUE(bar.items[2].items[0].checkable);
+    EXPECT_TRUE(bar.items[2].items[1].checkable);
     EXPECT_EQ(bar.items[3].text, "帮助(&H)");
     EXPECT_EQ(Items(bar.items[3]), (std::vector<Item>{{"关于 Marrowscope(&A)...", 0xE140}}));
 

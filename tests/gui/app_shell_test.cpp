@@ -485,12 +485,17 @@ TEST_F(AppShellTest, OnlyASelectionChangePicksANode) {
     EXPECT_EQ(editor.m_nSelEnd - editor.m_nSelStart, 25 * 18);
 }
 
-TEST_F(AppShellTest, CtrlCInTheHexEditorCopiesNotInTheTree) {
+// Ctrl+C copies what the focused pane shows picked: in the tree the node as its menu's 复制
+// copies it, in the hex editor the selected bytes.
+TEST_F(AppShellTest, CtrlCCopiesThePickedNodeInTheTreeAndTheBytesInTheHexEditor) {
     Open(dir_.Fixture("sample.obj"));
     Pick({"COFF Header", "WORD Machine"});
     QApplication::clipboard()->setText("before");
-    QTest::keyClick(tree_, Qt::Key_C, Qt::ControlModifier);  // the tree has the focus: nothing
-    EXPECT_EQ(QApplication::clipboard()->text(), "before");
+    QTest::keyClick(tree_, Qt::Key_C, Qt::ControlModifier);
+    CLeftView* view = frame_->GetLeftView();
+    const std::string node = view->CopyText(view->GetSelectedItem());
+    EXPECT_EQ(node.substr(0, node.find('\t')), "WORD Machine");
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), node);
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);  // to the hex editor
     ASSERT_TRUE(frame_->GetHexEditor()->HasFocus());
@@ -498,6 +503,35 @@ TEST_F(AppShellTest, CtrlCInTheHexEditorCopiesNotInTheTree) {
     EXPECT_EQ(QApplication::clipboard()->text(), "64 86 ");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ShiftModifier);  // and back
     EXPECT_TRUE(frame_->GetLeftView()->HasFocus());
+}
+
+// 视图 > 可调整窗口大小: off at start (the frame fixed at its size); on, the frame gets a sizing
+// border and a maximise box and the panes follow its size; off again, fixed at the size it has.
+TEST_F(AppShellTest, ResizableWindowIsAViewChoice) {
+    QAction* resizable = MenuAction("视图(&V)", "可调整窗口大小(&R)");
+    ASSERT_NE(resizable, nullptr);
+    EXPECT_TRUE(resizable->isCheckable());
+    EXPECT_FALSE(frame_->IsCommandChecked(res::ID_VIEW_RESIZABLE));
+    EXPECT_EQ(top_->size(), QSize(800, 600));
+    resizable->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(frame_->IsCommandChecked(res::ID_VIEW_RESIZABLE));
+    EXPECT_TRUE(top_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_NE(top_->minimumSize(), top_->maximumSize());
+    top_->resize(top_->width() - 100, top_->height() - 80);
+    QApplication::processEvents();
+    QWidget* hex = platform::qt::NativeOf(frame_->GetHexEditor())->Outer();
+    QWidget* bar = platform::qt::NativeOf(&frame_->m_statusBar)->Outer();
+    EXPECT_EQ(hex->mapTo(top_, QPoint(hex->width(), 0)).x(), top_->width());
+    EXPECT_EQ(bar->mapTo(top_, QPoint(0, bar->height())).y(), top_->height());
+
+    const QSize kept = top_->size();
+    resizable->trigger();
+    QApplication::processEvents();
+    EXPECT_FALSE(frame_->IsCommandChecked(res::ID_VIEW_RESIZABLE));
+    EXPECT_FALSE(top_->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(top_->minimumSize(), kept);
+    EXPECT_EQ(top_->maximumSize(), kept);
 }
 
 // The right-most column of label that its text inks when the label is wider by far than its

@@ -51,6 +51,9 @@ public:
     int RunModalDialog(platform::Dialog& dialog) override {
         if (!dialog.CreateIndirect()) return -1;
         shown.push_back(dialog.TemplateId());
+        opened.clear();
+        for (unsigned id : look)
+            if (const platform::Window* field = dialog.GetDlgItem(id)) opened[id] = field->GetWindowText();
         while (!dialog.IsEnded() && !answers.empty()) {
             const Answer a = answers.front();
             answers.erase(answers.begin());
@@ -84,6 +87,8 @@ public:
     std::vector<Answer> answers;
     std::vector<std::string> boxes;
     std::vector<std::string> prefilled;  // what each field held before the script typed
+    std::vector<unsigned> look;          // fields whose texts are kept as the box opens...
+    std::map<unsigned, std::string> opened;  // ...here
     std::vector<unsigned> shown;
     int beeps = 0;
 };
@@ -231,19 +236,51 @@ TEST_F(NavigationGui, FindTextInCodePage936AndAMissSaysSoAndBeeps) {
     EXPECT_EQ(editor->m_nSelStart, 0x207);  // the last match stays selected
     EXPECT_EQ(Pane(1), before);
 
-    // Both fields, neither, or hex that is not hex: a message and the box stays.
-    script.answers = {{{{res::IDC_FIND_HEX, "4C"}, {res::IDC_FIND_TEXT, "x"}}},
-                      {{{res::IDC_FIND_HEX, ""}, {res::IDC_FIND_TEXT, ""}}},
+    // Neither field, or hex that is not hex: a message and the box stays.
+    script.answers = {{{{res::IDC_FIND_HEX, ""}, {res::IDC_FIND_TEXT, ""}}},
                       {{{res::IDC_FIND_HEX, "4G"}, {res::IDC_FIND_TEXT, ""}}},
                       {{{res::IDC_FIND_HEX, ""}, {res::IDC_FIND_TEXT, "a😀"}}},
                       {{}, IDCANCEL}};
     Press(Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(script.boxes, (std::vector<std::string>{
-                                "请只填写一项：十六进制字节或文字。",
                                 "请输入要查找的十六进制字节或文字。",
                                 "“4G”不是有效的十六进制字节。请输入成对的十六进制数字，例如 4C 01。",
                                 "文字中有代码页 936 无法表示的字符，无法查找。",
                             }));
+}
+
+// The box keeps what was looked for last, but typing into one field clears the other: a text
+// search after a hex one (and the other way round) needs no field cleared by hand.
+TEST_F(NavigationGui, TypingIntoOneFindFieldClearsTheOther) {
+    FocusEditor();
+    struct Step {
+        unsigned field;
+        const char* typed;
+        std::vector<std::string> prefilled;  // hex, then text, as the box opened
+        int found;
+    };
+    const Step steps[] = {
+        {res::IDC_FIND_HEX, "2E 74 65 78 74", {"", ""}, 0x14},
+        {res::IDC_FIND_TEXT, "hello", {"2E 74 65 78 74", ""}, 0x207},
+        {res::IDC_FIND_HEX, "64 86", {"", "hello"}, 0},
+        {res::IDC_FIND_TEXT, "中", {"64 86", ""}, -1},  // typed through the input method
+    };
+    script.look = {res::IDC_FIND_HEX, res::IDC_FIND_TEXT};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.typed);
+        script.answers = {{{{s.field, s.typed}}}};
+        Press(Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(script.opened[res::IDC_FIND_HEX], s.prefilled[0]);
+        EXPECT_EQ(script.opened[res::IDC_FIND_TEXT], s.prefilled[1]);
+        EXPECT_TRUE(script.boxes.empty());
+        if (s.found >= 0) {
+            EXPECT_EQ(editor->m_nSelStart, s.found);
+        } else {
+            EXPECT_EQ(Pane(0), "找不到 “中”");
+        }
+        // Back to the start for the next search.
+        editor->GoToOffset(0);
+    }
 }
 
 TEST_F(NavigationGui, LocateSelectsTheCaretsStructureWhichPicksIt) {

@@ -53,6 +53,14 @@ TEST_F(ClipboardTest, WhatWeCopyIsOnTheSystemClipboardInBothFormats) {
         ASSERT_TRUE(m);
         EXPECT_EQ(m->text(), row.expectedText);
         EXPECT_EQ(m->data(kBinaryMime), QByteArray(row.binary.data(), static_cast<qsizetype>(row.binary.size())));
+        // Read back here, as a paste reads it: the same blocks.
+        ASSERT_TRUE(OpenClipboard(&win));
+        const GlobalMemory* text = GetClipboardData(CF_TEXT);
+        const GlobalMemory* raw = GetClipboardData(binary);
+        ASSERT_TRUE(text && raw);
+        EXPECT_EQ(std::string(text->Bytes().begin(), text->Bytes().end()), row.text);
+        EXPECT_EQ(std::string(raw->Bytes().begin(), raw->Bytes().end()), row.binary);
+        CloseClipboard();
     }
 }
 

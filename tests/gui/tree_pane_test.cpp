@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 
 #include <algorithm>
@@ -46,14 +47,16 @@ public:
     explicit MenuSeam(platform::ModalSeam& real) : real_(real) {}
     int MessageBox(const platform::MessageBoxRequest&) override { return platform::IDOK; }
     platform::FileDialogResult RunFileDialog(const platform::FileDialogRequest&) override { return {}; }
-    unsigned TrackPopupMenu(const platform::MenuData& m, platform::Point, unsigned, platform::Window&) override {
+    unsigned TrackPopupMenu(const platform::MenuData& m, platform::Point at, unsigned, platform::Window&) override {
         menus.push_back(m);
+        points.push_back(at);
         return answer;
     }
     int RunModalDialog(platform::Dialog& dialog) override { return real_.RunModalDialog(dialog); }
     void Beep(unsigned) override {}
     unsigned answer = 0;
     std::vector<platform::MenuData> menus;
+    std::vector<platform::Point> points;  // where each menu was opened, in screen coordinates
 
 private:
     platform::ModalSeam& real_;
@@ -369,6 +372,28 @@ TEST_F(TreePaneTest, FilterBoxShowsMatchesAndEscClearsIt) {
     EXPECT_EQ(tree_->selectionModel()->selectedRows(), QModelIndexList{Index(SyntheticTree::kHeader)});
 }
 
+// The filter box's clear button is there while there is text, wholly and at once (it does not
+// fade in and out, which kept the window changing for a sixth of a second after each clear);
+// a click on it clears the filter as Esc does.
+TEST_F(TreePaneTest, FilterClearButtonShowsWhileThereIsText) {
+    Show(std::make_shared<SyntheticTree>(100));
+    QToolButton* clear = filter_->findChild<QToolButton*>();
+    ASSERT_NE(clear, nullptr);
+    const auto shown = [&] { return clear->isVisible() && clear->property("opacity").toReal() == 1.0; };
+    EXPECT_FALSE(clear->isVisible());
+    QTest::keyClicks(filter_, "sym_42");
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(tree_.Outline(), QStringList({"Symbol Table", "  sym_42", "    BYTE[] ShortName"}));
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(filter_->text(), QString());
+    EXPECT_EQ(tree_.Tops().size(), 3u);
+    EXPECT_FALSE(clear->isVisible());
+    QTest::keyClicks(filter_, "s");
+    EXPECT_TRUE(shown());
+    QTest::keyClick(filter_, Qt::Key_Escape);
+    EXPECT_FALSE(clear->isVisible());
+}
+
 TEST_F(TreePaneTest, ClearingAFilterShowsTheTreeOpenAsBeforeWithThePickInSight) {
     Show(std::make_shared<SyntheticTree>(100));
     tree_.Expand(Index(SyntheticTree::kSections));
@@ -545,6 +570,43 @@ TEST_F(TreePaneTest, ContextMenuCopiesTheNodeUnderThePointer) {
               QStringLiteral("sym_4\tsym_4\t0x000000AC\t0x12\n  BYTE[] ShortName\tsym_4\t0x000000AC\t0x8\n"
                              "  DWORD Value\t0x4\t0x000000B4\t0xA\n"));
     EXPECT_TRUE(tree_->selectionModel()->selectedRows().isEmpty());  // copying picks nothing
+}
+
+// From the keyboard (the Menu key, Shift+F10) the menu opens under the picked row's label, or
+// just inside the pane's top-left corner while that row is out of view.
+TEST_F(TreePaneTest, ContextMenuFromTheKeyboardOpensAtThePickedRow) {
+    Show(std::make_shared<SyntheticTree>(500));
+    tree_.Expand(Index(SyntheticTree::kSymbols));
+    QApplication::processEvents();
+    Click(Index(SyntheticTree::Symbol(4)));
+    const auto fromKeyboard = [&] {
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(0, 0), tree_->mapToGlobal(QPoint(0, 0)));
+        QApplication::sendEvent(tree_.Widget(), &key);
+        QApplication::processEvents();
+        return seam_->points.empty() ? QPoint(-1, -1) : QPoint(seam_->points.back().x, seam_->points.back().y);
+    };
+    const QRect row = tree_->visualRect(Index(SyntheticTree::Symbol(4)));
+    EXPECT_EQ(fromKeyboard(), tree_->viewport()->mapToGlobal(QPoint(row.left() + 5, row.bottom() + 1)));
+    tree_->scrollToBottom();
+    QApplication::processEvents();
+    QWidget* pane = platform::qt::NativeOf(frame_->GetLeftView())->Outer();
+    EXPECT_EQ(fromKeyboard(), pane->mapToGlobal(QPoint(5, 5)));
+    EXPECT_EQ(seam_->menus.size(), 2u);
+}
+
+// The filter box keeps its own editing keys: Ctrl+V pastes a name into it and Ctrl+C copies what
+// is selected there, where the window's Ctrl+C would copy the picked node.
+TEST_F(TreePaneTest, FilterBoxKeepsItsEditingKeys) {
+    Show(std::make_shared<SyntheticTree>(100));
+    Click(Index(SyntheticTree::kHeader));
+    QApplication::clipboard()->setText("sym_42");
+    filter_->setFocus();
+    QTest::keyClick(filter_, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(filter_->text(), "sym_42");
+    EXPECT_EQ(tree_.Outline(), QStringList({"Symbol Table", "  sym_42", "    BYTE[] ShortName"}));
+    filter_->setSelection(0, 3);
+    QTest::keyClick(filter_, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "sym");
 }
 
 }  // namespace

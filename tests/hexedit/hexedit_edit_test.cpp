@@ -367,12 +367,28 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuCase{"busy clipboard leaves Paste on", false, true, 3, false, false, true, false}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(EditTest, ContextMenuFromTheKeyboardOpensInsideTheCorner) {
-    Open(100);
-    hl::ContextMenu(editor, {-1, -1});
-    ASSERT_EQ(hl::Records().popups.size(), 1u);
-    const Point corner = editor.ClientToScreen(Point{0, 0});
-    EXPECT_EQ(hl::Records().popups[0].screen, (Point{corner.x + 5, corner.y + 5}));
+// From the keyboard the menu opens under the caret's cell (rows of 14 pixels, cells of 7), or
+// just inside the top-left corner when the caret is out of view.
+TEST_F(EditTest, ContextMenuFromTheKeyboardOpensUnderTheCaret) {
+    Open(1000);
+    struct Case {
+        const char* name;
+        int offset, area;
+        Point client;  // where the menu opens, in client pixels
+    } cases[] = {
+        {"high digit", 17, 2, {editor.m_nHexX + 3 * 7, 2 * 14}},
+        {"low digit", 17, 3, {editor.m_nHexX + 4 * 7, 2 * 14}},
+        {"character column", 40, 1, {editor.m_nTextX + 8 * 7, 3 * 14}},
+        {"last row in view", 159, 2, {editor.m_nHexX + 45 * 7, 10 * 14}},
+        {"below the view", 160, 2, {5, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Caret(c.offset, c.area);
+        hl::ContextMenu(editor, {-1, -1});
+        ASSERT_FALSE(hl::Records().popups.empty());
+        EXPECT_EQ(hl::Records().popups.back().screen, editor.ClientToScreen(c.client));
+    }
 }
 
 TEST_F(EditTest, TheChosenCommandReachesTheEditor) {

@@ -279,6 +279,42 @@ TEST_F(LeftViewSourceTest, BigTreeIsFilteredBetweenMessages) {
     EXPECT_EQ(tree().GetRootItem(), nullptr);
 }
 
+// A text that holds the one shown (a letter typed onto it, in either case) is looked for among
+// the nodes shown, at once, with the same result as a walk of the whole tree; any other text, or
+// a filter that kept only its first matches, walks the tree again.
+TEST_F(LeftViewSourceTest, ALongerTextNarrowsTheFilterShown) {
+    auto big = std::make_shared<Tree>(60000);  // 180,000 nodes
+    tree().SetSource(big);
+    tree().SourceReplaced();
+    const auto filter = [&](const std::string& text) {
+        tree().SetFilterText(text);
+        platform::headless::RunPosted();
+        return Items();
+    };
+    filter("sym_5999");
+    const std::size_t asked = big->labels + big->values;
+    tree().SetFilterText("SYM_59999");
+    EXPECT_FALSE(tree().FilterPending());
+    EXPECT_LT(big->labels + big->values - asked, 100u);  // the 23 nodes shown, not the tree
+    const std::vector<Shown> narrowed = Items();
+    ASSERT_EQ(narrowed.size(), 3u);  // Symbol Table, sym_59999 and the field its name is in
+    EXPECT_EQ(narrowed[1].text, "sym_59999");
+    tree().SetFilterText({});
+    EXPECT_EQ(filter("sym_59999"), narrowed);
+
+    tree().SetFilterText("sym_5998");  // holds none of the text shown
+    EXPECT_TRUE(tree().FilterPending());
+    EXPECT_EQ(Items(), narrowed);  // the tree stays as it is until the walk ends
+    platform::headless::RunPosted();
+    EXPECT_EQ(tree().GetItemText(tree().GetChildItem(tree().GetRootItem())), "sym_5998");
+
+    std::size_t records = 0;  // more matches than are kept: only the first are shown
+    for (const Shown& shown : filter("s")) records += shown.depth == 1 && shown.text.starts_with("sym_");
+    EXPECT_LT(records, 60000u);
+    tree().SetFilterText("sy");
+    EXPECT_TRUE(tree().FilterPending());
+}
+
 TEST_F(LeftViewSourceTest, ContextMenuCopiesTheNodeAsTextOrJson) {
     struct Case {
         unsigned command;

@@ -18,12 +18,15 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPixmap>
@@ -89,11 +92,55 @@ unsigned NoteKeyEvent(int qtKey, bool press, Qt::KeyboardModifiers modifiers) {
     return vk;
 }
 
+// What this program put on the clipboard: each block as it came, made into Qt's bytes only
+// when something asks for them (a paste, another program), so a large copy is neither copied
+// again nor held twice while it is put there.
+class HeldMimeData : public QMimeData {
+public:
+    void Hold(const QString& mime, std::vector<unsigned char> bytes) { held_.emplace_back(mime, std::move(bytes)); }
+    // The block held under mime, nullptr for none.
+    const std::vector<unsigned char>* Held(const QString& mime) const {
+        for (const auto& [type, bytes] : held_)
+            if (type == mime) return &bytes;
+        return nullptr;
+    }
+    QStringList formats() const override {
+        QStringList list = QMimeData::formats();
+        for (const auto& entry : held_) list.append(entry.first);
+        return list;
+    }
+
+protected:
+    QVariant retrieveData(const QString& mime, QMetaType type) const override {
+        const std::vector<unsigned char>* bytes = Held(mime);
+        if (!bytes) return QMimeData::retrieveData(mime, type);
+        const auto* raw = reinterpret_cast<const char*>(bytes->data());
+        if (mime != kTextMime) return QByteArray(raw, static_cast<qsizetype>(bytes->size()));
+        // The text ends at its first zero byte, as a C string does. ASCII (all that the editor
+        // copies) is already UTF-8; Qt turns "text/plain" bytes into text as UTF-8.
+        const std::string_view ansi(
+            raw, static_cast<std::size_t>(std::find(bytes->begin(), bytes->end(), 0) - bytes->begin()));
+        return IsAscii(ansi) ? QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size()))
+                             : QByteArray::fromStdString(Cp936ToUtf8(ansi));
+    }
+
+private:
+    static inline const QString kTextMime = QStringLiteral("text/plain");
+    std::vector<std::pair<QString, std::vector<unsigned char>>> held_;
+};
+
 // The mime type a registered clipboard format travels under (Qt's name for a Windows format).
 QString MimeFor(unsigned format) {
     const std::string name = GetClipboardFormatName(format);
     if (name.empty()) return {};
     return QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QString::fromStdString(name));
+}
+
+bool IsTextEditingKey(const QKeyEvent& k) {
+    for (const QKeySequence::StandardKey key : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+                                                QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll})
+        if (k.matches(key)) return true;
+    return false;
 }
 
 // Sees every key and mouse event before its widget: key state for GetKeyState, and accelerators
@@ -123,6 +170,9 @@ public:
         // Modal dialogs and open menus have their own keys, as the platform's modal loops do.
         if (t != QEvent::KeyPress || QApplication::activeModalWidget() || QApplication::activePopupWidget())
             return false;
+        // A text field (the tree's filter box) keeps its own editing keys: Ctrl+C there copies
+        // the text selected in it, Ctrl+V pastes into it.
+        if (qobject_cast<QLineEdit*>(w) && IsTextEditingKey(*k)) return false;
         QtNative* n = NativeOfWidget(w);
         if (!n || !n->Owner() || n->Owner()->Kind() == WindowKind::Generic || qobject_cast<QMenuBar*>(w)) return false;
         if (!vk) return false;
@@ -185,6 +235,8 @@ public:
         }
         const QString mime = MimeFor(format);
         if (mime.isEmpty() || !m->hasFormat(mime)) return {};
+        if (const auto* own = dynamic_cast<const HeldMimeData*>(m))
+            if (const std::vector<unsigned char>* bytes = own->Held(mime)) return *bytes;
         const QByteArray bytes = m->data(mime);
         return {bytes.begin(), bytes.end()};
     }
@@ -194,21 +246,10 @@ public:
             cb->clear();
             return;
         }
-        auto* data = new QMimeData;
+        auto* data = new HeldMimeData;
         for (auto& [format, bytes] : formats) {
-            // Each format is copied once, into Qt's own array, and its block released at once.
-            const std::vector<unsigned char> held = std::move(bytes);
-            const auto* raw = reinterpret_cast<const char*>(held.data());
-            if (format == CF_TEXT) {
-                // The text ends at its first zero byte, as a C string does. ASCII (all that the
-                // editor copies) is already UTF-8; Qt turns "text/plain" bytes into text as UTF-8.
-                const std::string_view ansi(raw, std::find(held.begin(), held.end(), 0) - held.begin());
-                data->setData(QStringLiteral("text/plain"),
-                              IsAscii(ansi) ? QByteArray(ansi.data(), static_cast<qsizetype>(ansi.size()))
-                                            : QByteArray::fromStdString(Cp936ToUtf8(ansi)));
-            } else if (const QString mime = MimeFor(format); !mime.isEmpty()) {
-                data->setData(mime, QByteArray(raw, static_cast<qsizetype>(held.size())));
-            }
+            const QString mime = format == CF_TEXT ? QStringLiteral("text/plain") : MimeFor(format);
+            if (!mime.isEmpty()) data->Hold(mime, std::move(bytes));
         }
         cb->setMimeData(data);
     }

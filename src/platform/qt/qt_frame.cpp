@@ -6,6 +6,8 @@
 #include "platform/qt/qt_modal.h"
 #include "platform/qt/qt_native.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDropEvent>
@@ -126,15 +128,17 @@ public:
     void Show(int command) override {
         QtNative::Show(command);
         if (command != SW_HIDE && command != SW_MINIMIZE) {
+            // Its decoration is known now.
+            if (!frame_->isMaximized()) KeepOnScreen();
             Raise(frame_);
         }
     }
     void CenterOnScreen() override {
-        QScreen* screen = frame_->screen() ? frame_->screen() : QGuiApplication::primaryScreen();
-        if (!screen) return;
-        const QRect area = screen->availableGeometry();
+        const QRect area = ScreenArea();
+        if (area.isEmpty()) return;
         const QSize outer = frame_->frameGeometry().size();
         frame_->move(area.center() - QPoint(outer.width() / 2, outer.height() / 2));
+        KeepOnScreen();
     }
 
     void BuildMenu() {
@@ -174,12 +178,47 @@ public:
             frame_->setMinimumSize(0, 0);
             frame_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         } else {
+            // Back from maximised first, so the size kept is one the user gave it.
+            if (frame_->isMaximized()) frame_->showNormal();
             frame_->setFixedSize(frame_->size());
         }
     }
 
 private:
     FrameWindow* Frame() const { return dynamic_cast<FrameWindow*>(owner_); }
+
+    QRect ScreenArea() const {
+        QScreen* screen = frame_->screen() ? frame_->screen() : QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry() : QRect();
+    }
+    // Every size here is in device-independent pixels, so at a large scale factor or on a small
+    // screen the frame may be larger than the screen's free area: it is then made to fit it,
+    // decoration included, so that all of the window shows, status bar and hex pane included
+    // (the panes follow its size). A frame that fits keeps its size, and is moved into the area;
+    // only its decoration may reach past the edges.
+    void KeepOnScreen() {
+        const QRect area = ScreenArea();
+        if (area.isEmpty()) return;
+        if (frame_->width() > area.width() || frame_->height() > area.height()) tooLarge_ = true;
+        if (tooLarge_) {
+            const QSize decoration = frame_->frameGeometry().size() - frame_->size();
+            const QSize fitted = frame_->size().boundedTo((area.size() - decoration).expandedTo(QSize(1, 1)));
+            if (fitted != frame_->size()) {
+                if (frame_->minimumSize() == frame_->maximumSize()) {
+                    frame_->setFixedSize(fitted);
+                } else {
+                    frame_->resize(fitted);
+                }
+                frame_->Relayout();
+            }
+        }
+        const QRect outer = frame_->frameGeometry();
+        const QRect kept =
+            outer.width() <= area.width() && outer.height() <= area.height() ? outer : frame_->geometry();
+        const int dx = std::max(area.left() - kept.left(), std::min(0, area.right() - kept.right()));
+        const int dy = std::max(area.top() - kept.top(), std::min(0, area.bottom() - kept.bottom()));
+        if (dx || dy) frame_->move(frame_->pos() + QPoint(dx, dy));
+    }
 
     void Wire(QAction* a) {
         QObject::connect(a, &QAction::triggered, a, [this, a] {
@@ -223,6 +262,7 @@ private:
     }
 
     FrameWidget* frame_;
+    bool tooLarge_ = false;  // the frame was larger than the screen's free area
 };
 
 // --- status bar -------------------------------------------------------------------------------

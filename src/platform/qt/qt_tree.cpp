@@ -17,6 +17,7 @@
 #include <QAbstractTableModel>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
@@ -217,12 +218,32 @@ private:
 
 TreeView* ViewOf(const QWidget* w) { return dynamic_cast<TreeView*>(WindowOfWidget(w)); }
 
+// The rows' header (hidden). The rows are all alike (one fixed height, none hidden or moved), so
+// rows inserted anywhere are sections added at the end: Qt's own insertion looks at every
+// section, milliseconds of a node's opening among a million rows.
+class RowsHeader : public QHeaderView {
+public:
+    explicit RowsHeader(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {}
+    void setModel(QAbstractItemModel* model) override {
+        QObject::disconnect(inserted_);
+        QHeaderView::setModel(model);
+        if (model && QObject::disconnect(model, SIGNAL(rowsInserted(QModelIndex, int, int)), this,
+                                         SLOT(sectionsInserted(QModelIndex, int, int))))
+            inserted_ =
+                QObject::connect(model, &QAbstractItemModel::rowsInserted, this, [this] { initializeSections(); });
+    }
+
+private:
+    QMetaObject::Connection inserted_;
+};
+
 // The tree widget: a table of the rows shown that draws and acts as a tree control (lines and
 // boxes, keys that open and close, a click on a box), with the context menu and tooltips for
 // elided texts.
 class TreeWidget : public Reporting<QTableView> {
 public:
     TreeWidget(QWidget* parent, RowsModel& model) : Reporting<QTableView>(parent), model_(model) {
+        setVerticalHeader(new RowsHeader(this));
         setModel(&model);
         setShowGrid(false);
         setWordWrap(false);
@@ -936,21 +957,36 @@ QSize TreeDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     return size;
 }
 
-// The filter box: its edits go to the view; Esc clears it.
+// The filter box: its edits go to the view; Esc and the clear button clear it. The button
+// shows while there is text, at once: Qt's own fades in and out over 160 ms, so the window
+// would go on changing that long after each filter and each Esc.
 class FilterBox : public Reporting<QLineEdit> {
 public:
-    using Reporting<QLineEdit>::Reporting;
+    explicit FilterBox(QWidget* parent) : Reporting<QLineEdit>(parent) {
+        clear_ = addAction(style()->standardIcon(QStyle::SP_LineEditClearButton, nullptr, this), TrailingPosition);
+        clear_->setVisible(false);
+        QObject::connect(this, &QLineEdit::textChanged, clear_,
+                         [this](const QString& t) { clear_->setVisible(!t.isEmpty()); });
+        QObject::connect(clear_, &QAction::triggered, this, [this] { ClearByUser(); });
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* e) override {
         if (e->key() == Qt::Key_Escape && !text().isEmpty()) {
-            clear();
-            if (TreeView* view = ViewOf(this)) view->NativeFilterEdited({});
+            ClearByUser();
             e->accept();
             return;
         }
         QLineEdit::keyPressEvent(e);
     }
+
+private:
+    void ClearByUser() {
+        if (text().isEmpty()) return;
+        clear();
+        if (TreeView* view = ViewOf(this)) view->NativeFilterEdited({});
+    }
+    QAction* clear_;
 };
 
 // A tree view: the filter box over the tree, user picks (selection changes only), expansions,
@@ -962,7 +998,6 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
         filter_ = new FilterBox(outer);
-        filter_->setClearButtonEnabled(true);
         filter_->hide();
         layout->addWidget(filter_);
         model_ = new RowsModel(owner);
@@ -1071,6 +1106,16 @@ public:
     void TreeEnsureVisible(std::uint64_t id) override {
         const QModelIndex index = model_->IndexOf(id);
         if (index.isValid()) tree_->scrollTo(index);
+    }
+    bool TreeItemRect(std::uint64_t id, Rect& rect) const override {
+        const QModelIndex index = model_->IndexOf(id);
+        if (!index.isValid()) return false;
+        QWidget* viewport = tree_->viewport();
+        const QRect shown = tree_->visualRect(index).intersected(viewport->rect());
+        if (shown.isEmpty()) return false;
+        const QPoint at = viewport->mapTo(Container(), shown.topLeft());
+        rect = {at.x(), at.y(), at.x() + shown.width(), at.y() + shown.height()};
+        return true;
     }
     void TreeOptionsChanged() override {
         const QuietScope quiet(this);
