@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -15,8 +16,14 @@ namespace {
 constexpr const char* kViewerName = "marrowscope-viewer";
 constexpr int kViewerNotStarted = 127;
 
-// The viewer beside this program's own file (never looked up on PATH): "" when this program's
-// file cannot be found.
+#ifndef MARROWSCOPE_VIEWER_FROM_BINDIR
+#error "the build defines MARROWSCOPE_VIEWER_FROM_BINDIR, the viewer's folder relative to marrowscope's"
+#endif
+
+// The viewer, found from this program's own file (never on PATH): where it is installed
+// (LIBEXECDIR/marrowscope), else beside this program, as in a build folder. The installed one
+// comes first, so that a viewer left in BINDIR by an older install is not taken. "" when this
+// program's file cannot be found.
 std::string ViewerPath() {
     std::string self(4096, '\0');
     const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size());
@@ -26,7 +33,10 @@ std::string ViewerPath() {
         return {};
     }
     self.resize(static_cast<std::size_t>(n));
-    return self.substr(0, self.rfind('/') + 1) + kViewerName;
+    const std::filesystem::path folder = std::filesystem::path(self).parent_path();
+    const std::string installed = (folder / MARROWSCOPE_VIEWER_FROM_BINDIR / kViewerName).lexically_normal();
+    const std::string beside = folder / kViewerName;
+    return ::access(installed.c_str(), F_OK) != 0 && ::access(beside.c_str(), F_OK) == 0 ? beside : installed;
 }
 
 // Exit status, stdin/stdout and signals are the viewer's, since it takes over the process.

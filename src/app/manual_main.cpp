@@ -1,5 +1,5 @@
 // Writes the manual page marrowscope(1) at build time, from the same description as --help.
-// Usage: marrowscope_manual OUT BINDIR DATADIR APPID
+// Usage: marrowscope_manual OUT VIEWERDIR DATADIR APPID
 #include "app/usage.h"
 
 #include <fstream>
@@ -7,7 +7,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 5) {
-        std::cerr << "usage: marrowscope_manual OUT BINDIR DATADIR APPID\n";
+        std::cerr << "usage: marrowscope_manual OUT VIEWERDIR DATADIR APPID\n";
         return 2;
     }
     std::ofstream out(argv[1], std::ios::binary);

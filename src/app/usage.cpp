@@ -67,7 +67,7 @@ constexpr Entry kExitStatus[] = {
     {"2", "",
      "a usage error: an unknown option, a missing or an extra argument, a PNG that is FILE "
      "itself."},
-    {"127", "", "the window program marrowscope-viewer, beside marrowscope, could not be started."},
+    {"127", "", "the window program marrowscope-viewer could not be started."},
 };
 
 // The placeholders that the option list names; the manual page sets them in italics.
@@ -260,15 +260,19 @@ void WriteManualPage(std::ostream& out, const ManualPaths& paths) {
     RoffEntries(out, environment, std::size(environment));
     // Left-aligned: a long file name leaves too little of its line to spread out.
     out << ".SH FILES\n.ad l\n";
-    const std::string viewer = paths.bindir + "/marrowscope-viewer";
+    const std::string viewer = paths.viewerdir + "/marrowscope-viewer";
     const std::string desktop = paths.datadir + "/applications/" + paths.appId + ".desktop";
     const std::string mime = paths.datadir + "/mime/packages/" + paths.appId + ".xml";
     const Entry files[] = {
         {viewer.c_str(), "", "the window program that marrowscope starts for the window and --screenshot."},
-        {desktop.c_str(), "", "the desktop entry: the application menu's launcher, and the program that opens .obj files."},
+        {desktop.c_str(), "",
+         "the desktop entry: the application menu's launcher, and the program that opens COFF objects (.obj, and "
+         "MinGW's .o)."},
         {mime.c_str(), "", "the file type of COFF object files (application/x-coff)."},
     };
     RoffEntries(out, files, std::size(files), true);
-    RoffParagraphs(out, {"No settings are read or written, and no file is ever written to."});
+    RoffParagraphs(out, {"The window program is not meant to be run by hand: it is installed apart from "
+                         "marrowscope, which finds it from its own folder (in a build folder, beside it).",
+                         "No settings are read or written, and no file is ever written to."});
     out << ".SH SEE ALSO\n.BR llvm\\-readobj (1),\n.BR llvm\\-objdump (1)\n";
 }

@@ -13,7 +13,7 @@ std::string VersionText();
 
 // Where the installed files are, for the manual page's FILES section.
 struct ManualPaths {
-    std::string bindir;      // the folder of marrowscope and the viewer
+    std::string viewerdir;   // the folder of marrowscope-viewer (LIBEXECDIR/marrowscope)
     std::string datadir;     // share/
     std::string appId;       // the desktop entry's id, without ".desktop"
 };
