@@ -5,7 +5,9 @@
 #include <csignal>
 #include <iostream>
 #include <streambuf>
+#include <string_view>
 
+#include <getopt.h>
 #include <unistd.h>
 
 #include "app/usage.h"
@@ -86,70 +88,120 @@ CommandLine Error(std::string what) {
     return cl;
 }
 
-CommandLine Action(CommandLine::Action action) {
-    CommandLine cl;
-    cl.action = action;
-    return cl;
-}
+// What getopt_long returns for each option. The long ones lie above every character, so that
+// after a '?' optopt tells an option given an argument it takes none (its value) from an unknown
+// short option (its character) and an unknown long one (0).
+enum Option : int { kHelp = 'h', kDump = 256, kValues, kJson, kScreenshot, kVersion };
 
-CommandLine ParseScreenshot(const Args& args) {
-    if (args.size() < 2) return Error("--screenshot needs a PNG path");
-    if (args.size() > 4) return Error("--screenshot takes PNG, FILE and NODE");
-    CommandLine cl = Action(CommandLine::Action::Screenshot);
-    cl.png = args[1];
-    if (args.size() >= 3) cl.file = args[2];
-    if (args.size() == 4) cl.node = args[3];
-    return cl;
-}
+constexpr option kLongOptions[] = {
+    {"dump", no_argument, nullptr, kDump},
+    {"values", no_argument, nullptr, kValues},
+    {"json", no_argument, nullptr, kJson},
+    {"screenshot", required_argument, nullptr, kScreenshot},
+    {"version", no_argument, nullptr, kVersion},
+    {"help", no_argument, nullptr, kHelp},
+    {nullptr, 0, nullptr, 0},
+};
 
-CommandLine ParseDump(const Args& args) {
-    CommandLine cl = Action(CommandLine::Action::Dump);
-    std::vector<std::string> files;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--values") cl.dump.values = true;
-        else if (args[i] == "--json") cl.dump.json = true;
-        else files.push_back(args[i]);
-    }
-    if (cl.dump.values && cl.dump.json) return Error("--values and --json cannot be combined");
-    if (files.empty()) return Error("--dump needs a FILE");
-    if (files.size() > 1) return Error("--dump takes one FILE");
-    cl.file = files[0];
-    return cl;
-}
-
-CommandLine ParseAlone(const Args& args, CommandLine::Action action) {
-    if (args.size() > 1) return Error(args[0] + " takes no arguments");
-    return Action(action);
-}
-
-// The options, by the first argument; each parser sees every argument, the option first.
-struct OptionParser {
+// The options that choose what the program does; a command line has one of them at most.
+struct Mode {
+    int option;
+    CommandLine::Action action;
     const char* name;
-    CommandLine (*parse)(const Args& args);
 };
 
-constexpr OptionParser kOptions[] = {
-    {"--screenshot", ParseScreenshot},
-    {"--dump", ParseDump},
-    {"--version", [](const Args& a) { return ParseAlone(a, CommandLine::Action::Version); }},
-    {"--help", [](const Args& a) { return ParseAlone(a, CommandLine::Action::Help); }},
-    {"-h", [](const Args& a) { return ParseAlone(a, CommandLine::Action::Help); }},
+constexpr Mode kModes[] = {
+    {kDump, CommandLine::Action::Dump, "--dump"},
+    {kScreenshot, CommandLine::Action::Screenshot, "--screenshot"},
+    {kVersion, CommandLine::Action::Version, "--version"},
+    {kHelp, CommandLine::Action::Help, "--help"},
 };
+
+std::string Quoted(std::string_view text) { return "'" + platform::EscapeForTerminal(text) + "'"; }
+
+// What getopt_long refused: arg is the argument it was reading, optopt what it says of it.
+std::string Refused(std::string_view arg, int optopt) {
+    if (optopt >= kDump)
+        for (const option& o : kLongOptions)
+            if (o.name && o.val == optopt) return std::string("选项 --") + o.name + " 不带参数";
+    if (optopt != 0) return "无法识别的选项 " + Quoted(std::string("-") + static_cast<char>(optopt));
+    // A long option that is none of ours, or the start of several.
+    const std::string_view name = arg.substr(2, arg.find('=') - 2);
+    std::string candidates;
+    for (const option& o : kLongOptions)
+        if (o.name && !name.empty() && std::string_view(o.name).starts_with(name))
+            candidates += (candidates.empty() ? "--" : "、--") + std::string(o.name);
+    if (candidates.find("、") != std::string::npos) return "选项 " + Quoted(arg) + " 有歧义：可以是 " + candidates;
+    return "无法识别的选项 " + Quoted(arg);
+}
 
 }  // namespace
 
 CommandLine ParseCommandLine(const Args& args) {
-    if (args.empty()) return Action(CommandLine::Action::Window);
-    const std::string& first = args[0];
-    if (first.rfind("-", 0) != 0) {
-        if (args.size() > 1) return Error("only one FILE can be opened");
-        CommandLine cl = Action(CommandLine::Action::Window);
-        cl.file = first;
-        return cl;
+    // getopt_long wants writable strings: it gets copies, and the caller's argv stays as it was.
+    Args copies = args;
+    copies.insert(copies.begin(), "marrowscope");
+    std::vector<char*> argv;
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int argc = static_cast<int>(copies.size());
+
+    CommandLine cl;
+    cl.action = CommandLine::Action::Window;
+    const char* mode = nullptr;        // the option that chose the action
+    const char* dumpOption = nullptr;  // the first of --values and --json
+    int options = 0;
+    Args operands;
+    // '-': operands in their place among the options, whatever POSIXLY_CORRECT says; ':': a
+    // missing argument apart from an unknown option. 0 starts getopt afresh.
+    optind = 0;
+    opterr = 0;
+    for (int c; (c = getopt_long(argc, argv.data(), "-:h", kLongOptions, nullptr)) != -1;) {
+        if (c == 1) {
+            operands.emplace_back(optarg);
+            continue;
+        }
+        ++options;
+        if (c == kValues || c == kJson) {
+            (c == kValues ? cl.dump.values : cl.dump.json) = true;
+            if (!dumpOption) dumpOption = c == kValues ? "--values" : "--json";
+            continue;
+        }
+        if (c == ':') return Error("--screenshot 需要 PNG 路径");  // the one option with an argument
+        const Mode* chosen =
+            std::find_if(std::begin(kModes), std::end(kModes), [c](const Mode& m) { return m.option == c; });
+        if (chosen == std::end(kModes)) return Error(Refused(argv[optind - 1], optopt));
+        if (mode == chosen->name && c == kScreenshot) return Error("--screenshot 只能给一次");
+        if (mode && mode != chosen->name) return Error(std::string(mode) + " 和 " + chosen->name + " 不能同时使用");
+        if (c == kScreenshot) cl.png = optarg;
+        cl.action = chosen->action;
+        mode = chosen->name;
     }
-    for (const OptionParser& option : kOptions)
-        if (first == option.name) return option.parse(args);
-    return Error("unknown option '" + first + "'");
+    for (int i = optind; i < argc; ++i) operands.emplace_back(argv[i]);
+
+    switch (cl.action) {
+    case CommandLine::Action::Help:
+    case CommandLine::Action::Version:
+        if (options > 1 || !operands.empty()) return Error(std::string(mode) + " 不带其他参数");
+        return cl;
+    case CommandLine::Action::Dump:
+        if (cl.dump.values && cl.dump.json) return Error("--values 和 --json 不能同时使用");
+        if (operands.empty()) return Error("--dump 需要 FILE");
+        cl.files = std::move(operands);
+        return cl;
+    default:
+        break;
+    }
+    if (dumpOption) return Error(std::string(dumpOption) + " 只能与 --dump 一起使用");
+    if (cl.action == CommandLine::Action::Screenshot) {
+        if (operands.size() > 2) return Error("--screenshot 只接受 PNG、FILE 和 NODE");
+        if (operands.size() == 2) cl.node = operands[1];
+    } else if (operands.size() > 1) {
+        return Error("窗口只能打开一个 FILE");
+    }
+    if (!operands.empty()) cl.file = operands[0];
+    if (cl.file == "-") return Error("标准输入（-）只能用于 --dump");
+    return cl;
 }
 
 namespace {
@@ -193,10 +245,10 @@ int RunCommandLine(int argc, char** argv, const RunViewer& runViewer) {
             return 0;
         });
     case CommandLine::Action::Dump:
-        return WriteOut([&](std::ostream& out) { return RunDump(cl.file, out, std::cerr, cl.dump); });
+        return WriteOut([&](std::ostream& out) { return RunDump(cl.files, out, std::cerr, cl.dump); });
     case CommandLine::Action::UsageError:
         break;
     }
-    std::cerr << "marrowscope: " << cl.error << "\n\n" << UsageText();
+    std::cerr << "marrowscope: " << cl.error << '\n' << kSeeHelpText << '\n';
     return 2;
 }

@@ -6,10 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
+
+#include "platform/file.h"
 
 namespace {
 
@@ -43,11 +44,12 @@ std::string ViewerPath() {
 int ExecViewer(char** argv) {
     const std::string viewer = ViewerPath();
     if (viewer.empty()) {
-        std::cerr << "marrowscope: the program's own file cannot be found: " << std::strerror(errno) << '\n';
+        std::cerr << "marrowscope: 找不到程序自己的文件：" << platform::ErrorText(errno) << '\n';
         return kViewerNotStarted;
     }
     ::execv(viewer.c_str(), argv);
-    std::cerr << "marrowscope: " << viewer << " cannot be started: " << std::strerror(errno) << '\n';
+    std::cerr << "marrowscope: 无法启动 " << platform::EscapeForTerminal(viewer) << "：" << platform::ErrorText(errno)
+              << '\n';
     return kViewerNotStarted;
 }
 

@@ -18,5 +18,5 @@ struct ManualPaths {
     std::string appId;       // the desktop entry's id, without ".desktop"
 };
 
-// The manual page marrowscope(1) in roff (man macros, ASCII only).
+// The manual page marrowscope(1) in roff (man macros, UTF-8).
 void WriteManualPage(std::ostream& out, const ManualPaths& paths);

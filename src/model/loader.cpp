@@ -11,6 +11,9 @@
 #include <span>
 #include <thread>
 #include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "model/records.h"
 #include "platform/errors.h"
@@ -32,6 +35,15 @@ void CopyFromFile(std::span<const unsigned char> file, std::uint64_t offset, voi
 template <class Record, std::size_t N>
 void CopyRecords(std::span<const unsigned char> file, std::uint64_t offset, Record (&table)[N], std::uint64_t count) {
     CopyFromFile(file, offset, table, std::min<std::uint64_t>(count, N) * sizeof(Record));
+}
+
+// A section count of 0xFFFF with a real machine is a damaged header; with machine 0 it is the
+// signature of big-obj files and import objects.
+void NoteDamagedHeader(std::span<const unsigned char> file, LoadNotices& notices) {
+    CoffFileHeader header{};
+    CopyFromFile(file, 0, &header, sizeof header);
+    if (header.NumberOfSections == 0xFFFF && ObjectKindOf(file) == ObjectKind::Coff)
+        notices.Notice(kDamagedObjText, kNoticeCaption);
 }
 
 // What LoadAhead found, once its thread is done: the open file, then its length, then its
@@ -148,12 +160,45 @@ bool LoadObjectFile(CoffImage& image, const std::string& path, LoadNotices& noti
     std::fill(std::begin(image.m_symbols), std::end(image.m_symbols), CoffSymbolRecord{});
 
     CopyFromFile(all, 0, &image.m_fileHeader, sizeof image.m_fileHeader);
-    // Machine 0 with 0xFFFF sections is the signature of big-obj files and import objects, which
-    // are no damaged headers.
-    if (image.m_fileHeader.NumberOfSections == 0xFFFF && ObjectKindOf(all) == ObjectKind::Coff)
-        notices.Notice(kDamagedObjText, kNoticeCaption);
+    NoteDamagedHeader(all, notices);
     CopyRecords(all, sizeof(CoffFileHeader), image.m_sections, image.m_fileHeader.NumberOfSections);
     CopyRecords(all, image.m_fileHeader.PointerToSymbolTable, image.m_symbols, image.m_fileHeader.NumberOfSymbols);
+    return true;
+}
+
+bool LoadObjectStream(int fd, platform::SharedBytes& bytes, LoadNotices& notices) {
+    platform::FileCalls& calls = platform::CurrentFileCalls();
+    auto block = std::make_shared<std::vector<unsigned char>>();
+    // A regular file (standard input redirected from one) says its length: no read past the
+    // limit, and one block of the right size.
+    struct stat st {};
+    if (calls.Fstat(fd, st) == 0 && S_ISREG(st.st_mode)) {
+        if (static_cast<std::uint64_t>(st.st_size) >= kMaxFileLength) {
+            notices.Failed(kFileTooLargeText, "");
+            return false;
+        }
+        block->reserve(static_cast<std::size_t>(st.st_size) + 1);
+    }
+    std::size_t size = 0;
+    for (;;) {
+        if (size == block->size()) {
+            if (size >= kMaxFileLength) {
+                notices.Failed(kFileTooLargeText, "");
+                return false;
+            }
+            const std::size_t room = std::max<std::size_t>(block->capacity(), std::max<std::size_t>(2 * size, 1 << 16));
+            block->resize(std::min<std::size_t>(room, kMaxFileLength));
+        }
+        const ssize_t got = calls.Read(fd, block->data() + size, block->size() - size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw platform::FileException(std::string("读取标准输入时出错：") + platform::ErrorText(errno));
+        if (got == 0) break;
+        size += static_cast<std::size_t>(got);
+    }
+    block->resize(size);
+    const std::span<const unsigned char> all(block->data(), size);
+    NoteDamagedHeader(all, notices);
+    bytes = platform::SharedBytes(std::move(block), all);
     return true;
 }
 

@@ -56,6 +56,14 @@ struct LoadOptions {
 // then as they were.
 bool LoadObjectFile(CoffImage& image, const std::string& path, LoadNotices& notices, const LoadOptions& options = {});
 
+// Every byte of a stream that cannot be opened, mapped or locked as a file (standard input,
+// often a pipe), read from fd to its end, with the notices a load of a file holding the same bytes
+// gives: false after Failed with kFileTooLargeText for 2 GiB or more (a regular file before a byte
+// of it is read), Notice("Obj可能已经损坏", "提示") for a damaged header. A read failure throws
+// platform::FileException ("读取标准输入时出错：" and its cause), std::bad_alloc when the memory
+// cannot be had; bytes are then as they were.
+bool LoadObjectStream(int fd, platform::SharedBytes& bytes, LoadNotices& notices);
+
 // Starts the file part of a load of path (the open, the length and the read of every byte) on
 // a thread of its own, for the file named on the viewer's command line while its window is being
 // made. The next LoadObjectFile of the same path takes what that found, waiting for it: the same

@@ -5,6 +5,9 @@
 #include <memory>
 #include <new>
 #include <ostream>
+#include <utility>
+
+#include <unistd.h>
 
 #include "model/coff_image.h"
 #include "model/loader.h"
@@ -13,19 +16,7 @@
 #include "platform/text.h"
 #include "tree/structure_model.h"
 
-#include <filesystem>
-
 #include <nlohmann/json.hpp>
-
-namespace {
-
-// what: the records with their measure word ("个节头"); unit: the measure word alone.
-void NoteCapped(std::ostream& err, const char* what, const char* unit, unsigned long long announced, unsigned long long shown) {
-    if (announced > shown)
-        err << "注意：文件头声明了 " << announced << ' ' << what << "，只显示前 " << shown << ' ' << unit << '\n';
-}
-
-}  // namespace
 
 namespace {
 
@@ -144,52 +135,97 @@ std::string ModelSubtreeJson(const StructureModel& model, Id node) {
 }
 
 namespace {
-// The loader's notices as lines of standard error.
-class StreamNotices final : public LoadNotices {
+
+// What a dump says on standard error, one line each, after prefix: the loader's notices and the
+// dump's own notes.
+class DumpMessages final : public LoadNotices {
 public:
-    explicit StreamNotices(std::ostream& err) : err_(err) {}
+    DumpMessages(std::ostream& err, std::string prefix) : err_(err), prefix_(std::move(prefix)) {}
+    void Say(std::string_view text) { err_ << prefix_ << text << '\n'; }
     void Failed(const std::string& text, const std::string& cause) override {
-        err_ << text;
-        if (!cause.empty()) err_ << "：" << cause;
-        err_ << '\n';
+        Say(cause.empty() ? text : text + "：" + cause);
     }
-    void Notice(const std::string& text, const std::string&) override { err_ << text << '\n'; }
+    void Notice(const std::string& text, const std::string&) override { Say(text); }
+    // A prefix names the file already.
+    void Missing(const std::string& path) {
+        Say(prefix_.empty() ? "文件不存在：'" + platform::EscapeForTerminal(path) + "'" : "文件不存在");
+    }
+    // what: the records with their measure word ("个节头"); unit: the measure word alone.
+    void NoteCapped(const char* what, const char* unit, unsigned long long announced, unsigned long long shown) {
+        if (announced > shown)
+            Say("注意：文件头声明了 " + std::to_string(announced) + ' ' + what + "，只显示前 " + std::to_string(shown) +
+                ' ' + unit);
+    }
 
 private:
     std::ostream& err_;
+    std::string prefix_;
 };
-}  // namespace
 
-int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpOptions options) {
-    StreamNotices notices(err);
+// One dump: heading goes to out before it, once the input has loaded.
+int DumpOne(const std::string& path, std::string_view heading, std::ostream& out, DumpMessages& say,
+            DumpOptions options) {
+    const bool stdinput = path == "-";
     try {
-        // The image is large (its records are fixed arrays); keep it off the stack.
-        auto image = std::make_unique<CoffImage>();
-        // The dump only reads, so it reads a file the window holds locked too; and it keeps
-        // nothing open: the model holds the bytes.
-        if (!LoadObjectFile(*image, path, notices, {.lock = platform::File::Lock::None})) {
-            if (!platform::PathFileExists(path))
-                err << "文件不存在：'" << platform::EscapeForTerminal(path) << "'\n";
-            return 1;
+        platform::SharedBytes bytes;
+        if (stdinput) {
+            // A pipe can be neither mapped nor locked: its bytes are read as they come.
+            if (!LoadObjectStream(STDIN_FILENO, bytes, say)) return 1;
+        } else {
+            // The image is large (its records are fixed arrays); keep it off the stack.
+            auto image = std::make_unique<CoffImage>();
+            // The dump only reads, so it reads a file the window holds locked too; and it keeps
+            // nothing open: the model holds the bytes.
+            if (!LoadObjectFile(*image, path, say, {.lock = platform::File::Lock::None})) {
+                if (!platform::PathFileExists(path)) say.Missing(path);
+                return 1;
+            }
+            image->m_file.Close();
+            bytes = image->Shared();
         }
-        image->m_file.Close();
-        const StructureModel model(image->Shared());
-        if (const std::string_view note = model.NotCoffNote(); !note.empty()) err << note << '\n';
+        const StructureModel model(std::move(bytes));
+        if (const std::string_view note = model.NotCoffNote(); !note.empty()) say.Say(note);
+        out << heading;
         if (options.json) {
-            WriteModelJson(model, std::filesystem::path(path).filename().string(), out);
+            WriteModelJson(model, stdinput ? kStdinName : path, out);
         } else {
             WriteModelDump(model, out, options.values);
         }
-        NoteCapped(err, "个节头", "个", model.AnnouncedSections(), model.SectionCount());
-        NoteCapped(err, "条符号记录", "条", model.AnnouncedSymbols(), model.SymbolRecordCount());
+        say.NoteCapped("个节头", "个", model.AnnouncedSections(), model.SectionCount());
+        say.NoteCapped("条符号记录", "条", model.AnnouncedSymbols(), model.SymbolRecordCount());
         out.flush();
         return 0;
     } catch (const platform::FileException& e) {
-        err << (*e.what() ? e.what() : platform::kCommandFailedText) << '\n';
+        say.Say(*e.what() ? e.what() : platform::kCommandFailedText);
     } catch (const std::bad_alloc&) {
-        err << kNoMemoryForFileText << '\n';
+        say.Say(kNoMemoryForFileText);
     } catch (const platform::MemoryException&) {
-        err << kNoMemoryForFileText << '\n';
+        say.Say(kNoMemoryForFileText);
     }
     return 1;
+}
+
+}  // namespace
+
+int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpOptions options) {
+    DumpMessages say(err, "");
+    return DumpOne(path, "", out, say, options);
+}
+
+int RunDump(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err, DumpOptions options) {
+    if (paths.size() == 1) return RunDump(paths[0], out, err, options);
+    int status = 0;
+    bool first = true;
+    if (options.json) out << '[';
+    for (const std::string& path : paths) {
+        const std::string name = platform::EscapeForTerminal(path == "-" ? kStdinName : path);
+        DumpMessages say(err, name + "：");
+        const std::string heading = options.json ? (first ? "" : ",") : "\nFile: " + name + "\n";
+        const int one = DumpOne(path, heading, out, say, options);
+        first = first && one != 0;
+        status = std::max(status, one);
+        if (!out) break;
+    }
+    if (options.json) out << "]\n";
+    return status;
 }

@@ -4,6 +4,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/decode.h"
 #include "platform/tree_source.h"
@@ -32,11 +33,23 @@ struct DumpOptions {
     bool json = false;    // one JSON document instead of the lines
 };
 
+// The name standard input is shown by: the path "-" names it.
+inline constexpr const char* kStdinName = "<stdin>";
+
 // Loads path with LoadObjectFile, without the lock (a window may hold the file), and writes the
-// dump of its whole structure model to out; the file is closed before the first line. The
+// dump of its whole structure model to out; the file is closed before the first line. The path
+// "-" is standard input instead, read whole (LoadObjectStream), and named kStdinName. The
 // loader's message boxes are answered OK and their texts written to err, one line each (an open
 // failure with its cause: "文件打开失败：这是一个文件夹"), as are a missing file, a read failure,
 // memory that cannot be had, and a note for each table whose header announces more records than
 // the file holds. Returns the exit status: 0 when the load succeeded, 1 when it did not. Whether
 // out took every byte is for its owner to find out.
 int RunDump(const std::string& path, std::ostream& out, std::ostream& err, DumpOptions options = {});
+
+// Dumps each of paths in turn, as the one-path RunDump does: one path, exactly as that writes it.
+// Several: in text each dump that loaded follows a line "File: NAME" after an empty line (as
+// llvm-readobj heads each of several files); in JSON one array holds their documents; every line
+// on err starts with "NAME：". NAME is the path as given (kStdinName for "-"). A path that does
+// not load adds nothing to out, and the others are dumped all the same; the status is the worst
+// of them. Stops early once out has failed.
+int RunDump(const std::vector<std::string>& paths, std::ostream& out, std::ostream& err, DumpOptions options = {});

@@ -85,7 +85,8 @@ zcat "$page" >"$tmp/marrowscope.1"
 grep -qF "$(printf '%s' "$prefix/$viewer" | sed 's|/|/\\:|g; s|-|\\-|g')" "$tmp/marrowscope.1" ||
     fail "the manual page does not name the installed viewer $prefix/$viewer"
 if have groff; then
-    warnings="$(groff -man -Tutf8 -ww -z "$tmp/marrowscope.1" 2>&1)"
+    # -k: preconv first, as man runs it: the page is UTF-8.
+    warnings="$(groff -k -man -Tutf8 -ww -z "$tmp/marrowscope.1" 2>&1)"
     [ -z "$warnings" ] || fail "groff warns: $warnings"
 fi
 if have man; then

@@ -6,6 +6,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -600,6 +601,99 @@ TEST(LoadObjectFileTest, ReadFaultsEitherFailWholeOrLoadWhatWasRead) {
             EXPECT_EQ(calls.BytesTransferred(), delivered.size());
             EXPECT_TRUE(seam.boxes.empty());
         }
+}
+
+// What a load tells the user, as it told it.
+struct RecordedNotices final : LoadNotices {
+    std::vector<std::string> said;
+    void Failed(const std::string& text, const std::string& cause) override { said.push_back(text + "|" + cause); }
+    void Notice(const std::string& text, const std::string& caption) override { said.push_back(text + "|" + caption); }
+};
+
+// Standard input, which may be a pipe, a regular file or anything else: read to its end however
+// its bytes come, with a file's notices; a read that fails says so and leaves the bytes alone.
+TEST(LoadObjectStreamTest, ReadsAStreamToItsEndWithAFilesNotices) {
+    TempDir dir;
+    // Larger than the first block a pipe is read into, so that the block grows.
+    const std::string large = CoffBuilder().Section(".text").Symbol("main").Gap(300000).Bytes();
+    std::string damaged = ReadFileBytes(dir.Fixture("tiny.obj"));
+    damaged[2] = damaged[3] = '\xFF';
+    dir.Write("huge.obj", "");
+    ASSERT_EQ(::truncate(dir.Path("huge.obj").c_str(), 0x80000000LL), 0);
+    using testing_support::FileFaults;
+    enum class From { Pipe, File, HugeFile, Folder };
+    struct Row {
+        const char* name;
+        From from;
+        std::string bytes;
+        FileFaults faults;
+        bool loaded;
+        std::vector<std::string> said;
+        const char* thrown;  // nullptr: no failure raised
+    };
+    const Row rows[] = {
+        {"a pipe", From::Pipe, ReadFileBytes(dir.Fixture("sample.obj")), {}, true, {}, nullptr},
+        {"a pipe, more than its first block", From::Pipe, large, {}, true, {}, nullptr},
+        {"an empty pipe", From::Pipe, "", {}, true, {}, nullptr},
+        {"a damaged header", From::Pipe, damaged, {}, true, {"Obj可能已经损坏|提示"}, nullptr},
+        {"a regular file", From::File, large, {}, true, {}, nullptr},
+        {"a file read a few bytes at a time", From::File, large, FileFaults{.maxRead = 4093}, true, {}, nullptr},
+        {"a file of 2 GiB", From::HugeFile, "", {}, false, {"文件过大，无法打开：只能打开小于 2 GiB 的文件|"}, nullptr},
+        {"EIO after a short read",
+         From::File,
+         large,
+         FileFaults{.readError = EIO, .failAtRead = 2, .maxRead = 100},
+         false,
+         {},
+         "读取标准输入时出错：输入/输出错误"},
+        {"a folder", From::Folder, "", {}, false, {}, "读取标准输入时出错：这是一个文件夹"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        testing_support::FaultyFileCalls calls("stream", row.faults);
+        platform::ScopedFileCalls scoped(calls);
+        int fd = -1;
+        std::thread writer;
+        if (row.from == From::Pipe) {
+            int ends[2];
+            ASSERT_EQ(::pipe(ends), 0);
+            fd = ends[0];
+            writer = std::thread([w = ends[1], &row] {
+                // A pipe delivers what was written so far: the reads come short.
+                for (std::size_t at = 0; at < row.bytes.size(); at += 10000)
+                    if (::write(w, row.bytes.data() + at, std::min<std::size_t>(10000, row.bytes.size() - at)) < 0)
+                        break;
+                ::close(w);
+            });
+        } else if (row.from != From::Folder) {
+            const std::string path = row.from == From::File ? dir.Write("stream.obj", row.bytes) : dir.Path("huge.obj");
+            fd = calls.Open(path.c_str(), O_RDONLY);
+        } else {
+            fd = calls.Open(dir.Path("").c_str(), O_RDONLY | O_DIRECTORY);
+        }
+        ASSERT_GE(fd, 0);
+        RecordedNotices notices;
+        const platform::SharedBytes before =
+            platform::SharedBytes::Copy({reinterpret_cast<const unsigned char*>("x"), 1});
+        platform::SharedBytes bytes = before;
+        std::string thrown;
+        bool loaded = false;
+        try {
+            loaded = LoadObjectStream(fd, bytes, notices);
+        } catch (const platform::FileException& e) {
+            thrown = e.what();
+        }
+        if (writer.joinable()) writer.join();
+        calls.Close(fd);
+        EXPECT_EQ(thrown, row.thrown ? row.thrown : "");
+        EXPECT_EQ(loaded, row.loaded);
+        EXPECT_EQ(notices.said, row.said);
+        if (row.loaded) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()), row.bytes);
+        } else {
+            EXPECT_EQ(bytes.data(), before.data());
+        }
+    }
 }
 
 }  // namespace

@@ -21,10 +21,17 @@ expect() {  # expect STATUS DESCRIPTION -- ARGS...
 }
 expect 0 "--help" -- --help
 grep -q -- "--dump FILE" "$tmp/out" || { echo "FAIL: --help does not explain --dump"; failed=1; }
+# In Chinese like the window, option names as they are typed, filling lines of 79 columns (a
+# Chinese character takes two).
+[ "$(head -1 "$tmp/out")" = "用法：marrowscope [FILE]" ] && grep -qx -- " *marrowscope --dump \[--values | --json\] \[--\] FILE\.\.\." "$tmp/out" ||
+    { echo "FAIL: --help is not the Chinese usage"; failed=1; }
+width="$(LC_ALL=C.UTF-8 wc -L <"$tmp/out")"
+[ "$width" -ge 70 ] && [ "$width" -le 79 ] || { echo "FAIL: --help is $width columns wide"; failed=1; }
 expect 2 "unknown option" -- --frobnicate
 grep -q "frobnicate" "$tmp/err" || { echo "FAIL: unknown option not named on stderr"; failed=1; }
 expect 2 "--dump without FILE" -- --dump
-expect 2 "--dump with two files" -- --dump a b
+expect 1 "--dump with two missing files" -- --dump a b
+[ "$(cat "$tmp/err")" = "$(printf 'a：文件不存在\nb：文件不存在')" ] || { echo "FAIL: two missing files: $(cat "$tmp/err")"; failed=1; }
 expect 1 "--dump missing file" -- --dump "$tmp/missing.obj"
 [ -s "$tmp/out" ] && { echo "FAIL: a failed dump wrote to stdout"; failed=1; }
 grep -q "文件不存在" "$tmp/err" || { echo "FAIL: missing file not reported"; failed=1; }
@@ -35,6 +42,52 @@ cp "$fixtures/sample.obj" "$tmp/sample.obj"
 expect 0 "--dump sample.obj" -- --dump "$tmp/sample.obj"
 cmp -s "$tmp/out" "$fixtures/sample.dump" || { echo "FAIL: sample.obj dump differs from sample.dump"; failed=1; }
 [ -s "$tmp/err" ] && { echo "FAIL: a clean dump wrote to stderr"; failed=1; }
+
+# Several files, standard input and "--", as the LLVM tools take them. Each row: the status, the
+# file stdout must equal, stderr (printf's escapes), and the command, run in $tmp.
+cp "$fixtures/tiny.obj" "$tmp/tiny.obj"
+cp "$fixtures/tiny.obj" "$tmp/-x.obj"
+llvm_ar="$(command -v llvm-ar || command -v llvm-ar-14)"
+(cd "$tmp" && "$llvm_ar" rc lib.a sample.obj tiny.obj) || { echo "FAIL: llvm-ar cannot make a library"; failed=1; }
+{ printf '\nFile: sample.obj\n'; cat "$fixtures/sample.dump"; printf '\nFile: tiny.obj\n'; cat "$fixtures/tiny.dump"; } >"$tmp/two.dump"
+: >"$tmp/none"
+truncate -s 2G "$tmp/huge.obj"
+help="\\n用 --help 查看用法"
+while IFS='|' read -r want_status want_out want_err command; do
+    (cd "$tmp" && M="$bin" AR="$llvm_ar" bash -c "$command") >"$tmp/out" 2>"$tmp/err"
+    got=$?
+    if [ "$got" -ne "$want_status" ] || ! cmp -s "$tmp/out" "$want_out" || [ "$(cat "$tmp/err")" != "$(printf '%b' "$want_err")" ]; then
+        echo "FAIL: $command: exit $got (expected $want_status), stdout: $(cmp "$tmp/out" "$want_out" 2>&1), stderr: $(cat "$tmp/err")"
+        failed=1
+    fi
+done <<EOF
+0|$tmp/two.dump||"\$M" --dump sample.obj tiny.obj
+0|$tmp/two.dump||"\$M" sample.obj --dump tiny.obj
+1|$tmp/two.dump|missing.obj：文件不存在|"\$M" --dump sample.obj missing.obj tiny.obj
+0|$fixtures/sample.dump||cat sample.obj | "\$M" --dump -
+0|$fixtures/tiny.dump||"\$AR" p lib.a tiny.obj | "\$M" --dump -
+0|$fixtures/tiny.dump||"\$M" --dump -- -x.obj
+2|$tmp/none|marrowscope: 无法识别的选项 '-x'$help|"\$M" --dump -x.obj
+2|$tmp/none|marrowscope: 无法识别的选项 '--frobnicate'$help|"\$M" --dump --frobnicate sample.obj
+2|$tmp/none|marrowscope: --dump 需要 FILE$help|"\$M" --dump --values
+1|$tmp/none|读取标准输入时出错：文件未打开|"\$M" --dump - <&-
+1|$tmp/none|读取标准输入时出错：这是一个文件夹|"\$M" --dump - <.
+1|$tmp/none|文件过大，无法打开：只能打开小于 2 GiB 的文件|"\$M" --dump - <huge.obj
+EOF
+# JSON: one document for standard input, named so; an array of the documents for several files.
+(cd "$tmp" && cat sample.obj | "$bin" --dump --json - >stdin.json && "$bin" --dump --json sample.obj >sample.json &&
+    "$bin" --dump --json -- sample.obj - -x.obj <tiny.obj >several.json) || { echo "FAIL: --dump --json of standard input"; failed=1; }
+python3 - "$tmp" <<'EOF' || failed=1
+import json, sys
+load = lambda name: json.load(open(f"{sys.argv[1]}/{name}"))
+stdin, sample, several = load("stdin.json"), load("sample.json"), load("several.json")
+unnamed = lambda doc: {**doc, "file": None}
+if stdin["file"] != "<stdin>" or unnamed(stdin) != unnamed(sample):
+    sys.exit("FAIL: the JSON of standard input is not the file's, named <stdin>")
+if [doc["file"] for doc in several] != ["sample.obj", "<stdin>", "-x.obj"] or several[0] != sample or \
+        unnamed(several[1]) != unnamed(several[2]):
+    sys.exit("FAIL: the JSON of several files is not the array of their documents")
+EOF
 
 # The dump only reads: a file that a window holds locked (here another program's flock, the
 # lock the window takes) dumps all the same.

@@ -75,15 +75,16 @@ TEST(DumpTest, ValuesAndJsonGiveTheSameTree) {
         EXPECT_GT(valued, 0u);
 
         const nlohmann::json doc = nlohmann::json::parse(json.out);
-        EXPECT_EQ(doc.at("file"), name + ".obj");
+        EXPECT_EQ(doc.at("file"), path);
         EXPECT_EQ(testing_dump::JsonDocumentLines(doc), values.out);
     }
     // A file name that is not UTF-8 still makes a valid document.
     const std::string odd = dir.Write("t\xFFx.obj", ReadFileBytes(kFixtures + "/tiny.obj"));
-    EXPECT_EQ(nlohmann::json::parse(Dump(odd, {.json = true}).out).at("file"), "t\\xFFx.obj");
+    EXPECT_EQ(nlohmann::json::parse(Dump(odd, {.json = true}).out).at("file"), dir.Path("t\\xFFx.obj"));
     // Nor are an overlong form or a surrogate, though their bytes look like a character's.
     const std::string overlong = dir.Write("o\xC0\xAF\xED\xA0\x80.obj", ReadFileBytes(kFixtures + "/tiny.obj"));
-    EXPECT_EQ(nlohmann::json::parse(Dump(overlong, {.json = true}).out).at("file"), "o\\xC0\\xAF\\xED\\xA0\\x80.obj");
+    EXPECT_EQ(nlohmann::json::parse(Dump(overlong, {.json = true}).out).at("file"),
+              dir.Path("o\\xC0\\xAF\\xED\\xA0\\x80.obj"));
 }
 
 TEST(DumpTest, ValuesOfTheSample) {
