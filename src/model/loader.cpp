@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -11,7 +12,6 @@
 #include <span>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include <sys/stat.h>
 
@@ -168,37 +168,50 @@ bool LoadObjectFile(CoffImage& image, const std::string& path, LoadNotices& noti
 
 bool LoadObjectStream(int fd, platform::SharedBytes& bytes, LoadNotices& notices) {
     platform::FileCalls& calls = platform::CurrentFileCalls();
-    auto block = std::make_shared<std::vector<unsigned char>>();
-    // A regular file (standard input redirected from one) says its length: no read past the
-    // limit, and one block of the right size.
+    // A block that grows by realloc, which moves a large one by remapping its pages: a pipe's
+    // bytes cost their own size in memory, not twice that while the block is copied.
+    struct Free {
+        void operator()(unsigned char* p) const { std::free(p); }
+    };
+    std::unique_ptr<unsigned char, Free> block;
+    std::size_t capacity = 0, size = 0;
+    const auto resize = [&](std::size_t to) {
+        auto* grown = static_cast<unsigned char*>(std::realloc(block.get(), std::max<std::size_t>(to, 1)));
+        if (!grown) throw std::bad_alloc();
+        (void)block.release();
+        block.reset(grown);
+        capacity = to;
+    };
+    // A regular file (standard input redirected from one) says its length: nothing of it is
+    // read when it is too large, and one block holds it (one byte more finds its end).
     struct stat st {};
     if (calls.Fstat(fd, st) == 0 && S_ISREG(st.st_mode)) {
         if (static_cast<std::uint64_t>(st.st_size) >= kMaxFileLength) {
             notices.Failed(kFileTooLargeText, "");
             return false;
         }
-        block->reserve(static_cast<std::size_t>(st.st_size) + 1);
+        resize(static_cast<std::size_t>(st.st_size) + 1);
     }
-    std::size_t size = 0;
     for (;;) {
-        if (size == block->size()) {
+        if (size == capacity) {
             if (size >= kMaxFileLength) {
                 notices.Failed(kFileTooLargeText, "");
                 return false;
             }
-            const std::size_t room = std::max<std::size_t>(block->capacity(), std::max<std::size_t>(2 * size, 1 << 16));
-            block->resize(std::min<std::size_t>(room, kMaxFileLength));
+            resize(std::min<std::size_t>(std::max<std::size_t>(2 * size, 1 << 16), kMaxFileLength));
         }
-        const ssize_t got = calls.Read(fd, block->data() + size, block->size() - size);
+        const ssize_t got = calls.Read(fd, block.get() + size, capacity - size);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw platform::FileException(std::string("读取标准输入时出错：") + platform::ErrorText(errno));
         if (got == 0) break;
         size += static_cast<std::size_t>(got);
     }
-    block->resize(size);
-    const std::span<const unsigned char> all(block->data(), size);
+    resize(size);
+    const std::span<const unsigned char> all(block.get(), size);
+    // Should its control block not be had, the bytes are freed with the same deleter.
+    const std::shared_ptr<const unsigned char> owner(block.release(), Free());
     NoteDamagedHeader(all, notices);
-    bytes = platform::SharedBytes(std::move(block), all);
+    bytes = platform::SharedBytes(owner, all);
     return true;
 }
 

@@ -31,6 +31,16 @@ for limit in 64 128 192; do
 done
 run 512 dump --dump "$tmp/big.obj" || { echo "FAIL: --dump under 512 MiB: exit $?"; failed=1; }
 head -1 "$tmp/out" | grep -q "^COFF Header" || { echo "FAIL: --dump under 512 MiB wrote no tree"; failed=1; }
+# The same bytes through a pipe, whose block grows as they come.
+for limit in 64 128 192 512; do
+    cat "$tmp/big.obj" | timeout 60 prlimit --as=$((limit << 20)) "$bin" --dump - >"$tmp/out" 2>"$tmp/err"
+    got=$?
+    if [ "$limit" -eq 512 ]; then
+        [ "$got" -eq 0 ] && head -1 "$tmp/out" | grep -q "^COFF Header" || { echo "FAIL: --dump - under 512 MiB: exit $got"; failed=1; }
+    elif [ "$got" -ne 1 ] || [ "$(cat "$tmp/err")" != "$oom" ] || [ -s "$tmp/out" ]; then
+        echo "FAIL: --dump - under ${limit} MiB: exit $got, stderr: $(head -c 300 "$tmp/err")"; failed=1
+    fi
+done
 
 # The window's toolkit needs about 120 MiB before any file; from below that to where the file fits
 # with room to spare, the file, its read ahead, the window's own memory and the picture each
