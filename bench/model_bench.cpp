@@ -1,19 +1,22 @@
 // The structure model on big objects made by llvm-mc: the whole `marrowscope --dump` process
 // beside `llvm-readobj --file-headers --sections --symbols --relocations` of the same object in
 // the same iterations (time ratio and the dump's peak memory against file size + 32 MiB), and, in
-// process, building the model, finding the node under a byte, and filtering it.
+// process, building the model, writing its JSON, finding the node under a byte, and filtering it.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
+#include <streambuf>
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "big_objects.h"
+#include "tree/dump.h"
 #include "tree/structure_matcher.h"
 #include "tree/structure_model.h"
 #include "tree/tree_query.h"
@@ -73,6 +76,27 @@ void BM_BuildModel(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildModel)->Arg(kManySections)->Arg(kManySymbols)->Unit(benchmark::kMillisecond);
+
+// The whole `--dump --json` document, written to a stream that only counts it.
+void BM_ModelJson(benchmark::State& state) {
+    const auto bytes = platform::SharedBytes::Copy(ReadAll(ObjectPath(static_cast<Object>(state.range(0)))));
+    const StructureModel model(bytes);
+    struct Counter : std::streambuf {
+        std::size_t n = 0;
+        std::streamsize xsputn(const char*, std::streamsize count) override {
+            n += static_cast<std::size_t>(count);
+            return count;
+        }
+        int overflow(int c) override {
+            if (c != traits_type::eof()) ++n;
+            return c;
+        }
+    } counter;
+    std::ostream out(&counter);
+    for (auto _ : state) WriteModelJson(model, "object.obj", out);
+    state.counters["out_MiB"] = static_cast<double>(counter.n) / static_cast<double>(state.iterations()) / (1 << 20);
+}
+BENCHMARK(BM_ModelJson)->Arg(kManySections)->Arg(kManySymbols)->Unit(benchmark::kMillisecond);
 
 // The node under a byte, for bytes all over the file (the window asks on every caret move).
 void BM_NodeAt(benchmark::State& state) {

@@ -218,7 +218,7 @@ bool CMainFrame::OpenPath(const std::string& path, const std::string& fileName) 
     CurrentFileNameStore() = fileName;
     SetTitle(platform::LoadString(res::IDR_MAINFRAME) + " - " + CurrentFileNameStore());
 
-    if (CLeftView* tree = GetLeftView()) BuildStructureTree(m_image, *tree);
+    if (CLeftView* tree = GetLeftView()) BuildStructureTree(m_image, *tree, path);
     m_navigation.FileOpened(m_image);
 
     CHexEditor* editor = GetHexEditor();

@@ -41,7 +41,29 @@ struct RecordField {
     std::uint8_t size;
     ValueKind kind;
     FieldRole role = FieldRole::None;
+    // Its name alone, unique in its record: where the format gives two fields one name
+    // ("BYTE[] Unused"), a digit tells them apart ("Unused1", "Unused2").
+    std::string_view name = {};
 };
+
+// Whether a field holds a number (1, 2 or 4 bytes, little-endian), and whether it reads as two's
+// complement (section numbers); a name, reserved bytes or a GUID hold none.
+constexpr bool IsNumberField(const RecordField& f) {
+    return (f.size == 1 || f.size == 2 || f.size == 4) && f.kind != ValueKind::Text && f.kind != ValueKind::Bytes &&
+           f.kind != ValueKind::Guid;
+}
+constexpr bool IsSignedKind(ValueKind kind) {
+    return kind == ValueKind::SectionNumber || kind == ValueKind::SignedDecimal;
+}
+// What a field's bytes are, by its size and kind: "u8", "u16", "u32" (unsigned), "i8", "i16",
+// "i32" (two's complement), "text" (a name padded with zeros), "guid" and "bytes" (any other).
+constexpr std::string_view FieldTypeName(const RecordField& f) {
+    if (f.kind == ValueKind::Text) return "text";
+    if (f.kind == ValueKind::Guid) return "guid";
+    if (!IsNumberField(f)) return "bytes";
+    constexpr std::string_view kUnsigned[] = {"", "u8", "u16", "", "u32"}, kSigned[] = {"", "i8", "i16", "", "i32"};
+    return IsSignedKind(f.kind) ? kSigned[f.size] : kUnsigned[f.size];
+}
 
 // The value text of a field read from the record's bytes; "" when the record is too short to
 // hold the field. machine names the relocation types.
@@ -55,6 +77,21 @@ constexpr bool FieldsCover(std::span<const RecordField> fields, std::size_t size
         at += f.size;
     }
     return at == size;
+}
+
+// Whether each field's label is its type word, a space and its name (or its name without the
+// digit that tells two fields of one name apart).
+constexpr bool LabelEndsWithName(std::string_view label, std::string_view name) {
+    return !name.empty() && label.size() > name.size() && label.substr(label.size() - name.size()) == name &&
+           label[label.size() - name.size() - 1] == ' ';
+}
+constexpr bool NamedAsLabelled(std::span<const RecordField> fields) {
+    for (const RecordField& f : fields) {
+        std::string_view shared = f.name;
+        while (!shared.empty() && shared.back() >= '0' && shared.back() <= '9') shared.remove_suffix(1);
+        if (!LabelEndsWithName(f.label, f.name) && !LabelEndsWithName(f.label, shared)) return false;
+    }
+    return true;
 }
 
 // The field that holds the byte at offset inside the record; nullptr for none.
@@ -110,7 +147,7 @@ protected:
     template <ValueKind K, std::uint32_t Offset, std::uint32_t Size>
     auto Read() const {
         if constexpr (Size > 4) return Bytes(Offset, Size);
-        else if constexpr (K == ValueKind::SectionNumber || K == ValueKind::SignedDecimal)
+        else if constexpr (IsSignedKind(K))
             return Signed(Offset, Size);
         else
             return Unsigned(Offset, Size);
@@ -155,7 +192,8 @@ private:
 // numbers), a longer one as its bytes.
 
 #define MS_FIELD_ENUM(name, label, offset, size, kind, role) name,
-#define MS_FIELD_SPEC(name, label, offset, size, kind, role) {label, offset, size, ValueKind::kind, FieldRole::role},
+#define MS_FIELD_SPEC(name, label, offset, size, kind, role) \
+    {label, offset, size, ValueKind::kind, FieldRole::role, #name},
 #define MS_FIELD_GET(name, label, offset, size, kind, role) \
     auto name() const { return Read<ValueKind::kind, offset, size>(); }
 #define MS_RECORD(Name, recordSize, FIELDS)                               \
@@ -165,6 +203,7 @@ private:
         static constexpr RecordField kFields[] = {FIELDS(MS_FIELD_SPEC)}; \
     };                                                                    \
     static_assert(FieldsCover(Name::kFields, Name::kSize));               \
+    static_assert(NamedAsLabelled(Name::kFields));                        \
     class Name##View : public RecordView {                                \
     public:                                                               \
         using RecordView::RecordView;                                     \

@@ -16,8 +16,6 @@
 #include "platform/text.h"
 #include "tree/structure_model.h"
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
 using Id = platform::TreeSource::Id;
@@ -54,10 +52,6 @@ void AppendEscapedValue(std::string& out, std::string_view value) {
     }
 }
 
-std::string JsonString(std::string_view text) {
-    return nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 }  // namespace
 
 void WriteModelDump(const StructureModel& model, std::ostream& out, bool values) {
@@ -80,58 +74,6 @@ void WriteModelDump(const StructureModel& model, std::ostream& out, bool values)
         }
     });
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-}
-
-void AppendModelJson(const StructureModel& model, Id node, std::string& buffer, std::ostream* out) {
-    struct Frame {
-        Id id;
-        std::uint32_t next, count;
-    };
-    std::string label, value, plain;
-    std::vector<Frame> stack;
-    auto open = [&](Id id) {
-        label.clear();
-        model.AppendEscapedLabel(id, label);
-        plain.clear();
-        model.AppendValue(id, plain);
-        value.clear();
-        AppendEscapedValue(value, plain);
-        const platform::ByteRange range = model.Range(id);
-        buffer += "{\"label\":" + JsonString(label) + ",\"offset\":" + std::to_string(range.first) +
-                  ",\"length\":" + std::to_string(range.length) + ",\"value\":" + JsonString(value) + ",\"children\":[";
-        stack.push_back({id, 0, model.ChildCount(id)});
-    };
-    if (node == platform::TreeSource::kRoot) stack.push_back({node, 0, model.ChildCount(node)});
-    else open(node);
-    while (!stack.empty()) {
-        Frame& top = stack.back();
-        if (top.next == top.count) {
-            stack.pop_back();
-            buffer += "]}";
-            continue;
-        }
-        if (top.next) buffer += ',';
-        open(model.Child(top.id, top.next++));
-        if (out && buffer.size() >= (1 << 20)) {
-            out->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            buffer.clear();
-        }
-    }
-}
-
-void WriteModelJson(const StructureModel& model, std::string_view fileName, std::ostream& out) {
-    std::string name;
-    AppendEscapedValue(name, fileName);
-    std::string buffer = "{\"file\":" + JsonString(name) + ",\"children\":[";
-    AppendModelJson(model, platform::TreeSource::kRoot, buffer, &out);
-    buffer += '\n';
-    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-}
-
-std::string ModelSubtreeJson(const StructureModel& model, Id node) {
-    std::string buffer;
-    AppendModelJson(model, node, buffer, nullptr);
-    return buffer;
 }
 
 namespace {

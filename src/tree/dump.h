@@ -8,6 +8,7 @@
 
 #include "model/decode.h"
 #include "platform/tree_source.h"
+#include "tree/tree_json.h"  // --json: WriteModelJson
 
 class StructureModel;
 
@@ -17,16 +18,6 @@ class StructureModel;
 // values, each line gets a fourth column after another tab: the node's value, escaped like labels
 // (control characters as "\xNN"; text from the file in it is escaped already).
 void WriteModelDump(const StructureModel& model, std::ostream& out, bool values);
-
-// The model as one JSON document: {"file": fileName, "children": [...]}, each node
-// {"label", "offset", "length", "value", "children"} with the dump's label and value texts; a
-// byte of the file name that is not UTF-8 is written as "\xNN", as in the labels.
-void WriteModelJson(const StructureModel& model, std::string_view fileName, std::ostream& out);
-// One node of the model and its subtree as the document above writes it (one of its
-// "children" entries); for the root, its children alone.
-void AppendModelJson(const StructureModel& model, platform::TreeSource::Id node, std::string& buffer,
-                     std::ostream* out = nullptr);
-std::string ModelSubtreeJson(const StructureModel& model, platform::TreeSource::Id node);
 
 struct DumpOptions {
     bool values = false;  // a fourth column with each node's value

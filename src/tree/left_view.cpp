@@ -4,6 +4,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "hexedit/hex_editor.h"
@@ -13,9 +14,9 @@
 #include "platform/modal.h"
 #include "platform/text.h"
 #include "platform/types.h"
-#include "tree/dump.h"
 #include "tree/structure_matcher.h"
 #include "tree/structure_model.h"
+#include "tree/tree_json.h"
 #include "tree/tree_query.h"
 
 namespace {
@@ -157,7 +158,7 @@ std::string CLeftView::CopyText(platform::TreeItem item) const {
 std::string CLeftView::CopyJson(platform::TreeItem item) const {
     const Id id = IdOf(item);
     if (id == platform::TreeSource::kRoot) return {};
-    if (const StructureModel* model = Model()) return ModelSubtreeJson(*model, id);
+    if (const StructureModel* model = Model()) return ModelSubtreeJson(*model, filePath_, id);
     const platform::TreeSource* source = Source().get();
     return SubtreeJson(source ? *source : Shown(), id);
 }
@@ -321,7 +322,8 @@ void CLeftView::PutOnClipboard(const std::string& utf8) {
     platform::CloseClipboard();
 }
 
-void CLeftView::SourceReplaced() {
+void CLeftView::SourceReplaced(std::string path) {
+    filePath_ = std::move(path);
     history_.clear();
     at_ = 0;
     menuItem_ = nullptr;
@@ -329,10 +331,10 @@ void CLeftView::SourceReplaced() {
     if (!GetFilterText().empty()) OnFilterChanged(GetFilterText());
 }
 
-void BuildStructureTree(const CoffImage& image, platform::TreeView& tree) {
+void BuildStructureTree(const CoffImage& image, platform::TreeView& tree, const std::string& path) {
     if (!image.m_file.IsOpen()) return;
     tree.DeleteAllItems();
     tree.ModifyStyle(0, platform::TVS_HASBUTTONS | platform::TVS_HASLINES | platform::TVS_LINESATROOT);
     tree.SetSource(std::make_shared<const StructureModel>(image.Shared()));
-    if (auto* view = dynamic_cast<CLeftView*>(&tree)) view->SourceReplaced();
+    if (auto* view = dynamic_cast<CLeftView*>(&tree)) view->SourceReplaced(path);
 }

@@ -47,7 +47,9 @@ public:
     // Selects the structure a node's value names; false when it names none.
     bool FollowLink(platform::TreeItem item);
 
-    // A node and its subtree as the context menu copies them.
+    // A node and its subtree as the context menu copies them: 复制 as indented lines, 复制为 JSON
+    // as the document `--dump --json` writes, with the node as its only top-level node and the
+    // open file's path (over the file's structure model; a node alone over another source).
     std::string CopyText(platform::TreeItem item) const;
     std::string CopyJson(platform::TreeItem item) const;
     // Ctrl+C in the tree: the picked node and its subtree as 复制 copies them.
@@ -62,8 +64,9 @@ public:
     void OnItemContextMenu(platform::TreeItem item, platform::Point screen) override;
     bool OnCommand(unsigned id) override;
 
-    // After a new tree: no history, no mark; the filter text applies to it.
-    void SourceReplaced();
+    // After a new tree (of the file at path, "" when it is none): no history, no mark; the filter
+    // text applies to it.
+    void SourceReplaced(std::string path = {});
 
 private:
     const StructureModel* Model() const;  // the source when it is the file's structure model
@@ -76,6 +79,7 @@ private:
     // Shows the whole tree again, open where it was before the filter.
     void EndFilter();
 
+    std::string filePath_;  // of the file the tree shows, for 复制为 JSON
     bool followCaret_ = true;
     bool navigating_ = false;  // a pick made by going back or forward
     std::vector<platform::TreeSource::Id> history_;
@@ -94,5 +98,6 @@ private:
 // Empties the tree and fills it again from the image's structure model (labels decoded from code
 // page 936), with buttons and lines also at the top level; all nodes collapsed, none selected.
 // The tree asks the model for the nodes it shows; the model reads the image's bytes, which must
-// stay as they are while the tree shows it. Does nothing when the image holds no open file.
-void BuildStructureTree(const CoffImage& image, platform::TreeView& tree);
+// stay as they are while the tree shows it. Does nothing when the image holds no open file. path
+// is the file's, as 复制为 JSON names it.
+void BuildStructureTree(const CoffImage& image, platform::TreeView& tree, const std::string& path = {});

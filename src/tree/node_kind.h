@@ -49,6 +49,17 @@ enum class NodeKind : std::uint8_t {
 };
 inline constexpr std::size_t kNodeKindCount = static_cast<std::size_t>(NodeKind::kCount);
 
+// What a node is as data, for those that read the tree as data (the JSON's "type").
+enum class NodeType : std::uint8_t {
+    Field,    // a field of a record: its type is the field's (FieldTypeName)
+    Record,   // a record of the format, its fields below it
+    Table,    // records (or strings) of one kind, one after another
+    Group,    // nodes gathered under one heading
+    Data,     // bytes the tree does not break down further
+    String,   // a name up to its zero byte
+    Problem,  // something wrong with the file
+};
+
 // Pieces of the rows' texts that depend on one number alone, which a sink may keep.
 enum class MemoSlot : std::uint8_t { SectionValue, kCount };
 

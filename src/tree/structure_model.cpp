@@ -34,6 +34,8 @@ struct RowFunctions {
     void (*value)(const StructureModel&, Id, TextSink&);
     Id (*link)(const StructureModel&, Id);
     Id (*at)(const StructureModel&, Id, std::uint64_t);
+    FieldRef (*field)(const StructureModel&, Id);
+    NodeType type;
 };
 
 template <NodeKind K>
@@ -47,7 +49,9 @@ constexpr RowFunctions FunctionsOf() {
             &N::template Label<TextSink>,
             &N::template Value<TextSink>,
             &N::Link,
-            &N::At};
+            &N::At,
+            &N::FieldOf,
+            N::kType};
 }
 template <std::size_t... I>
 constexpr std::array<RowFunctions, kNodeKindCount> TableOf(std::index_sequence<I...>) {
@@ -591,6 +595,36 @@ Id StructureModel::Parent(Id node) const { return RowOf(node).parent(*this, node
 std::uint32_t StructureModel::Row(Id node) const { return RowOf(node).row(*this, node); }
 platform::ByteRange StructureModel::Range(Id node) const { return RowOf(node).range(*this, node); }
 Id StructureModel::LinkTarget(Id node) const { return RowOf(node).link(*this, node); }
+
+const RecordField* StructureModel::FieldOf(Id node) const { return RowOf(node).field(*this, node).field; }
+
+std::string_view StructureModel::TypeName(Id node) const {
+    switch (RowOf(node).type) {
+    case NodeType::Field:
+        return FieldTypeName(*FieldOf(node));
+    case NodeType::Record:
+        return "record";
+    case NodeType::Table:
+        return "table";
+    case NodeType::Group:
+        return "group";
+    case NodeType::Data:
+        return "data";
+    case NodeType::String:
+        return "string";
+    case NodeType::Problem:
+        return "problem";
+    }
+    return {};
+}
+
+std::optional<std::int64_t> StructureModel::RawNumber(Id node) const {
+    const FieldRef ref = RowOf(node).field(*this, node);
+    if (!ref.field || !IsNumberField(*ref.field)) return std::nullopt;
+    const RecordField& f = *ref.field;
+    if (IsSignedKind(f.kind)) return ref.record.Signed(f.offset, f.size);
+    return ref.record.Unsigned(f.offset, f.size);
+}
 
 std::string StructureModel::RawLabel(Id node) const {
     std::string out;

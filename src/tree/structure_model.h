@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,6 +57,15 @@ public:
     // associated section, a weak external's target, a name's string-table entry, where a pointer
     // field points); kRoot when none.
     Id LinkTarget(Id node) const;
+    // What a field node shows: its field of the record's description (its name, size and kind);
+    // nullptr for a node that is no field.
+    const RecordField* FieldOf(Id node) const;
+    // What a node is as data: a field's FieldTypeName ("u32", "text", ...), else "record",
+    // "table", "group", "data", "string" or "problem" (NodeType).
+    std::string_view TypeName(Id node) const;
+    // The number a field node holds, read as its type says (the bytes the file lacks as zero, as
+    // its value reads them); none for a node that holds no number.
+    std::optional<std::int64_t> RawNumber(Id node) const;
     // The ranges of the "Unclaimed Bytes" children, in file order.
     const std::vector<platform::ByteRange>& UnclaimedRanges() const { return unclaimed_; }
     std::size_t ProblemCount() const { return problems_.size(); }

@@ -1,7 +1,8 @@
 // The node table of the structure model: one row per node kind (Node<kind>), each saying the
-// node's parent, children, place, range, label, value and link. Labels and values are lists of
-// pieces told to a sink: TextSink writes them out; the filter's sink asks each piece whether it
-// can hold a text, so that no format is written twice. A kind without a row does not compile.
+// node's parent, children, place, range, label, value, link and what it is as data (kType, and
+// for a field node its field, FieldOf). Labels and values are lists of pieces told to a sink:
+// TextSink writes them out; the filter's sink asks each piece whether it can hold a text, so
+// that no format is written twice. A kind without a row does not compile.
 //
 // A sink has these pieces:
 //   Fixed(text)                   words of ours with static storage (ASCII in labels): labels, units, joints
@@ -114,6 +115,12 @@ private:
     const StructureModel& model_;
     std::string& out_;
     TextForm form_;
+};
+
+// A field node's field, and the record it is read from; field is nullptr for a node that is none.
+struct FieldRef {
+    RecordView record{{}, 0};
+    const RecordField* field = nullptr;
 };
 
 // Where a field node's record lies and how its fields read.
@@ -319,6 +326,8 @@ struct Rows {
     // The deepest node at or below node whose range holds the byte at offset, which node's holds:
     // by default node itself.
     static Id At(const M&, Id node, std::uint64_t) { return node; }
+    // The field a node shows and the record it lies in: none for a node that is no field.
+    static FieldRef FieldOf(const M&, Id) { return {}; }
     // The field of a record that holds a byte (fieldKind's node, f its index), or the record.
     static Id FieldAt(const FieldPlace& place, std::uint64_t offset, Id record, NodeKind fieldKind) {
         const RecordField* f = ::FieldAt(place.fields, static_cast<std::uint32_t>(offset - place.record.Offset()));
@@ -348,6 +357,11 @@ struct TopNode : Rows {
 // A field of a record: Row::Of(m, id) tells where the record is and how it reads.
 template <class Place>
 struct FieldNode : Leaf {
+    static constexpr NodeType kType = NodeType::Field;
+    static FieldRef FieldOf(const M& m, Id node) {
+        const FieldPlace place = Place::Of(m, node);
+        return {place.record, &place.fields[node_id::F(node)]};
+    }
     static std::uint32_t Row(const M&, Id node) { return node_id::F(node); }
     static platform::ByteRange Range(const M& m, Id node) { return FieldRange(Place::Of(m, node), node_id::F(node)); }
     template <class S>
@@ -368,6 +382,7 @@ struct Node;  // one row per kind, below
 
 template <>
 struct Node<NodeKind::Root> : Leaf {
+    static constexpr NodeType kType = NodeType::Group;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.tops_.size()); }
     static Id Child(const M& m, Id, std::uint32_t row) { return Top(m.tops_[row]); }
     static Id Parent(const M&, Id) { return kRoot; }
@@ -385,6 +400,7 @@ struct Node<NodeKind::HeaderField> : FieldNode<Node<NodeKind::HeaderField>> {
 
 template <>
 struct Node<NodeKind::Header> : TopNode {
+    static constexpr NodeType kType = NodeType::Record;
     // The fields the file holds whole: a file cut inside its header shows no field past its end.
     static std::uint32_t ChildCount(const M& m, Id) {
         const std::span<const RecordField> fields = m.HeaderFields();
@@ -424,6 +440,7 @@ struct Node<NodeKind::Header> : TopNode {
 };
 template <>
 struct Node<NodeKind::SectionTable> : TopNode {
+    static constexpr NodeType kType = NodeType::Table;
     static constexpr NodeKind kChildren = NodeKind::Section;
     static std::uint32_t ChildCount(const M& m, Id) { return m.sections_; }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Section, row); }
@@ -453,6 +470,7 @@ struct Node<NodeKind::SectionField> : FieldNode<Node<NodeKind::SectionField>> {
 
 template <>
 struct Node<NodeKind::Section> : Rows {
+    static constexpr NodeType kType = NodeType::Record;
     static Id At(const M& m, Id node, std::uint64_t offset);
     static std::uint32_t ChildCount(const M&, Id) { return SectionHeaderRecord::kFieldCount; }
     static Id Child(const M&, Id node, std::uint32_t row) {
@@ -483,6 +501,7 @@ struct Node<NodeKind::Section> : Rows {
 
 template <>
 struct Node<NodeKind::SymbolTable> : TopNode {
+    static constexpr NodeType kType = NodeType::Table;
     static Id At(const M& m, Id node, std::uint64_t offset);
     static constexpr NodeKind kChildren = NodeKind::Symbol;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.primaries_.size()); }
@@ -518,6 +537,7 @@ struct Node<NodeKind::SymbolField> : FieldNode<Node<NodeKind::SymbolField>> {
 
 template <>
 struct Node<NodeKind::Symbol> : Rows {
+    static constexpr NodeType kType = NodeType::Record;
     // An auxiliary record's field of its kind, where it has one there; else the symbol record's field.
     static Id At(const M& m, Id node, std::uint64_t offset);
     static std::uint32_t ChildCount(const M& m, Id node) {
@@ -616,6 +636,7 @@ struct Node<NodeKind::AuxField> : FieldNode<Node<NodeKind::AuxField>> {
 
 template <>
 struct Node<NodeKind::AuxKind> : Rows {
+    static constexpr NodeType kType = NodeType::Record;
     static std::uint32_t ChildCount(const M& m, Id node) {
         return static_cast<std::uint32_t>(Node<NodeKind::AuxField>::Of(m, node).fields.size());
     }
@@ -701,6 +722,7 @@ struct Node<NodeKind::AuxKind> : Rows {
 
 template <>
 struct Node<NodeKind::ImportData> : TopNode {
+    static constexpr NodeType kType = NodeType::Group;
     static std::uint32_t ChildCount(const M&, Id) { return 2; }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::ImportName, 0, 0, row); }
     static platform::ByteRange Range(const M& m, Id) {
@@ -722,6 +744,7 @@ struct Node<NodeKind::ImportData> : TopNode {
 // format, undocumented, so one node.
 template <>
 struct Node<NodeKind::CompilerData> : TopNode {
+    static constexpr NodeType kType = NodeType::Data;
     static std::uint32_t ChildCount(const M&, Id) { return 0; }
     static Id Child(const M&, Id, std::uint32_t) { return kRoot; }
     static platform::ByteRange Range(const M& m, Id) {
@@ -742,6 +765,7 @@ struct Node<NodeKind::CompilerData> : TopNode {
 // The symbol name, then the DLL name, each up to its zero.
 template <>
 struct Node<NodeKind::ImportName> : Leaf {
+    static constexpr NodeType kType = NodeType::String;
     static Id Parent(const M&, Id) { return Top(NodeKind::ImportData); }
     static std::uint32_t Row(const M&, Id node) { return node_id::F(node); }
     static platform::ByteRange Range(const M& m, Id node) {
@@ -775,6 +799,7 @@ struct Node<NodeKind::ImportName> : Leaf {
 
 template <>
 struct Node<NodeKind::SectionData> : TopNode {
+    static constexpr NodeType kType = NodeType::Group;
     static constexpr NodeKind kChildren = NodeKind::DataSection;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.dataSections_.size()); }
     static Id Child(const M& m, Id, std::uint32_t row) {
@@ -796,6 +821,7 @@ struct Node<NodeKind::SectionData> : TopNode {
 // A section's node under "Section Data": its contents, relocations and line numbers, those it has.
 template <>
 struct Node<NodeKind::DataSection> : Rows {
+    static constexpr NodeType kType = NodeType::Group;
     // The parts a section may have, in order.
     static constexpr NodeKind kParts[] = {NodeKind::RawData, NodeKind::Relocations, NodeKind::LineNumbers};
     static bool Has(const M& m, std::uint32_t s, NodeKind part) {
@@ -871,6 +897,7 @@ struct SectionPart : Rows {
 
 template <>
 struct Node<NodeKind::RawData> : SectionPart {
+    static constexpr NodeType kType = NodeType::Data;
     static std::uint32_t ChildCount(const M&, Id) { return 0; }
     static Id Child(const M&, Id, std::uint32_t) { return kRoot; }
     static platform::ByteRange Range(const M& m, Id node) {
@@ -890,6 +917,7 @@ struct Node<NodeKind::RawData> : SectionPart {
 
 template <>
 struct Node<NodeKind::Relocations> : SectionPart {
+    static constexpr NodeType kType = NodeType::Table;
     static constexpr NodeKind kChildren = NodeKind::Relocation;
     static std::uint32_t ChildCount(const M& m, Id node) { return m.RelocationCount(node_id::A(node)); }
     static Id Child(const M&, Id node, std::uint32_t row) {
@@ -935,6 +963,7 @@ struct Node<NodeKind::RelocationField> : FieldNode<Node<NodeKind::RelocationFiel
 
 template <>
 struct Node<NodeKind::Relocation> : Rows {
+    static constexpr NodeType kType = NodeType::Record;
     static std::uint32_t ChildCount(const M&, Id) { return RelocationRecord::kFieldCount; }
     static Id Child(const M&, Id node, std::uint32_t row) {
         return node_id::Make(NodeKind::RelocationField, node_id::A(node), node_id::B(node), row);
@@ -982,6 +1011,7 @@ struct Node<NodeKind::Relocation> : Rows {
 
 template <>
 struct Node<NodeKind::LineNumbers> : SectionPart {
+    static constexpr NodeType kType = NodeType::Table;
     static constexpr NodeKind kChildren = NodeKind::LineNumber;
     static std::uint32_t ChildCount(const M& m, Id node) { return m.LineNumberCount(node_id::A(node)); }
     static Id Child(const M&, Id node, std::uint32_t row) {
@@ -1019,6 +1049,7 @@ struct Node<NodeKind::LineNumberField> : FieldNode<Node<NodeKind::LineNumberFiel
 
 template <>
 struct Node<NodeKind::LineNumber> : Rows {
+    static constexpr NodeType kType = NodeType::Record;
     static std::uint32_t ChildCount(const M&, Id) { return LineNumberFunction::kFieldCount; }
     static Id Child(const M&, Id node, std::uint32_t row) {
         return node_id::Make(NodeKind::LineNumberField, node_id::A(node), node_id::B(node), row);
@@ -1048,6 +1079,7 @@ struct Node<NodeKind::LineNumber> : Rows {
 
 template <>
 struct Node<NodeKind::StringTable> : TopNode {
+    static constexpr NodeType kType = NodeType::Table;
     static constexpr NodeKind kChildren = NodeKind::String;
     static constexpr std::uint32_t kChildrenFrom = 1;  // after the size field
     static std::uint32_t ChildCount(const M& m, Id) { return 1 + static_cast<std::uint32_t>(m.strings_.size()); }
@@ -1080,6 +1112,7 @@ struct Node<NodeKind::StringSize> : FieldNode<Node<NodeKind::StringSize>> {
 // One string of the table, up to its zero; its value is the offset names give for it.
 template <>
 struct Node<NodeKind::String> : Leaf {
+    static constexpr NodeType kType = NodeType::String;
     static Id Parent(const M&, Id) { return Top(NodeKind::StringTable); }
     static std::uint32_t Row(const M&, Id node) { return node_id::B(node) + 1; }
     static platform::ByteRange Range(const M& m, Id node) {
@@ -1102,6 +1135,7 @@ struct Node<NodeKind::String> : Leaf {
 
 template <>
 struct Node<NodeKind::UnclaimedBytes> : TopNode {
+    static constexpr NodeType kType = NodeType::Group;
     static constexpr NodeKind kChildren = NodeKind::Unclaimed;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.unclaimed_.size()); }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Unclaimed, 0, row); }
@@ -1123,6 +1157,7 @@ struct Node<NodeKind::UnclaimedBytes> : TopNode {
 
 template <>
 struct Node<NodeKind::Unclaimed> : Leaf {
+    static constexpr NodeType kType = NodeType::Data;
     static Id Parent(const M&, Id) { return Top(NodeKind::UnclaimedBytes); }
     static std::uint32_t Row(const M&, Id node) { return node_id::B(node); }
     static platform::ByteRange Range(const M& m, Id node) { return m.unclaimed_[node_id::B(node)]; }
@@ -1146,6 +1181,7 @@ struct Node<NodeKind::Unclaimed> : Leaf {
 
 template <>
 struct Node<NodeKind::Problems> : TopNode {
+    static constexpr NodeType kType = NodeType::Group;
     static constexpr NodeKind kChildren = NodeKind::Problem;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(m.problems_.size()); }
     static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Problem, 0, row); }
@@ -1163,6 +1199,7 @@ struct Node<NodeKind::Problems> : TopNode {
 
 template <>
 struct Node<NodeKind::Problem> : Leaf {
+    static constexpr NodeType kType = NodeType::Problem;
     // What is wrong with the file, by code.
     static constexpr std::string_view kTexts[StructureModel::kProblemCodeCount] = {
         "可选头大小不为零",

@@ -177,21 +177,27 @@ TEST_F(TreePaneFileTest, EnterAndDoubleClickFollowALinkAndAltLeftComesBack) {
     EXPECT_EQ(view().SelectedId(), header);
 }
 
-// 复制为 JSON gives the node as the dump's JSON has it; 复制 its lines of text.
+// 复制为 JSON gives the dump's document of the open file with the node as its only top-level
+// node; 复制 its lines of text.
 TEST_F(TreePaneFileTest, CopiesParseBackToTheDumpsTree) {
     Open("sample.obj");
     const platform::TreeSource::Id sections = model_->Child(platform::TreeSource::kRoot, 1);
     std::ostringstream dump;
-    WriteModelJson(*model_, "sample.obj", dump);
-    const nlohmann::json whole = nlohmann::json::parse(dump.str());
+    WriteModelJson(*model_, dir_.Path("sample.obj"), dump);
+    nlohmann::json whole = nlohmann::json::parse(dump.str());
 
     const QPoint at = tree_->visualRect(IndexOf(sections)).center();
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, tree_->viewport()->mapToGlobal(at));
     seam_->answer = ID_TREE_COPY_JSON;
     QApplication::sendEvent(tree_->viewport(), &menu);
     QApplication::processEvents();
-    const nlohmann::json copied = nlohmann::json::parse(QApplication::clipboard()->text().toStdString());
-    EXPECT_EQ(copied, whole["children"][1]);
+    nlohmann::json document = nlohmann::json::parse(QApplication::clipboard()->text().toStdString());
+    ASSERT_EQ(document["nodes"].size(), 1u);
+    const nlohmann::json copied = document["nodes"][0];
+    EXPECT_EQ(copied, whole["nodes"][1]);
+    document.erase("nodes");
+    whole.erase("nodes");
+    EXPECT_EQ(document, whole);  // the file's path, size, kind and problems
 
     seam_->answer = ID_TREE_COPY;
     QApplication::sendEvent(tree_->viewport(), &menu);

@@ -78,7 +78,7 @@ TEST(DumpTest, ValuesAndJsonGiveTheSameTree) {
         EXPECT_EQ(doc.at("file"), path);
         EXPECT_EQ(testing_dump::JsonDocumentLines(doc), values.out);
     }
-    // A file name that is not UTF-8 still makes a valid document.
+    // A path that is not UTF-8 still makes a valid document.
     const std::string odd = dir.Write("t\xFFx.obj", ReadFileBytes(kFixtures + "/tiny.obj"));
     EXPECT_EQ(nlohmann::json::parse(Dump(odd, {.json = true}).out).at("file"), dir.Path("t\\xFFx.obj"));
     // Nor are an overlong form or a surrogate, though their bytes look like a character's.

@@ -21,7 +21,7 @@ inline void AppendJsonLines(const nlohmann::json& node, int depth, std::string& 
 // The lines of a whole document's tree.
 inline std::string JsonDocumentLines(const nlohmann::json& document) {
     std::string lines;
-    for (const nlohmann::json& top : document.at("children")) AppendJsonLines(top, 0, lines);
+    for (const nlohmann::json& top : document.at("nodes")) AppendJsonLines(top, 0, lines);
     return lines;
 }
 
