@@ -93,6 +93,7 @@ void Preorder(const json& nodes, std::vector<const json*>& out) {
 
 // The nodes of the document at the end of path (labels from the top) that start at offset.
 void Resolve(const json& nodes, const json& path, std::size_t at, std::uint64_t offset, std::vector<const json*>& out) {
+    if (at >= path.size()) return;
     for (const json& node : nodes) {
         if (node.at("label") != path[at]) continue;
         if (at + 1 < path.size()) {
