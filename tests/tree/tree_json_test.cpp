@@ -236,12 +236,16 @@ TEST(TreeJsonTest, EachKindOfNodeHasItsTypeAndFieldName) {
         EXPECT_EQ(node->value("field", ""), row.field);
     }
     // A file with problems and unclaimed bytes.
-    const StructureModel cut(Held(ReadFileBytes(kFixtures + "/sample.obj").substr(0, 300)));
-    for (const json& top : Document(cut, "cut.obj").at("nodes")) {
+    const StructureModel built(Held(CoffBuilder().Section(".text").Symbol("main").Gap(64).Bytes()));
+    const json doc = Document(built, "built.obj");
+    std::vector<std::string> seen;
+    for (const json& top : doc.at("nodes")) {
         if (top.at("label") != "Problems" && top.at("label") != "Unclaimed Bytes") continue;
+        seen.push_back(top.at("label"));
         EXPECT_EQ(top.at("type"), "group");
         EXPECT_EQ(top.at("children")[0].at("type"), top.at("label") == "Problems" ? "problem" : "data");
     }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Unclaimed Bytes", "Problems"}));
 }
 
 // The document's head: what the file is, its size, its path as given and its count of problems.
