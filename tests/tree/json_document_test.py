@@ -21,8 +21,9 @@ BIN, SCHEMA, READOBJ, FIXTURES = sys.argv[1:5]
 OBJECTS = sorted(os.path.join(FIXTURES, f) for f in os.listdir(FIXTURES) if f.endswith(".obj")) + sys.argv[5:]
 
 
-def document(path):
-    run = subprocess.run([BIN, "--dump", "--json", path], capture_output=True, check=True)
+def document(*paths):
+    """The document of a file; with several, the array of their documents."""
+    run = subprocess.run([BIN, "--dump", "--json", *paths], capture_output=True, check=True)
     return json.loads(run.stdout)
 
 
@@ -157,7 +158,9 @@ class Schema(unittest.TestCase):
                 self.assertFalse(self.validator.is_valid(doc))
                 head, nodes = pieces(doc)
                 self.assertFalse(self.validator.is_valid(head) and not errors_in(nodes))
-        self.assertTrue(self.validator.is_valid([document(tiny)]))
+        several = document(tiny, os.path.join(FIXTURES, "bigobj.obj"))
+        self.assertEqual(len(several), 2)
+        self.assertTrue(self.validator.is_valid(several))
 
 
 # ---- llvm-readobj's numbers -------------------------------------------------------------------
