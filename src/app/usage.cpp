@@ -55,7 +55,8 @@ constexpr Entry kOptions[] = {
      "时是这些文档组成的一个数组。文档有格式名、版本、路径、大小、种类和问题数；"
      "每个节点有标签、偏移、长度、值（文本与各行相同）、类型和子节点，字段另有"
      "字段名和原始数值（raw），值指向别处的节点另有目标（target）。格式及其中"
-     "稳定的部分见源码的 docs/tree.schema.json。"},
+     "稳定的部分见 tree.schema.json（安装在 share/doc/marrowscope 下，源码中是 "
+     "docs/tree.schema.json）。"},
     {"--", "",
      "结束选项：其后的参数都是 FILE 或 NODE，即使以 - 开头（-x.obj）。选项与 FILE "
      "的次序不限；长选项可以缩写为不致混淆的开头（--val）。"},

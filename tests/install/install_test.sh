@@ -23,7 +23,7 @@ share="$prefix/share"
 viewer="libexec/marrowscope/marrowscope-viewer"
 page="$share/man/man1/marrowscope.1.gz"
 expected=(bin/marrowscope "$viewer" share/man/man1/marrowscope.1.gz
-          share/doc/marrowscope/copyright share/doc/marrowscope/changelog.gz
+          share/doc/marrowscope/copyright share/doc/marrowscope/changelog.gz share/doc/marrowscope/tree.schema.json
           "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" "share/mime/packages/$id.xml")
 for size in 16 24 32 48 64 128 256 512; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for f in "${expected[@]}"; do [ -f "$prefix/$f" ] || fail "$f is not installed"; done
@@ -41,6 +41,7 @@ for gz in "$page" "$share/doc/marrowscope/changelog.gz"; do
     header="$(od -An -tu1 -N9 "$gz" | tr -s ' ')"
     [ "$header" = " 31 139 8 0 0 0 0 0 2" ] || fail "$(basename "$gz") is not gzip -9n: header$header"
 done
+cmp -s "$share/doc/marrowscope/tree.schema.json" "$src/docs/tree.schema.json" || fail "tree.schema.json is not docs/tree.schema.json"
 zcat "$share/doc/marrowscope/changelog.gz" | cmp -s - "$src/data/changelog" || fail "changelog.gz is not data/changelog"
 # The copyright file's licence is LICENSE's own text: its terms, indented, after its copyright line.
 holder="$(sed -n 's/^Copyright (c) //p' "$src/LICENSE")"
