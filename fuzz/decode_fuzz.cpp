@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int k = 0; k <= static_cast<int>(ValueKind::ImportTypeWord); ++k)
         for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{4}, std::size_t{16}, size})
-            if (n <= size) Text(ValueText(static_cast<ValueKind>(k), bytes.first(n)));
+            for (ValueForm form : {ValueForm::Field, ValueForm::Summary})
+                if (n <= size) Text(ValueText(static_cast<ValueKind>(k), bytes.first(n), w1, form));
 
     const std::int32_t section = static_cast<std::int16_t>(w1);
     for (bool big : {false, true}) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include <pthread.h>
 
@@ -344,6 +345,24 @@ std::string SectionNumberText(std::int32_t number) {
     }
 }
 
+namespace {
+// A decoded text with its number in brackets, unless the text is that number already: after a
+// name, before a list of flags (where after the last flag it would read as that flag's).
+std::string WithNumber(std::string text, const NumberText& number, bool flags = false) {
+    if (text == number.view()) return text;
+    if (flags) return "(" + std::string(number.view()) + ") " + text;
+    text += " (";
+    text += number.view();
+    text += ')';
+    return text;
+}
+}  // namespace
+
+std::string SectionNumberText(std::int32_t number, ValueForm form) {
+    std::string text = SectionNumberText(number);
+    return form == ValueForm::Field ? WithNumber(std::move(text), NumberText::Signed(number)) : text;
+}
+
 std::string RelocationTypeName(std::uint16_t machine, std::uint16_t type) {
     for (const Named& n : RelocationTable(machine))
         if (n.value == type) return std::string(n.name);
@@ -644,9 +663,11 @@ bool NumericValueText(ValueKind kind, std::span<const unsigned char> bytes, Numb
     }
 }
 
-std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine) {
-    // Kept in step with the texts above: a value without a name shows in hex.
+std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine, ValueForm form) {
+    // Kept in step with the texts above: a value without a name shows in hex; a field's has its
+    // number in brackets.
     constexpr std::string_view kHex = "0x0123456789ABCDEF";
+    const std::string_view number = form == ValueForm::Field ? " ()" : "";
     std::string out;
     const auto names = [&out](std::span<const Named> table) {
         for (const Named& n : table) out += n.name;
@@ -672,7 +693,7 @@ std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine) {
     }
     case ValueKind::SectionNumber:
         for (std::int32_t n = -2; n <= 0; ++n) out += SectionNumberText(n);
-        return out + "-0123456789";
+        return out + "-0123456789" + std::string(number);
     case ValueKind::SymbolType:
         for (std::string_view name : kBaseTypes) out += name;
         for (std::string_view name : kComplexTypes) out += name;
@@ -684,7 +705,7 @@ std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine) {
     case ValueKind::ImportTypeWord: names(kImportTypes), names(kImportNameTypes), out += ", "; break;
     case ValueKind::RelocationType: names(RelocationTable(machine)); break;
     }
-    return out + std::string(kHex);
+    return out + std::string(kHex) + std::string(number);
 }
 
 std::string_view TextFieldBytes(std::span<const unsigned char> bytes) {
@@ -692,24 +713,16 @@ std::string_view TextFieldBytes(std::span<const unsigned char> bytes) {
     return raw.substr(0, raw.find('\0'));
 }
 
-std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std::uint16_t machine) {
+namespace {
+// The text of a decoded kind's value, its names alone.
+std::string DecodedText(ValueKind kind, std::uint64_t v, std::uint16_t machine) {
     using K = ValueKind;
-    if (NumberText number; NumericValueText(kind, bytes, number)) return std::string(number.view());
-    const std::uint64_t v = ReadLe(bytes);
     switch (kind) {
-    case K::Text:
-        return EscapeLabel(TextFieldBytes(bytes));
-    case K::Bytes: return BytesText(bytes);
-    case K::Guid: return bytes.size() == 16 ? GuidText(bytes) : BytesText(bytes);
     case K::Machine: return MachineName(static_cast<std::uint16_t>(v));
     case K::TimeDateStamp: return TimeDateStampText(static_cast<std::uint32_t>(v));
     case K::FileFlags: return FileCharacteristicsText(static_cast<std::uint16_t>(v));
     case K::SectionFlags:
         return SectionCharacteristicsText(static_cast<std::uint32_t>(v), machine);
-    case K::SectionNumber: {
-        std::int32_t n = bytes.size() == 2 ? static_cast<std::int16_t>(v) : static_cast<std::int32_t>(v);
-        return SectionNumberText(n);
-    }
     case K::SymbolType: return SymbolTypeText(static_cast<std::uint16_t>(v));
     case K::StorageClass: return StorageClassName(static_cast<std::uint8_t>(v));
     case K::ComdatSelection: return ComdatSelectionName(static_cast<std::uint8_t>(v));
@@ -718,7 +731,31 @@ std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std:
     case K::RelocationType:
         return RelocationTypeName(machine, static_cast<std::uint16_t>(v));
     default:
-        break;
+        return {};
     }
-    return {};
+}
+}  // namespace
+
+std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std::uint16_t machine, ValueForm form) {
+    using K = ValueKind;
+    if (NumberText number; NumericValueText(kind, bytes, number)) return std::string(number.view());
+    const std::uint64_t v = ReadLe(bytes);
+    switch (kind) {
+    case K::Text:
+        return EscapeLabel(TextFieldBytes(bytes));
+    case K::Bytes:
+        return BytesText(bytes);
+    case K::Guid:
+        return bytes.size() == 16 ? GuidText(bytes) : BytesText(bytes);
+    case K::SectionNumber: {
+        std::int32_t n = bytes.size() == 2 ? static_cast<std::int16_t>(v) : static_cast<std::int32_t>(v);
+        return SectionNumberText(n, form);
+    }
+    default: {
+        std::string text = DecodedText(kind, v, machine);
+        // No flags at all read "0", which is their number.
+        if (form == ValueForm::Summary || (v == 0 && text == "0")) return text;
+        return WithNumber(std::move(text), NumberText::Hex(v), kind == K::FileFlags || kind == K::SectionFlags);
+    }
+    }
 }

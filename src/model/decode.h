@@ -15,7 +15,8 @@
 //     COMDAT selection   IMAGE_COMDAT_SELECT_ ANY
 //     weak external      IMAGE_WEAK_EXTERN_   SEARCH_ALIAS, ANTI_DEPENDENCY
 //     import (name) type IMPORT_OBJECT_       CODE, NAME_NOPREFIX
-// A value or bit without a name shows as "0x" and upper-case hex digits.
+// A value or bit without a name shows as "0x" and upper-case hex digits. These functions give
+// the names alone; a field's value text (ValueText) adds the number they came from.
 #pragma once
 
 #include <cstddef>
@@ -124,6 +125,17 @@ SectionNameRef ParseSectionName(std::string_view raw8);  // at most 8 bytes, zer
 
 // ---- Field values -------------------------------------------------------------------------
 
+// How much a value text of a decoded kind says. A field shows the number its name or date came
+// from in brackets where llvm-readobj does: after a name or a date, "AMD64 (0x8664)",
+// "2022-12-02 03:34:05 UTC (0x6389722D)", "UNDEFINED (0)" (a section number's in decimal, the
+// others' in hex); before a set of flags, "(0x40000020) CNT_CODE | MEM_READ". A node that sums up
+// its record's fields shows the names alone ("AMD64"), the fields below it having the numbers.
+// A text that is its number already ("0x1234" for a machine without a name, "0" for no flags,
+// "3" for a section) reads the same in both.
+enum class ValueForm : std::uint8_t { Field, Summary };
+// SectionNumberText in a form.
+std::string SectionNumberText(std::int32_t number, ValueForm form);
+
 // How a field's bytes become its value text.
 enum class ValueKind : std::uint8_t {
     Hex,              // "0x1A2B"
@@ -133,7 +145,7 @@ enum class ValueKind : std::uint8_t {
     Text,             // zero-padded bytes as code page 936 text, escaped like labels
     Bytes,            // "00 00 00" (unused or reserved bytes)
     Guid,             // 16 bytes as "{D1BAA1C7-BAEE-4BA9-AF20-FAF66AA4DCB8}"
-    Machine,          // MachineName
+    Machine,          // MachineName; from here on the decoded kinds (ValueForm)
     TimeDateStamp,    // TimeDateStampText
     FileFlags,        // FileCharacteristicsText
     SectionFlags,     // SectionCharacteristicsText
@@ -150,7 +162,8 @@ inline constexpr std::size_t kValueKindCount = static_cast<std::size_t>(ValueKin
 
 // The value text of a field's bytes (of size 1, 2 or 4, little-endian, for the numbers; any size
 // for Text, Bytes and Guid). machine names the relocation types.
-std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std::uint16_t machine = 0);
+std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std::uint16_t machine = 0,
+                      ValueForm form = ValueForm::Field);
 // The text of a value of a numeric kind (Hex, Address, Decimal, SignedDecimal), made in place;
 // false for the other kinds.
 bool NumericValueText(ValueKind kind, std::span<const unsigned char> bytes, NumberText& out);
@@ -159,7 +172,7 @@ std::string_view TextFieldBytes(std::span<const unsigned char> bytes);
 // Every character that a value text of the kind can hold, some more than once: its names, the
 // joints between them and the digits of values without a name (a search can tell from it that a
 // text is in no value of the kind). "" where any character may come: text from the file, dates.
-std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine = 0);
+std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine = 0, ValueForm form = ValueForm::Field);
 
 // Code page 936 text from the file as printable UTF-8, as labels and the file's texts in values
 // show it: characters as they are, a backslash as "\\", control characters (below 0x20, and 0x7F)

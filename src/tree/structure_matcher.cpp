@@ -20,9 +20,9 @@ using Id = platform::TreeSource::Id;
 // The characters (ASCII letters folded) that the texts of a value kind are made of; every one
 // where any character may come.
 using CharSet = std::array<bool, 256>;
-CharSet TextCharacters(ValueKind kind, std::uint16_t machine) {
+CharSet TextCharacters(ValueKind kind, std::uint16_t machine, ValueForm form) {
     CharSet set{};
-    const std::string alphabet = ValueTextAlphabet(kind, machine);
+    const std::string alphabet = ValueTextAlphabet(kind, machine, form);
     if (alphabet.empty()) set.fill(true);
     for (char c : FoldAscii(alphabet)) set[static_cast<unsigned char>(c)] = true;
     return set;
@@ -100,14 +100,16 @@ public:
     }
     [[gnu::always_inline]] void TableName(std::uint64_t offset) { Leaf(!found && m_.TableTextHas(offset, !label_)); }
     [[gnu::always_inline]] void Decimal(std::uint64_t v) { Leaf(!found && m_.DecimalHas(v)); }
-    [[gnu::always_inline]] void Value(ValueKind kind, std::span<const unsigned char> bytes) {
-        Leaf(!found && m_.ValueBytesHas(kind, bytes));
+    [[gnu::always_inline]] void Value(ValueKind kind, std::span<const unsigned char> bytes,
+                                      ValueForm form = ValueForm::Field) {
+        Leaf(!found && m_.ValueBytesHas(kind, bytes, form));
     }
-    [[gnu::always_inline]] bool Wants(ValueKind kind) const {
-        return !found && m_.possible_[static_cast<std::size_t>(kind)];
-    }
+    // A summary's text is a part of the field's: what rules out the one rules out the other.
+    [[gnu::always_inline]] bool Wants(ValueKind kind) const { return !found && m_.Possible(kind); }
     [[gnu::always_inline]] void Skip() { Leaf(false); }
-    [[gnu::always_inline]] void SectionNumber(std::int32_t n) { Leaf(!found && m_.SectionNumberHas(n)); }
+    [[gnu::always_inline]] void SectionNumber(std::int32_t n, ValueForm form) {
+        Leaf(!found && m_.SectionNumberHas(n, form));
+    }
     [[gnu::always_inline]] void Demangled(std::uint32_t record, const StructureModel::NameRef& name,
                                           std::string_view open, std::string_view close) {
         // The brackets are there only when the name demangles: where they would hold the needle or
@@ -237,18 +239,24 @@ namespace {}  // namespace
 StructureMatcher::StructureMatcher(const StructureModel& model, std::string_view text)
     : model_(model), needle_(FoldAscii(text)) {
     // Made once per machine (the relocation types' names are the machine's).
+    using Chars = std::array<std::array<CharSet, kValueKindCount>, kValueFormCount>;
     static std::mutex charsLock;
-    static std::unordered_map<std::uint16_t, std::array<CharSet, kValueKindCount>> charsByMachine;
-    const std::array<CharSet, kValueKindCount>* chars;
+    static std::unordered_map<std::uint16_t, Chars> charsByMachine;
+    const Chars* chars;
     {
         const std::lock_guard<std::mutex> lock(charsLock);
         auto [it, made] = charsByMachine.try_emplace(model.machine_);
         if (made)
-            for (std::size_t k = 0; k < kValueKindCount; ++k) it->second[k] = TextCharacters(static_cast<ValueKind>(k), model.machine_);
+            for (std::size_t f = 0; f < kValueFormCount; ++f)
+                for (std::size_t k = 0; k < kValueKindCount; ++k)
+                    it->second[f][k] =
+                        TextCharacters(static_cast<ValueKind>(k), model.machine_, static_cast<ValueForm>(f));
         chars = &it->second;
     }
-    for (std::size_t k = 0; k < possible_.size(); ++k)
-        possible_[k] = std::all_of(needle_.begin(), needle_.end(), [&](char c) { return (*chars)[k][static_cast<unsigned char>(c)]; });
+    for (std::size_t f = 0; f < kValueFormCount; ++f)
+        for (std::size_t k = 0; k < kValueKindCount; ++k)
+            possible_[f][k] = std::all_of(needle_.begin(), needle_.end(),
+                                          [&](char c) { return (*chars)[f][k][static_cast<unsigned char>(c)]; });
     fixed_.resize(256);
     std::size_t best = 0, longest = 0;
     for (std::size_t at = 0; at < needle_.size();) {
@@ -287,16 +295,16 @@ bool StructureMatcher::EscapedHas(std::string_view raw) const {
 }
 
 bool StructureMatcher::DecimalHas(std::uint64_t v) const {
-    return possible_[static_cast<std::size_t>(ValueKind::Decimal)] && Has(NumberText::Decimal(v));
+    return Possible(ValueKind::Decimal) && Has(NumberText::Decimal(v));
 }
 
-bool StructureMatcher::ValueBytesAfterMiss(ValueKind kind, std::span<const unsigned char> bytes) {
+bool StructureMatcher::ValueBytesAfterMiss(ValueKind kind, std::span<const unsigned char> bytes, ValueForm form) {
     const std::uint64_t v = ReadLe(bytes);
     if (!bytes.empty() && bytes.size() <= 2) {
-        // The text of a byte or a word depends on its kind and its value alone: made once.
-        std::vector<std::int8_t>& memo = small_[static_cast<std::size_t>(kind)][bytes.size() - 1];
+        std::vector<std::int8_t>& memo =
+            small_[static_cast<std::size_t>(form)][static_cast<std::size_t>(kind)][bytes.size() - 1];
         if (memo.empty()) memo.assign(std::size_t{1} << (8 * bytes.size()), kUnseen);
-        return Remember(memo[v], [&] { return Has(ValueText(kind, bytes, model_.machine_)); });
+        return Remember(memo[v], [&] { return Has(ValueText(kind, bytes, model_.machine_, form)); });
     }
     if (NumberText number; NumericValueText(kind, bytes, number)) return Has(number);
     switch (kind) {
@@ -306,23 +314,25 @@ bool StructureMatcher::ValueBytesAfterMiss(ValueKind kind, std::span<const unsig
     case ValueKind::Guid:
         return Has(ValueText(kind, bytes, model_.machine_));
     default: {
-        // The text depends on the kind, the width and the value alone.
-        const std::uint64_t key =
-            std::uint64_t{static_cast<std::uint8_t>(kind)} << 40 | std::uint64_t{bytes.size()} << 32 | (v & 0xFFFFFFFF);
+        // The text depends on the form, the kind, the width and the value alone.
+        const std::uint64_t key = std::uint64_t{static_cast<std::uint8_t>(form)} << 48 |
+                                  std::uint64_t{static_cast<std::uint8_t>(kind)} << 40 |
+                                  std::uint64_t{bytes.size()} << 32 | (v & 0xFFFFFFFF);
         const auto it = seen_.find(key);
         if (it != seen_.end()) return it->second;
-        return seen_[key] = Has(ValueText(kind, bytes, model_.machine_));
+        return seen_[key] = Has(ValueText(kind, bytes, model_.machine_, form));
     }
     }
 }
 
-bool StructureMatcher::SectionNumberHas(std::int32_t number) {
-    if (!possible_[static_cast<std::size_t>(ValueKind::SectionNumber)]) return false;
+bool StructureMatcher::SectionNumberHas(std::int32_t number, ValueForm form) {
+    if (!Possible(ValueKind::SectionNumber, form)) return false;
     // Kept apart from the field values by a kind number no field has.
-    const std::uint64_t key = std::uint64_t{0xFF} << 40 | static_cast<std::uint32_t>(number);
+    const std::uint64_t key = std::uint64_t{static_cast<std::uint8_t>(form)} << 48 | std::uint64_t{0xFF} << 40 |
+                              static_cast<std::uint32_t>(number);
     const auto it = seen_.find(key);
     if (it != seen_.end()) return it->second;
-    return seen_[key] = Has(SectionNumberText(number));
+    return seen_[key] = Has(SectionNumberText(number, form));
 }
 
 bool StructureMatcher::DemangledHas(std::uint32_t record, const StructureModel::NameRef& name) {
@@ -489,7 +499,7 @@ StructureMatcher::FieldTable StructureMatcher::FieldTableAfterMiss(std::span<con
     for (std::size_t f = 0; f < fields.size(); ++f) {
         table.labelsHave = table.labelsHave || Has(fields[f].label);
         // A field's value names what its role says, or reads as its kind.
-        const bool kind = possible_[static_cast<std::size_t>(fields[f].kind)];
+        const bool kind = Possible(fields[f].kind);
         if (kind || fields[f].role != FieldRole::None) table.look |= std::uint32_t{1} << f;
         if (kind) table.lookPlain |= std::uint32_t{1} << f;
     }

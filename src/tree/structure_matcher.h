@@ -63,18 +63,19 @@ private:
     bool NameLabelHas(std::string_view raw) const;    // a name, as labels show it
     bool EscapedNameHas(std::string_view raw) const;  // a name, as values show it
     bool DecimalHas(std::uint64_t v) const;
-    bool ValueBytesHas(ValueKind kind, std::span<const unsigned char> bytes) {
-        if (!possible_[static_cast<std::size_t>(kind)]) return false;
-        // The text of a byte or a word depends on its kind and its value alone: made once.
+    [[gnu::always_inline]] bool ValueBytesHas(ValueKind kind, std::span<const unsigned char> bytes, ValueForm form) {
+        if (!Possible(kind, form)) return false;
+        // The text of a byte or a word depends on its kind, its form and its value alone: made once.
         if (bytes.size() == 1 || bytes.size() == 2) {
-            const std::vector<std::int8_t>& memo = small_[static_cast<std::size_t>(kind)][bytes.size() - 1];
+            const std::vector<std::int8_t>& memo =
+                small_[static_cast<std::size_t>(form)][static_cast<std::size_t>(kind)][bytes.size() - 1];
             const std::uint32_t v = bytes.size() == 1 ? bytes[0] : (bytes[0] | std::uint32_t{bytes[1]} << 8);
             if (v < memo.size() && memo[v] != kUnseen) return memo[v] == 1;
         }
-        return ValueBytesAfterMiss(kind, bytes);
+        return ValueBytesAfterMiss(kind, bytes, form);
     }
-    bool ValueBytesAfterMiss(ValueKind kind, std::span<const unsigned char> bytes);
-    bool SectionNumberHas(std::int32_t number);
+    bool ValueBytesAfterMiss(ValueKind kind, std::span<const unsigned char> bytes, ValueForm form);
+    bool SectionNumberHas(std::int32_t number, ValueForm form);
     bool DemangledHas(std::uint32_t record, const StructureModel::NameRef& name);
     // Whether a fixed word holds the needle, and whether the needle can run across it into a
     // piece beside it; made once per word.
@@ -123,8 +124,12 @@ private:
 
     const StructureModel& model_;
     std::string needle_;
-    // Which kinds of value text the needle can be part of at all, by ValueKind.
-    std::array<bool, kValueKindCount> possible_{};
+    // Which kinds of value text the needle can be part of at all, by ValueForm and ValueKind.
+    static constexpr std::size_t kValueFormCount = 2;
+    std::array<std::array<bool, kValueKindCount>, kValueFormCount> possible_{};
+    bool Possible(ValueKind kind, ValueForm form = ValueForm::Field) const {
+        return possible_[static_cast<std::size_t>(form)][static_cast<std::size_t>(kind)];
+    }
     static constexpr std::size_t kNearFixed = 8;
     std::array<FixedSeen, kNearFixed> nearFixed_{};  // copies of some of fixed_
     // Where the needle holds a joint's character: a matcher of its longest part without them,
@@ -134,10 +139,10 @@ private:
     std::vector<FixedSeen> fixed_;  // open addressing by the word's address; a power of 2 long
     std::vector<FieldTable> fieldTables_;
     FieldTable lastFields_{};  // the table last asked for: most records ask for the same
-    // The values of bytes and words by kind and width, then the others; made when first needed.
-    std::array<std::array<std::vector<std::int8_t>, 2>, kValueKindCount> small_;
+    // The values of bytes and words by form, kind and width, then the others; made when first needed.
+    std::array<std::array<std::array<std::vector<std::int8_t>, 2>, kValueKindCount>, kValueFormCount> small_;
     std::array<std::vector<std::int8_t>, static_cast<std::size_t>(MemoSlot::kCount)> memo_;  // by slot, then key
-    std::unordered_map<std::uint64_t, bool> seen_;                                           // other values, by kind
+    std::unordered_map<std::uint64_t, bool> seen_;  // other values, by form and kind
     std::vector<std::int8_t> demangled_;                                                     // by symbol record
     std::string text_;  // a reused buffer for the model's texts
     // A bit per string table byte, 64 bytes a word: the text from there to its string's end

@@ -12,9 +12,10 @@
 //   Name(bytes)                   a name from the file (NameText; escaped in values, EscapeName)
 //   TableName(offset)             a name in the string table at offset, the same way
 //   Decimal(v)                    an unsigned number
-//   Value(kind, bytes)            a field's value text (ValueText); Wants(kind) false and Skip()
-//                                 in its place where no text of the kind can count
-//   SectionNumber(n)              SectionNumberText
+//   Value(kind, bytes[, form])    a field's value text (ValueText, in the field's form unless a
+//                                 summary's); Wants(kind) false and Skip() in its place where no
+//                                 text of the kind can count
+//   SectionNumber(n, form)        SectionNumberText
 //   Demangled(record, nameRef, open, close)  open + what the name demangles to + close, or nothing;
 //                                 record is the symbol record named, or kNoRecord
 //   Memo(slot, key, pieces)       pieces that depend on key alone
@@ -93,12 +94,12 @@ public:
         Name(model_.StringAt(offset, valid));
     }
     void Decimal(std::uint64_t v) { out_ += NumberText::Decimal(v).view(); }
-    void Value(ValueKind kind, std::span<const unsigned char> bytes) {
-        out_ += ValueText(kind, bytes, model_.machine_);
+    void Value(ValueKind kind, std::span<const unsigned char> bytes, ValueForm form = ValueForm::Field) {
+        out_ += ValueText(kind, bytes, model_.machine_, form);
     }
     bool Wants(ValueKind) const { return true; }
     void Skip() {}
-    void SectionNumber(std::int32_t n) { out_ += SectionNumberText(n); }
+    void SectionNumber(std::int32_t n, ValueForm form) { out_ += SectionNumberText(n, form); }
     void Demangled(std::uint32_t, const StructureModel::NameRef& name, std::string_view open, std::string_view close) {
         const std::string_view demangled = model_.DemangledText(model_.NameText(name));
         if (demangled.empty()) return;
@@ -163,10 +164,10 @@ struct Rows {
     }
     // "3 (.text)": a section number and, where it names a shown section, its name.
     template <class S>
-    static void SectionNumberValue(const M& m, S& s, std::int32_t number) {
-        if (number <= 0 || static_cast<std::uint32_t>(number) > m.sections_) return s.SectionNumber(number);
+    static void SectionNumberValue(const M& m, S& s, std::int32_t number, ValueForm form = ValueForm::Field) {
+        if (number <= 0 || static_cast<std::uint32_t>(number) > m.sections_) return s.SectionNumber(number, form);
         s.Memo(MemoSlot::SectionValue, static_cast<std::uint32_t>(number), [&m, number](auto& sink) {
-            sink.SectionNumber(number);
+            sink.SectionNumber(number, ValueForm::Field);
             sink.Fixed(" (");
             Name(sink, m.SectionNameOf(static_cast<std::uint32_t>(number) - 1));
             sink.Fixed(")");
@@ -191,45 +192,48 @@ struct Rows {
         s.Demangled(record, name, " (", ")");
     }
 
-    // A field's value: by its role where roles apply, else as its kind reads.
+    // A field's value: by its role where roles apply, else as its kind reads; a summary of the
+    // record shows it in the summary's form.
     template <class S>
-    static void FieldValue(const M& m, S& s, const FieldPlace& place, std::uint32_t index) {
+    static void FieldValue(const M& m, S& s, const FieldPlace& place, std::uint32_t index,
+                           ValueForm form = ValueForm::Field) {
         const RecordField& f = place.fields[index];
-        if (place.roles && f.role != FieldRole::None && RoleValue(m, s, place, f)) return;
-        KindValue(s, place.record, f);
+        if (place.roles && f.role != FieldRole::None && RoleValue(m, s, place, f, form)) return;
+        KindValue(s, place.record, f, form);
     }
     // The value of a field whose role names something; false for a role that adds nothing to it.
     template <class S>
-    static bool RoleValue(const M& m, S& s, const FieldPlace& place, const RecordField& f) {
+    static bool RoleValue(const M& m, S& s, const FieldPlace& place, const RecordField& f, ValueForm form) {
         switch (f.role) {
         case FieldRole::SectionName:
-            return RoleValueOf<FieldRole::SectionName>(m, s, place, f);
+            return RoleValueOf<FieldRole::SectionName>(m, s, place, f, form);
         case FieldRole::SymbolName:
-            return RoleValueOf<FieldRole::SymbolName>(m, s, place, f);
+            return RoleValueOf<FieldRole::SymbolName>(m, s, place, f, form);
         case FieldRole::SectionNumber:
-            return RoleValueOf<FieldRole::SectionNumber>(m, s, place, f);
+            return RoleValueOf<FieldRole::SectionNumber>(m, s, place, f, form);
         case FieldRole::AssociatedSection:
-            return RoleValueOf<FieldRole::AssociatedSection>(m, s, place, f);
+            return RoleValueOf<FieldRole::AssociatedSection>(m, s, place, f, form);
         case FieldRole::SymbolIndex:
-            return RoleValueOf<FieldRole::SymbolIndex>(m, s, place, f);
+            return RoleValueOf<FieldRole::SymbolIndex>(m, s, place, f, form);
         case FieldRole::OptionalSymbolIndex:
-            return RoleValueOf<FieldRole::OptionalSymbolIndex>(m, s, place, f);
+            return RoleValueOf<FieldRole::OptionalSymbolIndex>(m, s, place, f, form);
         default:
             return false;
         }
     }
     template <FieldRole R, class S>
-    static bool RoleValueOf(const M& m, S& s, const FieldPlace& place, const RecordField& f) {
+    static bool RoleValueOf(const M& m, S& s, const FieldPlace& place, const RecordField& f,
+                            ValueForm form = ValueForm::Field) {
         if constexpr (R == FieldRole::SectionName) {
             Name(s, m.SectionNameOf(place.index));
         } else if constexpr (R == FieldRole::SymbolName) {
             NameWithDemangled(m, s, place.index);
         } else if constexpr (R == FieldRole::SectionNumber) {
-            SectionNumberValue(m, s, place.record.Signed(f.offset, f.size));
+            SectionNumberValue(m, s, place.record.Signed(f.offset, f.size), form);
         } else if constexpr (R == FieldRole::AssociatedSection) {
             // 0 here names no section (a section that is not a COMDAT's associate).
             const std::int32_t number = AuxSectionNumber(place.record, m.BigObj());
-            if (number > 0) SectionNumberValue(m, s, number);
+            if (number > 0) SectionNumberValue(m, s, number, form);
             else
                 s.Decimal(static_cast<std::uint32_t>(number));
         } else if constexpr (R == FieldRole::SymbolIndex) {
@@ -261,20 +265,21 @@ struct Rows {
         KindValue(s, place.record, f);
     }
     // A field's value as its kind reads it; a sink that knows no text of the kind can hold what
-    // it looks for is spared the bytes.
+    // it looks for is spared the bytes (a summary's text is a part of the field's).
     template <class S>
-    [[gnu::always_inline]] static void KindValue(S& s, const RecordView& record, const RecordField& f) {
+    [[gnu::always_inline]] static void KindValue(S& s, const RecordView& record, const RecordField& f,
+                                                 ValueForm form = ValueForm::Field) {
         if (!s.Wants(f.kind)) return s.Skip();
         const std::string_view have = record.Bytes(f);
         if (have.size() == f.size)
-            return s.Value(f.kind, {reinterpret_cast<const unsigned char*>(have.data()), have.size()});
-        CutValue(s, record, f);
+            return s.Value(f.kind, {reinterpret_cast<const unsigned char*>(have.data()), have.size()}, form);
+        CutValue(s, record, f, form);
     }
     // A field the file ends inside: its missing bytes read as zero.
     template <class S>
-    [[gnu::noinline]] static void CutValue(S& s, const RecordView& record, const RecordField& f) {
+    [[gnu::noinline]] static void CutValue(S& s, const RecordView& record, const RecordField& f, ValueForm form) {
         const RecordBytes bytes(record, f);
-        s.Value(f.kind, bytes.span());
+        s.Value(f.kind, bytes.span(), form);
     }
     // Where a field links by its role; kRoot for none.
     static Id FieldLink(const M& m, const FieldPlace& place, std::uint32_t index) {
@@ -425,17 +430,19 @@ struct Node<NodeKind::Header> : TopNode {
             return s.Fixed("Anonymous Object Header");
         }
     }
-    // The machine; for an import object also its type; a /GL object says so.
+    // The machine; for an import object also its type; a /GL object says so. Names alone: the
+    // fields show their numbers.
     template <class S>
     static void Value(const M& m, Id, S& s) {
         const FieldPlace header = Node<NodeKind::HeaderField>::Of(m, 0);
         FieldValue(
             m, s, header,
-            m.kind_ == ObjectKind::Coff ? std::uint32_t{FileHeader::Machine} : std::uint32_t{BigObjHeader::Machine});
+            m.kind_ == ObjectKind::Coff ? std::uint32_t{FileHeader::Machine} : std::uint32_t{BigObjHeader::Machine},
+            ValueForm::Summary);
         if (m.kind_ == ObjectKind::ClGl) return s.Fixed(", /GL");
         if (m.kind_ != ObjectKind::Import) return;
         s.Fixed(", ");
-        FieldValue(m, s, header, ImportHeader::Type);
+        FieldValue(m, s, header, ImportHeader::Type, ValueForm::Summary);
     }
 };
 template <>
@@ -578,7 +585,8 @@ struct Node<NodeKind::Symbol> : Rows {
         s.Fixed("(*)");
         s.Raw(m.ShortNameAt(m.SymbolOffset(r)));
     }
-    // A primary record: its name, its section and its storage class; an auxiliary one: its kind.
+    // A primary record: its name, its section and its storage class (names alone); an auxiliary
+    // one: its kind.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         const std::uint32_t r = node_id::B(node);
@@ -586,10 +594,10 @@ struct Node<NodeKind::Symbol> : Rows {
         const SymbolView symbol = m.Symbol(r);
         Name(s, m.SymbolNameOf(r));
         s.Fixed(", ");
-        SectionNumberValue(m, s, symbol.SectionNumber());
+        SectionNumberValue(m, s, symbol.SectionNumber(), ValueForm::Summary);
         s.Fixed(", ");
         const auto storageClass = static_cast<std::uint8_t>(symbol.StorageClass());
-        s.Value(ValueKind::StorageClass, {&storageClass, 1});
+        s.Value(ValueKind::StorageClass, {&storageClass, 1}, ValueForm::Summary);
     }
     static Id Link(const M& m, Id node) {
         const std::uint32_t r = node_id::B(node);
@@ -654,7 +662,7 @@ struct Node<NodeKind::AuxKind> : Rows {
     static void Label(const M& m, Id node, S& s) {
         s.Fixed(AuxKindLabel(m.AuxOf(node_id::B(node))));
     }
-    // A summary of the record's fields.
+    // A summary of the record's fields, the names without their numbers.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         const std::uint32_t r = node_id::B(node);
@@ -686,17 +694,17 @@ struct Node<NodeKind::AuxKind> : Rows {
             const auto selection = static_cast<std::uint8_t>(aux.Selection());
             if (!selection) return;
             s.Fixed(", ");
-            s.Value(ValueKind::ComdatSelection, {&selection, 1});
+            s.Value(ValueKind::ComdatSelection, {&selection, 1}, ValueForm::Summary);
             if (selection != kComdatSelectAssociative) return;
             s.Fixed(" ");
-            return SectionNumberValue(m, s, AuxSectionNumber(record, m.BigObj()));
+            return SectionNumberValue(m, s, AuxSectionNumber(record, m.BigObj()), ValueForm::Summary);
         }
         case AuxKind::WeakExternal: {
             const AuxWeakExternalView aux(m.File(), record.Offset());
             SymbolIndexValue(m, s, aux.TagIndex());
             s.Fixed(", ");
             const RecordField& f = AuxWeakExternal::kFields[AuxWeakExternal::Characteristics];
-            return s.Value(f.kind, RecordBytes(aux, f).span());
+            return s.Value(f.kind, RecordBytes(aux, f).span(), ValueForm::Summary);
         }
         case AuxKind::FunctionDefinition:
             s.Fixed("TotalSize ");
@@ -863,7 +871,8 @@ struct Node<NodeKind::DataSection> : Rows {
     static void Label(const M& m, Id node, S& s) {
         Name(s, m.SectionNameOf(node_id::A(node)));
     }
-    // Several sections may share a name (COMDATs): the number tells them apart.
+    // Several sections may share a name (COMDATs): the number tells them apart. The flags' names
+    // sum the section up; their number is its header's.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         const std::uint32_t section = node_id::A(node);
@@ -871,7 +880,7 @@ struct Node<NodeKind::DataSection> : Rows {
         s.Decimal(std::uint64_t{section} + 1);
         s.Fixed("，");
         const RecordField& f = SectionHeaderRecord::kFields[SectionHeaderRecord::Characteristics];
-        s.Value(f.kind, RecordBytes(m.Section(section), f).span());
+        s.Value(f.kind, RecordBytes(m.Section(section), f).span(), ValueForm::Summary);
     }
     static Id Link(const M& m, Id node) { return m.SectionNode(std::int64_t{node_id::A(node)} + 1); }
     template <class S>
@@ -980,7 +989,8 @@ struct Node<NodeKind::Relocation> : Rows {
         s.Fixed("Relocation ");
         s.Decimal(node_id::B(node) - (m.CountRecordFirst(node_id::A(node)) ? 1 : 0));
     }
-    // Its address, type and symbol; the first record of an overflowing table is the count.
+    // Its address, type and symbol, as llvm-readobj lists a relocation (the type's name alone);
+    // the first record of an overflowing table is the count.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
         const FieldPlace place = Node<NodeKind::RelocationField>::Of(m, node);
@@ -990,7 +1000,7 @@ struct Node<NodeKind::Relocation> : Rows {
         }
         FieldValue(m, s, place, RelocationRecord::VirtualAddress);
         s.Fixed(" ");
-        FieldValue(m, s, place, RelocationRecord::Type);
+        FieldValue(m, s, place, RelocationRecord::Type, ValueForm::Summary);
         s.Fixed(" ");
         FieldValue(m, s, place, RelocationRecord::SymbolTableIndex);
     }

@@ -143,7 +143,8 @@ TEST_F(TreePaneFileTest, ValueColumnShowsTheModelsValues) {
     const platform::TreeSource::Id header = model_->Child(platform::TreeSource::kRoot, 0);
     const platform::TreeSource::Id machine = model_->Child(header, 0);
     EXPECT_EQ(IndexOf(machine, 0).data().toString(), QStringLiteral("WORD Machine"));
-    EXPECT_EQ(IndexOf(machine, 1).data().toString(), QStringLiteral("AMD64"));
+    EXPECT_EQ(IndexOf(machine, 1).data().toString(), QStringLiteral("AMD64 (0x8664)"));
+    EXPECT_EQ(IndexOf(header, 1).data().toString(), QStringLiteral("AMD64"));
     EXPECT_EQ(IndexOf(model_->Child(header, 1), 1).data().toString(), QStringLiteral("4"));  // NumberOfSections
     // After a build nothing is open or selected, as before.
     view().SetSource(view().Source());

@@ -18,100 +18,144 @@ struct Case {
     ValueKind kind;
     Bytes raw;  // the field's bytes as they lie in the file
     const char* text;
+    const char* summary = nullptr;  // the names alone, where a summary shows less than the field
 };
 
-// (field kind, raw bytes) -> text, one row per value that matters, for every decoder.
+// (field kind, raw bytes) -> text, one row per value that matters, for every decoder. A decoded
+// value shows the number it came from, as llvm-readobj does; one without a name is that number.
 const Case kCases[] = {
     // Machine: named, the ARM64 family, unknown in hex.
-    {ValueKind::Machine, {0x64, 0x86}, "AMD64"},
-    {ValueKind::Machine, {0x4C, 0x01}, "I386"},
-    {ValueKind::Machine, {0x64, 0xAA}, "ARM64"},
-    {ValueKind::Machine, {0x41, 0xA6}, "ARM64EC"},
-    {ValueKind::Machine, {0x4E, 0xA6}, "ARM64X"},
-    {ValueKind::Machine, {0xC4, 0x01}, "ARMNT"},
-    {ValueKind::Machine, {0x00, 0x00}, "UNKNOWN"},
-    {ValueKind::Machine, {0x64, 0x50}, "RISCV64"},
-    {ValueKind::Machine, {0x64, 0x62}, "LOONGARCH64"},
-    {ValueKind::Machine, {0x66, 0x01}, "R4000"},
-    {ValueKind::Machine, {0xBC, 0x0E}, "EBC"},
+    {ValueKind::Machine, {0x64, 0x86}, "AMD64 (0x8664)", "AMD64"},
+    {ValueKind::Machine, {0x4C, 0x01}, "I386 (0x14C)", "I386"},
+    {ValueKind::Machine, {0x64, 0xAA}, "ARM64 (0xAA64)", "ARM64"},
+    {ValueKind::Machine, {0x41, 0xA6}, "ARM64EC (0xA641)", "ARM64EC"},
+    {ValueKind::Machine, {0x4E, 0xA6}, "ARM64X (0xA64E)", "ARM64X"},
+    {ValueKind::Machine, {0xC4, 0x01}, "ARMNT (0x1C4)", "ARMNT"},
+    {ValueKind::Machine, {0x00, 0x00}, "UNKNOWN (0x0)", "UNKNOWN"},
+    {ValueKind::Machine, {0x64, 0x50}, "RISCV64 (0x5064)", "RISCV64"},
+    {ValueKind::Machine, {0x64, 0x62}, "LOONGARCH64 (0x6264)", "LOONGARCH64"},
+    {ValueKind::Machine, {0x66, 0x01}, "R4000 (0x166)", "R4000"},
+    {ValueKind::Machine, {0xBC, 0x0E}, "EBC (0xEBC)", "EBC"},
     {ValueKind::Machine, {0x34, 0x12}, "0x1234"},
-    // File characteristics: bit order, unnamed bits together in hex, 0.
+    // File characteristics: bit order, unnamed bits together in hex, 0; the whole word first.
     {ValueKind::FileFlags, {0x00, 0x00}, "0"},
-    {ValueKind::FileFlags, {0x01, 0x00}, "RELOCS_STRIPPED"},
-    {ValueKind::FileFlags, {0x22, 0x21}, "EXECUTABLE_IMAGE | LARGE_ADDRESS_AWARE | 32BIT_MACHINE | DLL"},
-    {ValueKind::FileFlags, {0x40, 0x80}, "BYTES_REVERSED_HI | 0x40"},
+    {ValueKind::FileFlags, {0x01, 0x00}, "(0x1) RELOCS_STRIPPED", "RELOCS_STRIPPED"},
+    {ValueKind::FileFlags,
+     {0x22, 0x21},
+     "(0x2122) EXECUTABLE_IMAGE | LARGE_ADDRESS_AWARE | 32BIT_MACHINE | DLL",
+     "EXECUTABLE_IMAGE | LARGE_ADDRESS_AWARE | 32BIT_MACHINE | DLL"},
+    {ValueKind::FileFlags, {0x40, 0x80}, "(0x8040) BYTES_REVERSED_HI | 0x40", "BYTES_REVERSED_HI | 0x40"},
+    {ValueKind::FileFlags, {0x40, 0x00}, "0x40"},
     // Section characteristics with the alignment at its bit position.
     {ValueKind::SectionFlags, {0, 0, 0, 0}, "0"},
-    {ValueKind::SectionFlags, {0x20, 0x00, 0x50, 0x60}, "CNT_CODE | ALIGN_16BYTES (16) | MEM_EXECUTE | MEM_READ"},
+    {ValueKind::SectionFlags,
+     {0x20, 0x00, 0x50, 0x60},
+     "(0x60500020) CNT_CODE | ALIGN_16BYTES (16) | MEM_EXECUTE | MEM_READ",
+     "CNT_CODE | ALIGN_16BYTES (16) | MEM_EXECUTE | MEM_READ"},
     {ValueKind::SectionFlags,
      {0x40, 0x10, 0x30, 0xC0},
+     "(0xC0301040) CNT_INITIALIZED_DATA | LNK_COMDAT | ALIGN_4BYTES (4) | MEM_READ | MEM_WRITE",
      "CNT_INITIALIZED_DATA | LNK_COMDAT | ALIGN_4BYTES (4) | MEM_READ | MEM_WRITE"},
-    {ValueKind::SectionFlags, {0x00, 0x0A, 0x10, 0x02}, "LNK_INFO | LNK_REMOVE | ALIGN_1BYTES (1) | MEM_DISCARDABLE"},
+    {ValueKind::SectionFlags,
+     {0x00, 0x0A, 0x10, 0x02},
+     "(0x2100A00) LNK_INFO | LNK_REMOVE | ALIGN_1BYTES (1) | MEM_DISCARDABLE",
+     "LNK_INFO | LNK_REMOVE | ALIGN_1BYTES (1) | MEM_DISCARDABLE"},
     {ValueKind::SectionFlags,
      {0x80, 0x00, 0xE0, 0x01},
+     "(0x1E00080) CNT_UNINITIALIZED_DATA | ALIGN_8192BYTES (8192) | LNK_NRELOC_OVFL",
      "CNT_UNINITIALIZED_DATA | ALIGN_8192BYTES (8192) | LNK_NRELOC_OVFL"},
-    {ValueKind::SectionFlags, {0x08, 0x80, 0x02, 0x00}, "TYPE_NO_PAD | GPREL | MEM_PURGEABLE"},
+    {ValueKind::SectionFlags,
+     {0x08, 0x80, 0x02, 0x00},
+     "(0x28008) TYPE_NO_PAD | GPREL | MEM_PURGEABLE",
+     "TYPE_NO_PAD | GPREL | MEM_PURGEABLE"},
+    {ValueKind::SectionFlags,
+     {0x00, 0x08, 0x10, 0x00},
+     "(0x100800) LNK_REMOVE | ALIGN_1BYTES (1)",
+     "LNK_REMOVE | ALIGN_1BYTES (1)"},
     {ValueKind::SectionFlags, {0x01, 0x00, 0xF0, 0x00}, "0xF00001"},
-    {ValueKind::SectionFlags, {0x20, 0x00, 0xF0, 0x00}, "CNT_CODE | 0xF00000"},
+    {ValueKind::SectionFlags, {0x20, 0x00, 0xF0, 0x00}, "(0xF00020) CNT_CODE | 0xF00000", "CNT_CODE | 0xF00000"},
     {ValueKind::SectionFlags,
      {0x00, 0x00, 0xFC, 0x1C},
+     "(0x1CFC0000) MEM_LOCKED | MEM_PRELOAD | MEM_NOT_CACHED | MEM_NOT_PAGED | MEM_SHARED | 0xF00000",
      "MEM_LOCKED | MEM_PRELOAD | MEM_NOT_CACHED | MEM_NOT_PAGED | MEM_SHARED | 0xF00000"},
     // Time stamps: 0 is none; the epoch's first second; a leap day; the last 32-bit second.
-    {ValueKind::TimeDateStamp, {0, 0, 0, 0}, "none"},
-    {ValueKind::TimeDateStamp, {1, 0, 0, 0}, "1970-01-01 00:00:01 UTC"},
-    {ValueKind::TimeDateStamp, {0x80, 0x7E, 0xB1, 0x65}, "2024-01-24 21:17:52 UTC"},
-    {ValueKind::TimeDateStamp, {0x00, 0x45, 0xDF, 0x65}, "2024-02-28 14:36:48 UTC"},
-    {ValueKind::TimeDateStamp, {0x80, 0xAA, 0xE0, 0x65}, "2024-02-29 16:02:08 UTC"},
-    {ValueKind::TimeDateStamp, {0x00, 0x0C, 0xBB, 0x38}, "2000-02-29 00:00:00 UTC"},
-    {ValueKind::TimeDateStamp, {0xFF, 0xFF, 0xFF, 0xFF}, "2106-02-07 06:28:15 UTC"},
+    {ValueKind::TimeDateStamp, {0, 0, 0, 0}, "none (0x0)", "none"},
+    {ValueKind::TimeDateStamp, {1, 0, 0, 0}, "1970-01-01 00:00:01 UTC (0x1)", "1970-01-01 00:00:01 UTC"},
+    {ValueKind::TimeDateStamp,
+     {0x80, 0x7E, 0xB1, 0x65},
+     "2024-01-24 21:17:52 UTC (0x65B17E80)",
+     "2024-01-24 21:17:52 UTC"},
+    {ValueKind::TimeDateStamp,
+     {0x00, 0x45, 0xDF, 0x65},
+     "2024-02-28 14:36:48 UTC (0x65DF4500)",
+     "2024-02-28 14:36:48 UTC"},
+    {ValueKind::TimeDateStamp,
+     {0x80, 0xAA, 0xE0, 0x65},
+     "2024-02-29 16:02:08 UTC (0x65E0AA80)",
+     "2024-02-29 16:02:08 UTC"},
+    {ValueKind::TimeDateStamp,
+     {0x00, 0x0C, 0xBB, 0x38},
+     "2000-02-29 00:00:00 UTC (0x38BB0C00)",
+     "2000-02-29 00:00:00 UTC"},
+    {ValueKind::TimeDateStamp,
+     {0xFF, 0xFF, 0xFF, 0xFF},
+     "2106-02-07 06:28:15 UTC (0xFFFFFFFF)",
+     "2106-02-07 06:28:15 UTC"},
+    {ValueKind::TimeDateStamp,
+     {0x2D, 0x72, 0x89, 0x63},
+     "2022-12-02 03:34:05 UTC (0x6389722D)",
+     "2022-12-02 03:34:05 UTC"},
     // Storage classes, including the one written as 0xFF.
-    {ValueKind::StorageClass, {2}, "EXTERNAL"},
-    {ValueKind::StorageClass, {3}, "STATIC"},
-    {ValueKind::StorageClass, {0x65}, "FUNCTION"},
-    {ValueKind::StorageClass, {0x67}, "FILE"},
-    {ValueKind::StorageClass, {0x69}, "WEAK_EXTERNAL"},
-    {ValueKind::StorageClass, {0x6B}, "CLR_TOKEN"},
-    {ValueKind::StorageClass, {0xFF}, "END_OF_FUNCTION"},
+    {ValueKind::StorageClass, {2}, "EXTERNAL (0x2)", "EXTERNAL"},
+    {ValueKind::StorageClass, {3}, "STATIC (0x3)", "STATIC"},
+    {ValueKind::StorageClass, {0}, "NULL (0x0)", "NULL"},
+    {ValueKind::StorageClass, {0x65}, "FUNCTION (0x65)", "FUNCTION"},
+    {ValueKind::StorageClass, {0x67}, "FILE (0x67)", "FILE"},
+    {ValueKind::StorageClass, {0x69}, "WEAK_EXTERNAL (0x69)", "WEAK_EXTERNAL"},
+    {ValueKind::StorageClass, {0x6B}, "CLR_TOKEN (0x6B)", "CLR_TOKEN"},
+    {ValueKind::StorageClass, {0xFF}, "END_OF_FUNCTION (0xFF)", "END_OF_FUNCTION"},
     {ValueKind::StorageClass, {0x6A}, "0x6A"},
     {ValueKind::StorageClass, {0x13}, "0x13"},
-    // Symbol type: base, complex, stray high bits.
-    {ValueKind::SymbolType, {0x00, 0x00}, "NULL"},
-    {ValueKind::SymbolType, {0x20, 0x00}, "NULL, FUNCTION"},
-    {ValueKind::SymbolType, {0x14, 0x00}, "INT, POINTER"},
-    {ValueKind::SymbolType, {0x3F, 0x00}, "DWORD, ARRAY"},
-    {ValueKind::SymbolType, {0x08, 0x00}, "STRUCT"},
-    {ValueKind::SymbolType, {0x20, 0x01}, "NULL, FUNCTION, 0x100"},
-    // Section numbers, 16-bit and 32-bit (big-obj) fields.
-    {ValueKind::SectionNumber, {0x00, 0x00}, "UNDEFINED"},
-    {ValueKind::SectionNumber, {0xFF, 0xFF}, "ABSOLUTE"},
-    {ValueKind::SectionNumber, {0xFE, 0xFF}, "DEBUG"},
+    // Symbol type: base, complex, stray high bits; the number is the whole word's.
+    {ValueKind::SymbolType, {0x00, 0x00}, "NULL (0x0)", "NULL"},
+    {ValueKind::SymbolType, {0x20, 0x00}, "NULL, FUNCTION (0x20)", "NULL, FUNCTION"},
+    {ValueKind::SymbolType, {0x14, 0x00}, "INT, POINTER (0x14)", "INT, POINTER"},
+    {ValueKind::SymbolType, {0x3F, 0x00}, "DWORD, ARRAY (0x3F)", "DWORD, ARRAY"},
+    {ValueKind::SymbolType, {0x08, 0x00}, "STRUCT (0x8)", "STRUCT"},
+    {ValueKind::SymbolType, {0x20, 0x01}, "NULL, FUNCTION, 0x100 (0x120)", "NULL, FUNCTION, 0x100"},
+    // Section numbers, 16-bit and 32-bit (big-obj) fields; the special ones with their number in
+    // decimal, as section numbers read everywhere.
+    {ValueKind::SectionNumber, {0x00, 0x00}, "UNDEFINED (0)", "UNDEFINED"},
+    {ValueKind::SectionNumber, {0xFF, 0xFF}, "ABSOLUTE (-1)", "ABSOLUTE"},
+    {ValueKind::SectionNumber, {0xFE, 0xFF}, "DEBUG (-2)", "DEBUG"},
     {ValueKind::SectionNumber, {0xFD, 0xFF}, "-3"},
     {ValueKind::SectionNumber, {0x03, 0x00}, "3"},
     {ValueKind::SectionNumber, {0xFF, 0xFE}, "-257"},
-    {ValueKind::SectionNumber, {0xFF, 0xFF, 0xFF, 0xFF}, "ABSOLUTE"},
+    {ValueKind::SectionNumber, {0xFF, 0xFF, 0xFF, 0xFF}, "ABSOLUTE (-1)", "ABSOLUTE"},
     {ValueKind::SectionNumber, {0x01, 0x00, 0x01, 0x00}, "65537"},
     // COMDAT selection and weak external search kinds.
     {ValueKind::ComdatSelection, {0}, "0x0"},
-    {ValueKind::ComdatSelection, {1}, "NODUPLICATES"},
-    {ValueKind::ComdatSelection, {2}, "ANY"},
-    {ValueKind::ComdatSelection, {3}, "SAME_SIZE"},
-    {ValueKind::ComdatSelection, {4}, "EXACT_MATCH"},
-    {ValueKind::ComdatSelection, {5}, "ASSOCIATIVE"},
-    {ValueKind::ComdatSelection, {6}, "LARGEST"},
-    {ValueKind::ComdatSelection, {7}, "NEWEST"},
+    {ValueKind::ComdatSelection, {1}, "NODUPLICATES (0x1)", "NODUPLICATES"},
+    {ValueKind::ComdatSelection, {2}, "ANY (0x2)", "ANY"},
+    {ValueKind::ComdatSelection, {3}, "SAME_SIZE (0x3)", "SAME_SIZE"},
+    {ValueKind::ComdatSelection, {4}, "EXACT_MATCH (0x4)", "EXACT_MATCH"},
+    {ValueKind::ComdatSelection, {5}, "ASSOCIATIVE (0x5)", "ASSOCIATIVE"},
+    {ValueKind::ComdatSelection, {6}, "LARGEST (0x6)", "LARGEST"},
+    {ValueKind::ComdatSelection, {7}, "NEWEST (0x7)", "NEWEST"},
     {ValueKind::ComdatSelection, {8}, "0x8"},
-    {ValueKind::WeakSearch, {1, 0, 0, 0}, "SEARCH_NOLIBRARY"},
-    {ValueKind::WeakSearch, {2, 0, 0, 0}, "SEARCH_LIBRARY"},
-    {ValueKind::WeakSearch, {3, 0, 0, 0}, "SEARCH_ALIAS"},
-    {ValueKind::WeakSearch, {4, 0, 0, 0}, "ANTI_DEPENDENCY"},
+    {ValueKind::WeakSearch, {1, 0, 0, 0}, "SEARCH_NOLIBRARY (0x1)", "SEARCH_NOLIBRARY"},
+    {ValueKind::WeakSearch, {2, 0, 0, 0}, "SEARCH_LIBRARY (0x2)", "SEARCH_LIBRARY"},
+    {ValueKind::WeakSearch, {3, 0, 0, 0}, "SEARCH_ALIAS (0x3)", "SEARCH_ALIAS"},
+    {ValueKind::WeakSearch, {4, 0, 0, 0}, "ANTI_DEPENDENCY (0x4)", "ANTI_DEPENDENCY"},
     {ValueKind::WeakSearch, {0, 0, 0, 1}, "0x1000000"},
-    // Import Type word: type in bits 0-1, name type in bits 2-4, the rest reserved.
-    {ValueKind::ImportTypeWord, {0x00, 0x00}, "CODE, ORDINAL"},
-    {ValueKind::ImportTypeWord, {0x05, 0x00}, "DATA, NAME"},
-    {ValueKind::ImportTypeWord, {0x0A, 0x00}, "CONST, NAME_NOPREFIX"},
-    {ValueKind::ImportTypeWord, {0x0C, 0x00}, "CODE, NAME_UNDECORATE"},
-    {ValueKind::ImportTypeWord, {0x10, 0x00}, "CODE, NAME_EXPORTAS"},
-    {ValueKind::ImportTypeWord, {0x1F, 0x01}, "0x3, 0x7, 0x100"},
+    // Import Type word: type in bits 0-1, name type in bits 2-4, the rest reserved; the number is
+    // the whole word's.
+    {ValueKind::ImportTypeWord, {0x00, 0x00}, "CODE, ORDINAL (0x0)", "CODE, ORDINAL"},
+    {ValueKind::ImportTypeWord, {0x05, 0x00}, "DATA, NAME (0x5)", "DATA, NAME"},
+    {ValueKind::ImportTypeWord, {0x0A, 0x00}, "CONST, NAME_NOPREFIX (0xA)", "CONST, NAME_NOPREFIX"},
+    {ValueKind::ImportTypeWord, {0x0C, 0x00}, "CODE, NAME_UNDECORATE (0xC)", "CODE, NAME_UNDECORATE"},
+    {ValueKind::ImportTypeWord, {0x10, 0x00}, "CODE, NAME_EXPORTAS (0x10)", "CODE, NAME_EXPORTAS"},
+    {ValueKind::ImportTypeWord, {0x1F, 0x01}, "0x3, 0x7, 0x100 (0x11F)", "0x3, 0x7, 0x100"},
     // Plain kinds.
     {ValueKind::Hex, {0xEF, 0xBE, 0xAD, 0xDE}, "0xDEADBEEF"},
     {ValueKind::Hex, {0x00}, "0x0"},
@@ -133,8 +177,11 @@ const Case kCases[] = {
 };
 
 TEST(Decode, EveryKindReadsItsRawBytes) {
-    for (const Case& c : kCases)
+    for (const Case& c : kCases) {
         EXPECT_EQ(ValueText(c.kind, c.raw), c.text) << "kind " << static_cast<int>(c.kind);
+        EXPECT_EQ(ValueText(c.kind, c.raw, 0, ValueForm::Summary), c.summary ? c.summary : c.text)
+            << "kind " << static_cast<int>(c.kind);
+    }
 }
 
 TEST(Decode, SectionAlignmentInBytes) {
@@ -326,18 +373,18 @@ TEST(Decode, AuxiliaryRecordValues) {
     // A COMDAT section definition: length 0x30, 2 relocations, checksum, associated section 3.
     const Bytes section = {0x30, 0, 0, 0, 2, 0, 0, 0, 0x78, 0x56, 0x34, 0x12, 3, 0, 5, 0, 0, 0};
     EXPECT_EQ(Values(AuxFields(AuxKind::SectionDefinition, false), section),
-              (std::vector<std::string>{"48", "2", "0", "0x12345678", "3", "ASSOCIATIVE", "00 00 00"}));
+              (std::vector<std::string>{"48", "2", "0", "0x12345678", "3", "ASSOCIATIVE (0x5)", "00 00 00"}));
     EXPECT_EQ(AuxSectionNumber(section, false), 3);
     // Big-obj: the high word after the reserved byte makes section 0x10003.
     const Bytes bigSection = {0x30, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 3, 0, 2, 0, 1, 0, 0, 0};
     EXPECT_EQ(Values(AuxFields(AuxKind::SectionDefinition, true), bigSection),
-              (std::vector<std::string>{"48", "2", "0", "0x0", "3", "ANY", "0x0", "1", "00 00"}));
+              (std::vector<std::string>{"48", "2", "0", "0x0", "3", "ANY (0x2)", "0x0", "1", "00 00"}));
     EXPECT_EQ(AuxSectionNumber(bigSection, true), 0x10003);
     EXPECT_EQ(AuxSectionNumber(bigSection, false), 3);
     // A weak external naming symbol 7 with the alias search.
     const Bytes weak = {7, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(Values(AuxFields(AuxKind::WeakExternal, false), weak),
-              (std::vector<std::string>{"7", "SEARCH_ALIAS", "00 00 00 00 00 00 00 00 00 00"}));
+              (std::vector<std::string>{"7", "SEARCH_ALIAS (0x3)", "00 00 00 00 00 00 00 00 00 00"}));
     // A file name over two records, up to its zero.
     const std::string name = "a_rather_long_file_name.c";
     Bytes file(name.begin(), name.end());
@@ -387,9 +434,9 @@ TEST(Decode, HeadersOfOtherObjectKinds) {
     big[52] = 0x05;
     EXPECT_EQ(ObjectKindOf(big), ObjectKind::BigObj);
     EXPECT_EQ(Values(BigObjHeaderFields(), big),
-              (std::vector<std::string>{"0x0", "0xFFFF", "2", "AMD64", "none",
-                                        "{D1BAA1C7-BAEE-4BA9-AF20-FAF66AA4DCB8}", "0", "0x0", "0",
-                                        "0x0", "65552", "0x38", "5"}));
+              (std::vector<std::string>{"0x0", "0xFFFF", "2", "AMD64 (0x8664)", "none (0x0)",
+                                        "{D1BAA1C7-BAEE-4BA9-AF20-FAF66AA4DCB8}", "0", "0x0", "0", "0x0", "65552",
+                                        "0x38", "5"}));
     Bytes other = big;
     other[12] = 0;  // another class id
     EXPECT_EQ(ObjectKindOf(other), ObjectKind::OtherAnonymous);
@@ -399,8 +446,8 @@ TEST(Decode, HeadersOfOtherObjectKinds) {
                           'f', 0, 'a', '.', 'd', 'l', 'l', 0};
     EXPECT_EQ(ObjectKindOf(import), ObjectKind::Import);
     EXPECT_EQ(Values(ImportHeaderFields(), import),
-              (std::vector<std::string>{"0x0", "0xFFFF", "0", "AMD64", "1970-01-01 00:00:01 UTC", "12", "5",
-                                        "CODE, NAME_NOPREFIX"}));
+              (std::vector<std::string>{"0x0", "0xFFFF", "0", "AMD64 (0x8664)", "1970-01-01 00:00:01 UTC (0x1)", "12",
+                                        "5", "CODE, NAME_NOPREFIX (0x8)"}));
 
     EXPECT_EQ(ObjectKindOf(Bytes{0x64, 0x86, 1, 0}), ObjectKind::Coff);
     EXPECT_EQ(ObjectKindOf(Bytes{0, 0, 0xFF, 0xFF}), ObjectKind::Coff);  // too short for a version
@@ -419,24 +466,25 @@ TEST(Decode, SectionFlagsNameThumbCodeOnArm) {
                                                                       {0xAA64, "MEM_PURGEABLE"},
                                                                       {0x14C, "MEM_PURGEABLE"}})
         EXPECT_EQ(ValueText(ValueKind::SectionFlags, text, machine),
-                  std::string("CNT_CODE | ") + name + " | ALIGN_4BYTES (4) | MEM_EXECUTE | MEM_READ")
+                  std::string("(0x60320020) CNT_CODE | ") + name + " | ALIGN_4BYTES (4) | MEM_EXECUTE | MEM_READ")
             << std::hex << machine;
 }
 
 // A value's text is made of its kind's alphabet, whatever the value: a search that rules a kind
 // out by its alphabet misses nothing. Small values, each bit alone and random words, at each
-// width; relocation types on each machine that names them.
+// width, in both forms; relocation types on each machine that names them.
 TEST(Decode, ValueTextsAreMadeOfTheirAlphabet) {
     std::uint32_t random = 12345;
-    for (std::size_t k = 0; k < kValueKindCount; ++k) {
-        const auto kind = static_cast<ValueKind>(k);
+    for (std::size_t k = 0; k < 2 * kValueKindCount; ++k) {
+        const auto form = k < kValueKindCount ? ValueForm::Field : ValueForm::Summary;
+        const auto kind = static_cast<ValueKind>(k % kValueKindCount);
         const std::vector<std::uint16_t> machines =
             kind == ValueKind::RelocationType
                 ? std::vector<std::uint16_t>{0x14C, 0x8664, 0x1C4, 0xAA64, 0x166, 0x1F0, 0x1A2, 0x200, 0x9041, 0}
             : kind == ValueKind::SectionFlags ? std::vector<std::uint16_t>{0x8664, 0x1C4}
                                               : std::vector<std::uint16_t>{0x8664};
         for (std::uint16_t machine : machines) {
-            const std::string alphabet = ValueTextAlphabet(kind, machine);
+            const std::string alphabet = ValueTextAlphabet(kind, machine, form);
             if (alphabet.empty()) continue;  // any character
             std::vector<std::uint32_t> values;
             for (std::uint32_t v = 0; v < 0x400; ++v) values.push_back(v);
@@ -448,9 +496,10 @@ TEST(Decode, ValueTextsAreMadeOfTheirAlphabet) {
                     if (width < 4 && v >> (8 * width)) continue;
                     Bytes bytes(width);
                     for (std::size_t i = 0; i < width; ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * (i % 4)));
-                    for (char c : ValueText(kind, bytes, machine))
+                    const std::string text = ValueText(kind, bytes, machine, form);
+                    for (char c : text)
                         ASSERT_NE(alphabet.find(c), std::string::npos)
-                            << "kind " << k << " machine " << machine << " value " << v << ": " << ValueText(kind, bytes, machine);
+                            << "kind " << k << " machine " << machine << " value " << v << ": " << text;
                 }
             }
         }

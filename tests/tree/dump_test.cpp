@@ -87,11 +87,27 @@ TEST(DumpTest, ValuesAndJsonGiveTheSameTree) {
               dir.Path("o\\xC0\\xAF\\xED\\xA0\\x80.obj"));
 }
 
+// A field decoded to a name, a date or flags shows the number it came from; a node summing up its
+// fields names them alone.
 TEST(DumpTest, ValuesOfTheSample) {
     TempDir dir;
     const std::string out = Dump(dir.Fixture("sample.obj"), {.values = true}).out;
     for (const char* line : {
-             "  WORD Machine\t0x00000000\t0x2\tAMD64\n",
+             "COFF Header\t0x00000000\t0x14\tAMD64\n",
+             "  WORD Machine\t0x00000000\t0x2\tAMD64 (0x8664)\n",
+             "  DWORD TimeDateStamp\t0x00000004\t0x4\tnone (0x0)\n",
+             "  WORD Characteristics\t0x00000012\t0x2\t0\n",
+             "    DWORD Characteristics\t0x00000038\t0x4\t(0x60500020) CNT_CODE | ALIGN_16BYTES (16) | MEM_EXECUTE | "
+             "MEM_READ\n",
+             "  printf\t0x000003D8\t0x12\tprintf, UNDEFINED, EXTERNAL\n",
+             "    SHORT SectionNumber\t0x000003E4\t0x2\tUNDEFINED (0)\n",
+             "    BYTE StorageClass\t0x000003E8\t0x1\tEXTERNAL (0x2)\n",
+             "    WORD Type\t0x0000039E\t0x2\tNULL, FUNCTION (0x20)\n",
+             "      Section Definition\t0x00000312\t0x12\tLength 7, 0 relocations, ANY\n",
+             "        BYTE Selection\t0x00000320\t0x1\tANY (0x2)\n",
+             "  .text\t0x00000154\t0x6B\t节 1，CNT_CODE | ALIGN_16BYTES (16) | MEM_EXECUTE | MEM_READ\n",
+             "      Relocation 0\t0x000001BF\t0xA\t0x0000002D AMD64_REL32 19 (counter)\n",
+             "        WORD Type\t0x000001C7\t0x2\tAMD64_REL32 (0x4)\n",
              "    SHORT SectionNumber\t0x000003C0\t0x2\t1 (.text)\n",
              "  /29\t0x0000012C\t0x28\t.llvm_addrsig\n",
              "  DWORD Size\t0x0000040E\t0x4\t80\n",

@@ -1,5 +1,6 @@
 // llvm-readobj as an independent oracle: on every fixture, what it says about the header,
-// sections, symbols, auxiliary records and relocations must appear in the model's values.
+// sections, symbols, auxiliary records and relocations must appear in the model's values, the
+// numbers it gives beside its names and flags among them.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -25,8 +26,9 @@ struct Compared {
     std::size_t symbols = 0, auxRecords = 0, relocations = 0;
 } compared;
 
-// readobj's output as nested blocks: "Name {" or "Name [" opens one, "Key: value" is a field,
-// any other line inside a block (a relocation) is a field with an empty key.
+// readobj's output as nested blocks: "Name {" or "Name [" opens one ("Characteristics [ (0x20)"
+// one named "Characteristics (0x20)"), "Key: value" is a field, any other line inside a block (a
+// flag) is a field with an empty key.
 struct Block {
     std::string name;
     std::vector<std::pair<std::string, std::string>> fields;
@@ -62,7 +64,11 @@ Block Parse(const std::string& text) {
         if (line == "}" || line == "]") {
             if (open.size() > 1) open.pop_back();
         } else if (line.back() == '{' || line.back() == '[' || line.find(" [ (") != std::string::npos) {
-            open.back()->children.push_back({Trim(line.substr(0, line.find_first_of("{["))), {}, {}});
+            const std::size_t bracket = line.find_first_of("{[");
+            std::string name = Trim(line.substr(0, bracket));
+            if (const std::size_t number = line.find(" [ ("); number != std::string::npos)
+                name += line.substr(number + 2);
+            open.back()->children.push_back({name, {}, {}});
             open.push_back(&open.back()->children.back());
         } else if (const std::size_t colon = line.find(": "); colon != std::string::npos && line.rfind("0x", 0) != 0) {
             open.back()->fields.emplace_back(line.substr(0, colon), line.substr(colon + 2));
@@ -76,7 +82,8 @@ Block Parse(const std::string& text) {
 std::string Readobj(const std::string& path) {
     for (const char* tool : {"/usr/bin/llvm-readobj", "/usr/bin/llvm-readobj-14", "/usr/lib/llvm-14/bin/llvm-readobj"}) {
         if (::access(tool, X_OK) != 0) continue;
-        const std::string command = std::string(tool) + " --file-headers --sections --symbols --relocations '" + path + "'";
+        const std::string command =
+            std::string(tool) + " --file-headers --sections --symbols --relocations --expand-relocs '" + path + "'";
         std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
         std::string out;
         char buf[4096];
@@ -93,6 +100,22 @@ long long Number(const std::string& s) {
     const std::size_t open = s.rfind('(');
     const std::string digits = open == std::string::npos ? s : s.substr(open + 1, s.rfind(')') - open - 1);
     return std::stoll(digits, nullptr, 0);
+}
+// The number a value of ours came from: a set of flags has it first, "(0x60500020) CNT_CODE | ...",
+// a name after it, "AMD64 (0x8664)"; a value without a name ("0", "0x1A") is its number.
+long long RawOf(const std::string& value) {
+    if (value.rfind("(0x", 0) == 0) return std::stoll(value.substr(1), nullptr, 0);
+    return Number(value);
+}
+// The flags readobj lists in a "Characteristics [ (0x...)" block, each in our text by its name
+// without the family's prefix ("IMAGE_SCN_ALIGN_16BYTES (0x500000)" is our "ALIGN_16BYTES (16)").
+void ExpectFlags(const std::string& ours, const Block& flags, std::string_view prefix) {
+    EXPECT_EQ(RawOf(ours), Number(flags.name)) << ours;
+    for (const auto& [key, flag] : flags.fields) {
+        const std::string name = Before(flag);
+        EXPECT_EQ(name.substr(0, prefix.size()), prefix);
+        EXPECT_NE(ours.find(" " + name.substr(prefix.size())), std::string::npos) << flag << " in " << ours;
+    }
 }
 // A constant's spelling without case and underscores: readobj's "WeakExternal" is our "WEAK_EXTERNAL".
 std::string Folded(std::string s) {
@@ -117,9 +140,20 @@ std::string FieldValue(const StructureModel& m, Id node, std::string_view label)
 void CheckHeader(const StructureModel& m, const Block& header) {
     const Id ours = m.Child(Id{}, 0);
     const bool big = m.Kind() == ObjectKind::BigObj;
-    EXPECT_EQ("IMAGE_FILE_MACHINE_" + FieldValue(m, ours, "WORD Machine"), Before(header.Field("Machine")));
+    // "IMAGE_FILE_MACHINE_AMD64 (0x8664)": the name and the number.
+    EXPECT_EQ("IMAGE_FILE_MACHINE_" + FieldValue(m, ours, "WORD Machine"), header.Field("Machine"));
     EXPECT_EQ(FieldValue(m, ours, big ? "DWORD NumberOfSections" : "WORD NumberOfSections"), header.Field("SectionCount"));
     EXPECT_EQ(FieldValue(m, ours, "DWORD NumberOfSymbols"), header.Field("SymbolCount"));
+    // "1970-01-01 00:00:00 (0x0)", which we call none; any other second is the same date.
+    const std::string stamp = FieldValue(m, ours, "DWORD TimeDateStamp"), theirs = header.Field("TimeDateStamp");
+    EXPECT_EQ(RawOf(stamp), Number(theirs));
+    if (RawOf(stamp) != 0) {
+        EXPECT_EQ(Before(stamp, " UTC"), Before(theirs));
+    }
+    if (!big) {
+        ASSERT_NE(header.Child("Characteristics"), nullptr);
+        ExpectFlags(FieldValue(m, ours, "WORD Characteristics"), *header.Child("Characteristics"), "IMAGE_FILE_");
+    }
 }
 
 void CheckSections(const StructureModel& m, const Block& sections) {
@@ -132,6 +166,8 @@ void CheckSections(const StructureModel& m, const Block& sections) {
         EXPECT_EQ(m.Value(ours), Before(s.Field("Name")));
         EXPECT_EQ(std::stoll(FieldValue(m, ours, "DWORD SizeOfRawData"), nullptr, 0), std::stoll(s.Field("RawDataSize")));
         EXPECT_EQ(FieldValue(m, ours, "WORD NumberOfRelocations"), s.Field("RelocationCount"));
+        ASSERT_NE(s.Child("Characteristics"), nullptr);
+        ExpectFlags(FieldValue(m, ours, "DWORD Characteristics"), *s.Child("Characteristics"), "IMAGE_SCN_");
     }
 }
 
@@ -149,15 +185,15 @@ void CheckAux(const StructureModel& m, Id record, const Block& aux) {
         EXPECT_EQ(std::stoll(FieldValue(m, kind, "DWORD CheckSum"), nullptr, 0), std::stoll(aux.Field("Checksum"), nullptr, 0));
         EXPECT_EQ(Number(FieldValue(m, kind, "WORD Number").substr(0, FieldValue(m, kind, "WORD Number").find(' '))),
                   std::stoll(aux.Field("Number")));
-        const std::string selection = aux.Field("Selection");
-        EXPECT_EQ(Folded(FieldValue(m, kind, "BYTE Selection")), Folded(selection.rfind("0x", 0) == 0 ? selection : Before(selection)));
+        // "Any (0x2)" with its number, or "0x0" without a name.
+        EXPECT_EQ(Folded(FieldValue(m, kind, "BYTE Selection")), Folded(aux.Field("Selection")));
     } else if (aux.name == "AuxWeakExternal") {
         EXPECT_EQ(m.RawLabel(kind), "Weak External");
         const std::string linked = aux.Field("Linked");
         EXPECT_EQ(FieldValue(m, kind, "DWORD TagIndex"), std::to_string(Number(linked)) + " (" + Before(linked) + ")");
-        // readobj's "Alias" is the constant IMAGE_WEAK_EXTERN_SEARCH_ALIAS.
+        // readobj's "Alias (0x3)" is the constant IMAGE_WEAK_EXTERN_SEARCH_ALIAS, 3.
         const std::string search = Folded(FieldValue(m, kind, "DWORD Characteristics"));
-        EXPECT_TRUE(search.ends_with(Folded(Before(aux.Field("Search"))))) << search;
+        EXPECT_TRUE(search.ends_with(Folded(aux.Field("Search")))) << search;
     } else if (aux.name == "AuxFileRecord") {
         EXPECT_EQ(m.RawLabel(kind), "File");
         // Where GNU as put a long name in the string table, readobj shows the record's raw bytes
@@ -190,9 +226,13 @@ void CheckSymbols(const StructureModel& m, const Block& symbols) {
         if (Number(section) > 0) {
             EXPECT_EQ(ourSection, std::to_string(Number(section)) + " (" + Before(section) + ")");
         } else {
-            EXPECT_EQ("IMAGE_SYM_" + ourSection, Before(section));
+            EXPECT_EQ("IMAGE_SYM_" + ourSection, section);  // "IMAGE_SYM_UNDEFINED (0)"
         }
-        EXPECT_EQ(Folded(m.Value(m.Child(ours, aux + 4))), Folded(Before(s.Field("StorageClass"))));
+        // The Type word holds the base type in bits 0-3, the complex type in bits 4-5.
+        const long long type = RawOf(m.Value(m.Child(ours, aux + 3)));
+        EXPECT_EQ(type & 0xF, Number(s.Field("BaseType")));
+        EXPECT_EQ(type >> 4 & 3, Number(s.Field("ComplexType")));
+        EXPECT_EQ(Folded(m.Value(m.Child(ours, aux + 4))), Folded(s.Field("StorageClass")));  // "Static (0x3)"
         EXPECT_EQ(m.Value(m.Child(ours, aux + 5)), s.Field("AuxSymbolCount"));
         for (std::uint32_t k = 0; k < s.children.size() && k < aux; ++k) CheckAux(m, m.Child(ours, k), s.children[k]);
     }
@@ -211,23 +251,25 @@ void CheckRelocations(const StructureModel& m, const Block& relocations) {
         const Id list = ChildLabelled(m, ours, "Relocations");
         // A count past 65,535 is kept in a first record of its own, which readobj does not list:
         // the relocations are numbered and counted after it, as readobj (and the linker) do.
-        const std::uint32_t skip = m.ChildCount(list) == section.fields.size() + 1 ? 1 : 0;
-        ASSERT_EQ(m.ChildCount(list), section.fields.size() + skip);
+        const std::size_t count = section.children.size();
+        const std::uint32_t skip = m.ChildCount(list) == count + 1 ? 1 : 0;
+        ASSERT_EQ(m.ChildCount(list), count + skip);
         if (skip) {
             EXPECT_EQ(m.RawLabel(m.Child(list, 0)), "Relocation Count");
         }
-        EXPECT_EQ(m.Value(list).substr(0, m.Value(list).find(' ')), std::to_string(section.fields.size()));
-        for (std::uint32_t k = 0; k < section.fields.size(); ++k) {
-            // "0x2D IMAGE_REL_AMD64_REL32 counter (19)"
-            const std::string& line = section.fields[k].second;
-            const std::size_t a = line.find(' '), b = line.find(' ', a + 1);
+        EXPECT_EQ(m.Value(list).substr(0, m.Value(list).find(' ')), std::to_string(count));
+        for (std::uint32_t k = 0; k < count; ++k) {
+            // Offset: 0x2D, Type: IMAGE_REL_AMD64_REL32 (4), Symbol: counter, SymbolIndex: 19
+            const Block& theirs = section.children[k];
             const Id reloc = m.Child(list, k + skip);
             EXPECT_EQ(m.RawLabel(reloc), "Relocation " + std::to_string(k));
             ++compared.relocations;
-            EXPECT_EQ(std::stoll(m.Value(m.Child(reloc, 0)), nullptr, 0), std::stoll(line.substr(0, a), nullptr, 0));
-            EXPECT_EQ("IMAGE_REL_" + m.Value(m.Child(reloc, 2)), line.substr(a + 1, b - a - 1));
-            const std::string target = line.substr(b + 1);
-            EXPECT_EQ(m.Value(m.Child(reloc, 1)), std::to_string(Number(target)) + " (" + Before(target, " (") + ")");
+            EXPECT_EQ(std::stoll(m.Value(m.Child(reloc, 0)), nullptr, 0),
+                      std::stoll(theirs.Field("Offset"), nullptr, 0));
+            const std::string type = m.Value(m.Child(reloc, 2));
+            EXPECT_EQ("IMAGE_REL_" + Before(type), Before(theirs.Field("Type")));
+            EXPECT_EQ(RawOf(type), Number(theirs.Field("Type")));
+            EXPECT_EQ(m.Value(m.Child(reloc, 1)), theirs.Field("SymbolIndex") + " (" + theirs.Field("Symbol") + ")");
         }
     }
 }

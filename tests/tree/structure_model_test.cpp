@@ -314,7 +314,8 @@ TEST(StructureModelTest, NamesAuxKindsRelocationsAndLinks) {
     const Id reloc = m.Child(m.Child(data0, 1), 0);
     EXPECT_EQ(m.Range(reloc), (ByteRange{relocs, 10}));
     EXPECT_EQ(m.Value(m.Child(reloc, 1)), "3 (.data)");
-    EXPECT_EQ(m.Value(m.Child(reloc, 2)), "AMD64_REL32");
+    EXPECT_EQ(m.Value(m.Child(reloc, 2)), "AMD64_REL32 (0x4)");
+    EXPECT_EQ(m.Value(reloc), "0x00000001 AMD64_REL32 3 (.data)");  // a summary: the type's name alone
     EXPECT_EQ(m.LinkTarget(reloc), target);
     EXPECT_EQ(m.NodeAt(relocs + 5), m.Child(reloc, 1));
 
@@ -703,8 +704,9 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     EXPECT_EQ(m.RawLabel(m.Child(main, 2)), "LONG SectionNumber");
     EXPECT_EQ(m.Range(m.Child(main, 2)), (ByteRange{static_cast<std::uint32_t>(sym + 12), 4}));
     EXPECT_EQ(m.Value(m.Child(main, 2)), "1 (.text)");
-    EXPECT_EQ(m.Value(m.Child(main, 4)), "EXTERNAL");
-    EXPECT_EQ(m.Value(m.Child(m.Child(symbols, 1), 2)), "DEBUG");
+    EXPECT_EQ(m.Value(m.Child(main, 4)), "EXTERNAL (0x2)");
+    EXPECT_EQ(m.Value(m.Child(m.Child(symbols, 1), 2)), "DEBUG (-2)");
+    EXPECT_EQ(m.Value(m.Child(symbols, 1)), "next, DEBUG, NULL");  // a summary: the names alone
     EXPECT_EQ(m.ProblemCount(), 0u);
     // Its symbol table placed past the end: no record shown, and the pointer is the problem.
     std::string far = big;
@@ -730,6 +732,8 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     ASSERT_EQ(i.ChildCount(Id{}), 2u);
     EXPECT_EQ(i.RawLabel(i.Child(Id{}, 0)), "Import Header");
     EXPECT_EQ(i.ChildCount(i.Child(Id{}, 0)), 8u);
+    EXPECT_EQ(i.Value(i.Child(Id{}, 0)), "I386, CODE, NAME_UNDECORATE");
+    EXPECT_EQ(i.Value(i.Child(i.Child(Id{}, 0), 7)), "CODE, NAME_UNDECORATE (0xC)");
     const Id data = i.Child(Id{}, 1);
     EXPECT_EQ(i.RawLabel(data), "Import Data");
     EXPECT_EQ(i.Value(i.Child(data, 0)), "_MessageBoxA@16");
