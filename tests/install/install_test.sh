@@ -7,15 +7,7 @@
 set -u
 src="$1" build="$2" id="$3" version="$4" llvm_mc="$5" llvm_ar="$6" llvm_as="$7" llvm_readobj="$8"
 fixtures="$src/tests/fixtures"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-have() {
-    command -v "$1" >/dev/null && return 0
-    if [ "${CI:-}" = true ]; then fail "$1 is not installed"; else echo "note: $1 is not installed; its check is skipped"; fi
-    return 1
-}
+. "$(dirname "$0")/checks.sh"
 
 prefix="$tmp/prefix"
 cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 || { cat "$tmp/install.log"; fail "cmake --install"; exit 1; }

@@ -6,15 +6,7 @@
 # Usage: package_test.sh BUILD_DIR HARDENING LLVM_READOBJ
 set -u
 build="$1" hardening="$2" llvm_readobj="$3"
-tmp="$(mktemp -d)"
-trap 'rm -rf "$tmp"' EXIT
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-have() {
-    command -v "$1" >/dev/null && return 0
-    if [ "${CI:-}" = true ]; then fail "$1 is not installed"; else echo "note: $1 is not installed; its check is skipped"; fi
-    return 1
-}
+. "$(dirname "$0")/checks.sh"
 # A build without the hardening (the sanitizers' one) makes no package anyone ships.
 if [ "$hardening" != ON ]; then
     echo "note: MARROWSCOPE_HARDENING is off in this build; the package is checked from a hardened one"
