@@ -2,8 +2,8 @@
 // tree, its offset and size inside the record, how its value reads and its role (what it names
 // or counts). A description gives its field table (kFields), an index per field (the Field enum),
 // and a view with one named accessor per field that reads the file's bytes in place, safely:
-// bytes past the end of the file read as zero. The layouts are those of the PE/COFF format
-// ("Microsoft Portable Executable and Common Object File Format Specification", sections 3-5).
+// bytes past the end of the file read as zero. The layouts are those of Microsoft's PE/COFF
+// format document (its object file, section table and symbol table chapters).
 #pragma once
 
 #include <cstddef>
