@@ -146,7 +146,7 @@ public:
 protected:
     template <ValueKind K, std::uint32_t Offset, std::uint32_t Size>
     auto Read() const {
-        if constexpr (Size > 4) return Bytes(Offset, Size);
+        if constexpr (Size > 4 || K == ValueKind::Text) return Bytes(Offset, Size);
         else if constexpr (IsSignedKind(K))
             return Signed(Offset, Size);
         else
@@ -189,7 +189,7 @@ private:
 // MS_RECORD(Name, size, FIELDS) makes struct Name (kSize, the Field enum, kFields) and class
 // NameView (one accessor per field) from FIELDS, a list of F(name, label, offset, size, kind,
 // role) entries. An accessor returns a field of up to 4 bytes as a number (signed for section
-// numbers), a longer one as its bytes.
+// numbers), a longer one or a text as its bytes.
 
 #define MS_FIELD_ENUM(name, label, offset, size, kind, role) name,
 #define MS_FIELD_SPEC(name, label, offset, size, kind, role) \
@@ -370,6 +370,20 @@ static_assert(LineNumberFunction::kFields[1].offset == LineNumberAddress::kField
 // The string table's size field, its size included.
 #define MS_STRING_TABLE_HEADER(F) F(Size, "DWORD Size", 0, 4, Decimal, None)
 MS_RECORD(StringTableHeader, 4, MS_STRING_TABLE_HEADER)
+
+// The header of one archive member: ASCII text padded with spaces. Name is "name/" (GNU, MSVC),
+// "/<n>" into the longnames member, "#1/<len>" with the name at the start of the data (BSD), or
+// one of the special members "/", "//" and "/SYM64/"; Date is decimal seconds since 1970, Mode
+// octal, Size the decimal count of the data bytes; End is "`\n".
+#define MS_ARCHIVE_MEMBER_HEADER(F)            \
+    F(Name, "BYTE[] Name", 0, 16, Text, None)  \
+    F(Date, "BYTE[] Date", 16, 12, Text, None) \
+    F(UserID, "BYTE[] UserID", 28, 6, Text, None)   \
+    F(GroupID, "BYTE[] GroupID", 34, 6, Text, None) \
+    F(Mode, "BYTE[] Mode", 40, 8, Text, None)  \
+    F(Size, "BYTE[] Size", 48, 10, Text, None) \
+    F(End, "BYTE[] End", 58, 2, Text, None)
+MS_RECORD(ArchiveMemberHeader, 60, MS_ARCHIVE_MEMBER_HEADER)
 
 // ---- What the packed records and the basic field tables say, checked against the descriptions
 

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes the fixture archives from the committed objects, each with what llvm-ar t (its members
+# in order) and llvm-nm --print-armap (its symbol map) say of it, for the archive reader's tests.
+# Usage: make_archives.sh FIXTURES OUT LLVM_AR LLVM_LIB LLVM_DLLTOOL LLVM_NM [MINGW_AR]
+set -euo pipefail
+fixtures="$1" out="$2" ar="$3" lib="$4" dlltool="$5" nm="$6" mingw_ar="${7:-}"
+mkdir -p "$out"
+cd "$out"
+rm -f ./*.a ./*.lib
+# Relative paths keep the names (and the thin archive's paths) short; a name of 16 characters or
+# more goes to the longnames member.
+cp "$fixtures"/sample.obj "$fixtures"/tiny.obj "$fixtures"/comdat_x64.obj .
+cp "$fixtures"/sample_mingw.obj "$fixtures"/mingw_funcs.obj .
+cp tiny.obj a_member_with_a_long_name.obj
+objects=(sample.obj tiny.obj a_member_with_a_long_name.obj comdat_x64.obj)
+"$ar" rcs gnu.a "${objects[@]}"
+"$ar" rcsT thin.a "${objects[@]}"
+SYM64_THRESHOLD=0 "$ar" rcs sym64.a "${objects[@]}"
+"$ar" --format=bsd rcS bsd.a "${objects[@]}"
+"$lib" /out:msvc.lib "${objects[@]}"
+"$lib" /llvmlibthin /out:thin.lib "${objects[@]}"
+"$dlltool" -m i386:x86-64 -d "$fixtures"/import_short.def -l import.lib
+made=(gnu.a thin.a sym64.a bsd.a msvc.lib thin.lib import.lib)
+if [ -n "$mingw_ar" ]; then
+  "$mingw_ar" rcs mingw.a sample_mingw.obj mingw_funcs.obj a_member_with_a_long_name.obj
+  made+=(mingw.a)
+fi
+for a in "${made[@]}"; do
+  "$ar" t "$a" >"$a.members"
+  "$nm" --print-armap "$a" >"$a.armap" 2>/dev/null || true
+done
+printf '%s\n' "${made[@]}" >archives.list
