@@ -117,7 +117,8 @@ LinkerMember ReadSecondLinker(Archive& a, std::span<const unsigned char> file, s
     }
     const std::uint64_t countAt = 4 + members * 4;
     if (members < lm.memberCount || d.size() - countAt < 4) {
-        if (members == lm.memberCount) a.problems.push_back({ArchiveProblemKind::SymbolCountTooLarge, m.data + countAt});
+        if (members == lm.memberCount)
+            a.problems.push_back({ArchiveProblemKind::SymbolCountTooLarge, m.data + countAt});
         return lm;
     }
     lm.count = LittleEndian(d, countAt, 4);
@@ -184,7 +185,9 @@ void ResolveName(Archive& a, std::span<const unsigned char> file, ArchiveMember&
         m.declaredSize -= *n;
         return;
     }
-    default: m.name = TrimSpaces(field); return;
+    default:
+        m.name = TrimSpaces(field);
+        return;
     }
 }
 
@@ -200,16 +203,26 @@ ArchiveKind ArchiveKindOf(std::span<const unsigned char> file) {
 
 std::string_view ArchiveProblemText(ArchiveProblemKind kind) {
     switch (kind) {
-    case ArchiveProblemKind::HeaderCut: return "Member header cut short";
-    case ArchiveProblemKind::BadEnd: return "Member header's End is not \"`\\n\"";
-    case ArchiveProblemKind::SizeNotANumber: return "Member Size is not a number";
-    case ArchiveProblemKind::SizePastEnd: return "Member Size runs past the end of the file";
-    case ArchiveProblemKind::LongnameOutOfRange: return "Long name offset outside the longnames member";
-    case ArchiveProblemKind::BsdNameTooLong: return "BSD name length outside the member's data";
-    case ArchiveProblemKind::SymbolCountTooLarge: return "Linker member count larger than its data";
-    case ArchiveProblemKind::SymbolNamesCut: return "Linker member holds fewer names than its count";
-    case ArchiveProblemKind::OffsetNotAMember: return "Linker member offset points at no member header";
-    case ArchiveProblemKind::MemberIndexOutOfRange: return "Linker member index past the member count";
+    case ArchiveProblemKind::HeaderCut:
+        return "Member header cut short";
+    case ArchiveProblemKind::BadEnd:
+        return "Member header's End is not \"`\\n\"";
+    case ArchiveProblemKind::SizeNotANumber:
+        return "Member Size is not a number";
+    case ArchiveProblemKind::SizePastEnd:
+        return "Member Size runs past the end of the file";
+    case ArchiveProblemKind::LongnameOutOfRange:
+        return "Long name offset outside the longnames member";
+    case ArchiveProblemKind::BsdNameTooLong:
+        return "BSD name length outside the member's data";
+    case ArchiveProblemKind::SymbolCountTooLarge:
+        return "Linker member count larger than its data";
+    case ArchiveProblemKind::SymbolNamesCut:
+        return "Linker member holds fewer names than its count";
+    case ArchiveProblemKind::OffsetNotAMember:
+        return "Linker member offset points at no member header";
+    case ArchiveProblemKind::MemberIndexOutOfRange:
+        return "Linker member index past the member count";
     }
     return "Archive problem";
 }
@@ -244,12 +257,14 @@ Archive ReadArchive(std::span<const unsigned char> file) {
         }
         const ArchiveMemberHeaderView h(file, at);
         if (h.End() != kEnd) {
-            a.problems.push_back({ArchiveProblemKind::BadEnd, at + ArchiveMemberHeader::kFields[ArchiveMemberHeader::End].offset});
+            a.problems.push_back(
+                {ArchiveProblemKind::BadEnd, at + ArchiveMemberHeader::kFields[ArchiveMemberHeader::End].offset});
             break;
         }
         const auto size = ArchiveNumber(h.Size());
         if (!size) {
-            a.problems.push_back({ArchiveProblemKind::SizeNotANumber, at + ArchiveMemberHeader::kFields[ArchiveMemberHeader::Size].offset});
+            a.problems.push_back({ArchiveProblemKind::SizeNotANumber,
+                                  at + ArchiveMemberHeader::kFields[ArchiveMemberHeader::Size].offset});
             break;
         }
         ArchiveMember m;
@@ -257,8 +272,8 @@ Archive ReadArchive(std::span<const unsigned char> file) {
         m.data = at + ArchiveMemberHeader::kSize;
         m.form = FormOf(h.Name());
         m.declaredSize = *size;
-        m.external = a.kind == ArchiveKind::Thin &&
-                     (m.form == MemberNameForm::Plain || m.form == MemberNameForm::Longname);
+        m.external =
+            a.kind == ArchiveKind::Thin && (m.form == MemberNameForm::Plain || m.form == MemberNameForm::Longname);
         bool cut = false;
         if (!m.external) {
             const std::uint64_t have = file.size() - m.data;
@@ -282,13 +297,15 @@ Archive ReadArchive(std::span<const unsigned char> file) {
         if (m.form == MemberNameForm::Longnames && !a.longnames) a.longnames = index;
         a.members.push_back(m);
         if (cut) {
-            a.problems.push_back({ArchiveProblemKind::SizePastEnd, at + ArchiveMemberHeader::kFields[ArchiveMemberHeader::Size].offset});
+            a.problems.push_back(
+                {ArchiveProblemKind::SizePastEnd, at + ArchiveMemberHeader::kFields[ArchiveMemberHeader::Size].offset});
             break;
         }
         at = next;
     }
     if (first)
-        a.firstLinker = ReadFirstLinker(a, file, *first, a.members[*first].form == MemberNameForm::SymbolTable64 ? 8 : 4);
+        a.firstLinker =
+            ReadFirstLinker(a, file, *first, a.members[*first].form == MemberNameForm::SymbolTable64 ? 8 : 4);
     if (second) a.secondLinker = ReadSecondLinker(a, file, *second);
     return a;
 }

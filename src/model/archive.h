@@ -44,35 +44,35 @@ struct ArchiveProblem {
 
 // What a member's Name says it is.
 enum class MemberNameForm : std::uint8_t {
-    Plain,         // "name/" (GNU, MSVC) or a name padded with spaces (BSD)
-    Longname,      // "/<n>": the name lies in the longnames member at n
-    Bsd,           // "#1/<len>": the name is the first len bytes of the data
-    SymbolTable,   // "/": the first linker member, or MSVC's second
-    SymbolTable64, // "/SYM64/": GNU's symbol table with 64-bit offsets
-    Longnames,     // "//": the longnames member
+    Plain,          // "name/" (GNU, MSVC) or a name padded with spaces (BSD)
+    Longname,       // "/<n>": the name lies in the longnames member at n
+    Bsd,            // "#1/<len>": the name is the first len bytes of the data
+    SymbolTable,    // "/": the first linker member, or MSVC's second
+    SymbolTable64,  // "/SYM64/": GNU's symbol table with 64-bit offsets
+    Longnames,      // "//": the longnames member
 };
 
 // One member, as far as the file holds it.
 struct ArchiveMember {
-    std::uint64_t header = 0;           // where its 60-byte header starts
-    std::uint64_t data = 0;             // where its data starts (after a BSD name)
-    std::uint64_t size = 0;             // its data bytes inside this file (0 for a thin member)
-    std::uint64_t declaredSize = 0;     // its data bytes as Size says (a BSD name excluded)
+    std::uint64_t header = 0;              // where its 60-byte header starts
+    std::uint64_t data = 0;                // where its data starts (after a BSD name)
+    std::uint64_t size = 0;                // its data bytes inside this file (0 for a thin member)
+    std::uint64_t declaredSize = 0;        // its data bytes as Size says (a BSD name excluded)
     std::optional<std::uint64_t> padding;  // the byte that makes the next header start even
-    std::string_view name;              // its resolved name (a path for a thin member)
-    std::uint64_t nameAt = 0;           // where the resolved name's bytes lie in the file
+    std::string_view name;                 // its resolved name (a path for a thin member)
+    std::uint64_t nameAt = 0;              // where the resolved name's bytes lie in the file
     MemberNameForm form = MemberNameForm::Plain;
-    bool external = false;              // a thin archive's member: its data is in the file it names
+    bool external = false;  // a thin archive's member: its data is in the file it names
     ArchiveMemberHeaderView Header(std::span<const unsigned char> file) const { return {file, header}; }
 };
 
 // One symbol of a linker member: its name and the member that defines it.
 struct ArchiveSymbol {
     std::string_view name;
-    std::uint64_t nameAt = 0;    // where the name lies in the file
-    std::uint64_t entryAt = 0;   // where its offset (first member) or index (second) lies
-    std::uint64_t member = 0;    // the member header's offset the entry gives
-    std::uint32_t index = 0;     // the second linker member's 1-based index; 0 in the others
+    std::uint64_t nameAt = 0;                // where the name lies in the file
+    std::uint64_t entryAt = 0;               // where its offset (first member) or index (second) lies
+    std::uint64_t member = 0;                // the member header's offset the entry gives
+    std::uint32_t index = 0;                 // the second linker member's 1-based index; 0 in the others
     std::optional<std::size_t> memberIndex;  // the position in Archive::members of that header
 };
 
@@ -80,11 +80,11 @@ struct ArchiveSymbol {
 // its names. MSVC's second: a little-endian member count and offsets, a symbol count, u16
 // 1-based indices into those offsets, and the names in the same order.
 struct LinkerMember {
-    std::size_t member = 0;  // its position in Archive::members
-    std::uint64_t count = 0;                 // the symbol count the member claims
-    std::uint64_t memberCount = 0;           // the second linker member's member count
+    std::size_t member = 0;                    // its position in Archive::members
+    std::uint64_t count = 0;                   // the symbol count the member claims
+    std::uint64_t memberCount = 0;             // the second linker member's member count
     std::vector<std::uint64_t> memberOffsets;  // the second linker member's offsets
-    std::vector<ArchiveSymbol> symbols;      // the entries the bytes hold
+    std::vector<ArchiveSymbol> symbols;        // the entries the bytes hold
 };
 
 // An archive's parts. Members lists every member the walk reached, the special ones included,

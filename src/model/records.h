@@ -375,13 +375,13 @@ MS_RECORD(StringTableHeader, 4, MS_STRING_TABLE_HEADER)
 // "/<n>" into the longnames member, "#1/<len>" with the name at the start of the data (BSD), or
 // one of the special members "/", "//" and "/SYM64/"; Date is decimal seconds since 1970, Mode
 // octal, Size the decimal count of the data bytes; End is "`\n".
-#define MS_ARCHIVE_MEMBER_HEADER(F)            \
-    F(Name, "BYTE[] Name", 0, 16, Text, None)  \
-    F(Date, "BYTE[] Date", 16, 12, Text, None) \
+#define MS_ARCHIVE_MEMBER_HEADER(F)                 \
+    F(Name, "BYTE[] Name", 0, 16, Text, None)       \
+    F(Date, "BYTE[] Date", 16, 12, Text, None)      \
     F(UserID, "BYTE[] UserID", 28, 6, Text, None)   \
     F(GroupID, "BYTE[] GroupID", 34, 6, Text, None) \
-    F(Mode, "BYTE[] Mode", 40, 8, Text, None)  \
-    F(Size, "BYTE[] Size", 48, 10, Text, None) \
+    F(Mode, "BYTE[] Mode", 40, 8, Text, None)       \
+    F(Size, "BYTE[] Size", 48, 10, Text, None)      \
     F(End, "BYTE[] End", 58, 2, Text, None)
 MS_RECORD(ArchiveMemberHeader, 60, MS_ARCHIVE_MEMBER_HEADER)
 

@@ -112,8 +112,7 @@ std::string Field(std::string text, std::size_t width) {
     return text;
 }
 std::string Header(const std::string& name, const std::string& size, const std::string& end = "`\n") {
-    return Field(name, 16) + Field("0", 12) + Field("0", 6) + Field("0", 6) + Field("644", 8) + Field(size, 10) +
-           end;
+    return Field(name, 16) + Field("0", 12) + Field("0", 6) + Field("0", 6) + Field("644", 8) + Field(size, 10) + end;
 }
 std::string Member(const std::string& name, const std::string& data) {
     std::string m = Header(name, std::to_string(data.size())) + data;
@@ -158,10 +157,12 @@ TEST(ArchiveTest, DamageIsReportedWhereItLies) {
          {{K::LongnameOutOfRange, kData + 4}},
          2},
         {"BSD name longer than the data", kSig + Member("#1/50", "0123456789"), {{K::BsdNameTooLong, kFirst}}, 1},
-        {"first linker count past its data", kSig + Member("/", Be32(1000) + Be32(0)), 
+        {"first linker count past its data",
+         kSig + Member("/", Be32(1000) + Be32(0)),
          {{K::SymbolCountTooLarge, kData}, {K::SymbolNamesCut, kData + 8}},
          1},
-        {"first linker names cut", kSig + Member("/", Be32(2) + Be32(78) + Be32(78) + std::string("f\0", 2)),
+        {"first linker names cut",
+         kSig + Member("/", Be32(2) + Be32(78) + Be32(78) + std::string("f\0", 2)),
          {{K::SymbolNamesCut, kData + 14}, {K::OffsetNotAMember, kData + 4}},
          1},
         {"first linker offset at no member header",
@@ -169,12 +170,14 @@ TEST(ArchiveTest, DamageIsReportedWhereItLies) {
          {{K::OffsetNotAMember, kData + 4}},
          2},
         {"second linker index 0 and past its member count",
-         kSig + Member("/", Be32(0)) + Member("/", Le(1, 4) + Le(8 + 64 + 60 + 20, 4) + Le(2, 4) + Le(0, 2) +
-                                                     Le(2, 2) + std::string("f\0g\0", 4)) +
+         kSig + Member("/", Be32(0)) +
+             Member("/",
+                    Le(1, 4) + Le(8 + 64 + 60 + 20, 4) + Le(2, 4) + Le(0, 2) + Le(2, 2) + std::string("f\0g\0", 4)) +
              Member("a.o/", "xyz"),
          {{K::MemberIndexOutOfRange, 8 + 64 + 60 + 12}, {K::MemberIndexOutOfRange, 8 + 64 + 60 + 14}},
          3},
-        {"second linker member count past its data", kSig + Member("/", Be32(0)) + Member("/", Le(5000, 4)),
+        {"second linker member count past its data",
+         kSig + Member("/", Be32(0)) + Member("/", Le(5000, 4)),
          {{K::SymbolCountTooLarge, 8 + 64 + 60}},
          2},
     };
@@ -221,7 +224,7 @@ TEST(ArchiveTest, NamesOfEveryForm) {
     std::vector<std::string> names;
     for (const ArchiveMember& m : a.members) names.emplace_back(m.name);
     EXPECT_EQ(names, (std::vector<std::string>{"//", "a_long_name.obj", "msvc_long_name.obj", "short.o", "bsd.o",
-                                                "bsd_short.o"}));
+                                               "bsd_short.o"}));
     const ArchiveMember& bsd = a.members[4];
     EXPECT_EQ(bytes.substr(bsd.data, bsd.size), "data");
     EXPECT_EQ(bsd.declaredSize, 4u);
