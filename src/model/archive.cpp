@@ -47,7 +47,8 @@ void ReadNames(Archive& a, LinkerMember& lm, std::span<const unsigned char> d, s
     std::uint64_t p = names;
     for (std::size_t i = 0; i < lm.symbols.size(); ++i) {
         if (p >= d.size()) {
-            a.problems.push_back({ArchiveProblemKind::SymbolNamesCut, base + p});
+            // Past the end by one where the last name lacks its zero.
+            a.problems.push_back({ArchiveProblemKind::SymbolNamesCut, base + std::min<std::uint64_t>(p, d.size())});
             lm.symbols.resize(i);
             return;
         }
