@@ -294,6 +294,11 @@ void CivilFromDays(std::int64_t z, int& y, unsigned& m, unsigned& d) {
 
 std::string MachineName(std::uint16_t machine) { return NameOrHex(kMachines, machine); }
 
+bool IsKnownMachine(std::uint16_t machine) {
+    return machine != 0 && std::any_of(std::begin(kMachines), std::end(kMachines),
+                                       [machine](const Named& n) { return n.value == machine; });
+}
+
 std::string FileCharacteristicsText(std::uint16_t flags) {
     return FlagsText(kFileFlags, flags, 0, nullptr);
 }

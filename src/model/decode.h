@@ -46,6 +46,9 @@ inline constexpr std::uint16_t kSymDtypeFunction = 2;  // IMAGE_SYM_DTYPE_FUNCTI
 
 // IMAGE_FILE_MACHINE_*: "AMD64", "I386", "ARM64", "UNKNOWN" (0); other values "0x1234".
 std::string MachineName(std::uint16_t machine);
+// Whether a machine is one of the named ones, IMAGE_FILE_MACHINE_UNKNOWN aside: what tells an
+// archive member that is a COFF object from other data.
+bool IsKnownMachine(std::uint16_t machine);
 
 // File header Characteristics: names joined by " | " in bit order, then the unnamed bits as
 // one hex value; 0 gives "0".

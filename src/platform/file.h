@@ -2,6 +2,7 @@
 // bytes that the viewer works on.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -109,6 +110,12 @@ public:
     static SharedBytes Copy(std::span<const unsigned char> bytes);
 
     std::span<const unsigned char> span() const { return bytes_; }
+    // Part of the bytes, kept alive by the same owner; clipped to the bytes.
+    SharedBytes Sub(std::uint64_t offset, std::uint64_t size) const {
+        offset = std::min<std::uint64_t>(offset, bytes_.size());
+        size = std::min<std::uint64_t>(size, bytes_.size() - offset);
+        return {owner_, bytes_.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(size))};
+    }
     const unsigned char* data() const { return bytes_.data(); }
     std::size_t size() const { return bytes_.size(); }
 

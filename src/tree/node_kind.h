@@ -45,6 +45,24 @@ enum class NodeKind : std::uint8_t {
     Unclaimed,
     Problems,
     Problem,
+    // An archive's signature, its linker members (the symbol maps) and longnames member.
+    ArchiveSignature,
+    FirstLinkerMember,
+    SecondLinkerMember,
+    LinkerNumber,  // a count of a linker member; F: which
+    LinkerTable,   // its offsets, indices or names; F: which
+    LinkerEntry,
+    LongnamesMember,
+    Longname,
+    // The members: each its header, then its object's tree, its data or the file it names.
+    Members,
+    Member,
+    MemberHeader,
+    MemberHeaderField,
+    MemberData,
+    MemberPadding,
+    // A node of a member's object tree: the member's model answers for it (InMemberIds).
+    InMember,
     kCount
 };
 inline constexpr std::size_t kNodeKindCount = static_cast<std::size_t>(NodeKind::kCount);
@@ -82,3 +100,40 @@ constexpr std::uint32_t F(Id id) { return static_cast<std::uint32_t>(id & 0xF); 
 inline constexpr std::uint32_t kMaxIndex = 0xFFFFFFF;
 
 }  // namespace node_id
+
+// The id of a node of an archive member's own tree: the member's place in the archive and the
+// node's id in the member's model, packed in the bits that model's ids use. Above the kind bits
+// (InMember): the member's number in `member` bits, then the inner id's kind (6 bits), section
+// index (`a` bits), record index (`b` bits) and field (4 bits). A member whose ids need more bits
+// than are left has the all-ones member number, and the rest names the pair in a list the model
+// keeps.
+namespace member_id {
+
+using Id = node_id::Id;
+struct Widths {
+    unsigned member = 1, a = 0, b = 0;
+};
+inline constexpr unsigned kIdBits = 58;  // below the kind
+constexpr std::uint64_t Mask(unsigned bits) { return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1; }
+constexpr bool Fits(Widths w) { return w.member + 6 + w.a + w.b + 4 <= kIdBits; }
+constexpr std::uint64_t Listed(unsigned memberBits) { return Mask(memberBits); }  // the member number of a listed pair
+constexpr std::uint32_t MemberOf(unsigned memberBits, Id id) {
+    return static_cast<std::uint32_t>((id >> (kIdBits - memberBits)) & Mask(memberBits));
+}
+constexpr std::uint64_t Rest(unsigned memberBits, Id id) { return id & Mask(kIdBits - memberBits); }
+constexpr Id Pack(Widths w, std::uint64_t member, Id inner) {
+    const std::uint64_t compact = std::uint64_t{static_cast<std::uint8_t>(node_id::KindOf(inner))} << (w.a + w.b + 4) |
+                                  std::uint64_t{node_id::A(inner)} << (w.b + 4) |
+                                  std::uint64_t{node_id::B(inner)} << 4 | node_id::F(inner);
+    return Id(NodeKind::InMember) << 58 | member << (kIdBits - w.member) | compact;
+}
+constexpr Id PackListed(unsigned memberBits, std::uint64_t index) {
+    return Id(NodeKind::InMember) << 58 | Listed(memberBits) << (kIdBits - memberBits) | index;
+}
+constexpr Id Unpack(Widths w, Id id) {
+    const std::uint64_t compact = Rest(w.member, id);
+    return node_id::Make(static_cast<NodeKind>(compact >> (w.a + w.b + 4) & 0x3F), compact >> (w.b + 4) & Mask(w.a),
+                         compact >> 4 & Mask(w.b), compact & 0xF);
+}
+
+}  // namespace member_id

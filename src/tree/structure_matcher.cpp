@@ -119,6 +119,10 @@ public:
         Leaf(!crossed && m_.DemangledHas(record, name));
         Maybe(close);
     }
+    // A node of an archive member's tree: only its whole text tells.
+    void Inner(const StructureModel&, Id, bool) {
+        if (!found) crossed = true;
+    }
     template <class Pieces>
     void Memo(MemoSlot slot, std::uint32_t key, Pieces&& pieces) {
         if (found) return Leaf(false);

@@ -100,6 +100,10 @@ std::span<const RecordField> StructureModel::HeaderFields() const {
 
 StructureModel::StructureModel(platform::SharedBytes file) : file_(std::move(file)) {
     const std::span<const unsigned char> bytes = File();
+    if (ArchiveKindOf(bytes) != ArchiveKind::None) {
+        ReadArchiveParts();
+        return;
+    }
     kind_ = ObjectKindOf(bytes);
     const std::uint64_t length = bytes.size();
     switch (kind_) {
@@ -599,6 +603,8 @@ Id StructureModel::LinkTarget(Id node) const { return RowOf(node).link(*this, no
 const RecordField* StructureModel::FieldOf(Id node) const { return RowOf(node).field(*this, node).field; }
 
 std::string_view StructureModel::TypeName(Id node) const {
+    if (Id inner; node_id::KindOf(node) == NodeKind::InMember)
+        if (const OpenMember open = InnerOf(node, inner); open.model) return open.model->TypeName(inner);
     switch (RowOf(node).type) {
     case NodeType::Field:
         return FieldTypeName(*FieldOf(node));
@@ -654,6 +660,18 @@ std::string StructureModel::Value(Id node) const {
     AppendValue(node, out);
     return out;
 }
+
+Id StructureModel::RowAt(Id node, std::uint64_t offset) const { return RowOf(node).at(*this, node, offset); }
+FieldRef StructureModel::FieldRefOf(Id node) const { return RowOf(node).field(*this, node); }
+
+FieldRef Node<NodeKind::InMember>::FieldOf(const M& m, Id node) {
+    Id in;
+    const M::OpenMember open = m.InnerOf(node, in);
+    return open.model ? open.model->FieldRefOf(in) : FieldRef{};
+}
+
+void StructureModel::TellLabel(Id node, TextSink& sink) const { RowOf(node).label(*this, node, sink); }
+void StructureModel::TellValue(Id node, TextSink& sink) const { RowOf(node).value(*this, node, sink); }
 
 void StructureModel::AppendValue(Id node, std::string& out) const {
     TextSink sink(*this, out, TextForm::Value);

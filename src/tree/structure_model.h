@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/archive.h"
 #include "model/records.h"
 #include "platform/file.h"
 #include "platform/tree_source.h"
@@ -35,6 +38,9 @@
 //
 // Each kind of node is one row of the table in structure_rows.h: its parent, children, range,
 // label and value pieces and link. This class holds what the rows read.
+struct FieldRef;
+class TextSink;
+
 class StructureModel final : public platform::TreeSource {
 public:
     explicit StructureModel(platform::SharedBytes file);
@@ -80,6 +86,16 @@ public:
     std::uint32_t SymbolRecordCount() const { return symbols_; }
     std::span<const unsigned char> Bytes() const { return file_.span(); }
 
+    // An ar archive (a library) reads as its signature, its linker members, its longnames
+    // member and its "Members", each member's header and then, for an object, the object's own
+    // tree as it reads alone (its model made when first asked for, ranges in archive offsets).
+    bool IsArchive() const { return archive_ != nullptr; }
+    const Archive* ArchiveParts() const;
+    // The member a node lies in (its header, data or tree); none for a node of no member.
+    std::optional<std::uint32_t> MemberOf(Id node) const;
+    // A member's node under "Members" (or its linker or longnames member's node); kRoot for none.
+    Id MemberNode(std::uint32_t member) const;
+
     // Each node in display order (a node, then its children), with its depth (0 at the top).
     template <class Visit>
     void Walk(Visit&& visit) const;
@@ -101,9 +117,36 @@ public:
     void AppendValue(Id node, std::string& out) const;
 
 private:
+    // The parts of an archive, and the models of the members opened so far.
+    struct ArchiveState;
+    // A member's model and how its ids pack into the archive's; model is null for no member
+    // with an object tree.
+    struct OpenMember {
+        std::shared_ptr<const StructureModel> model;
+        member_id::Widths widths;
+        std::uint64_t data = 0;  // where the member's data starts in the archive
+        std::uint32_t member = 0;
+    };
+    OpenMember MemberModel(std::uint32_t member) const;
+    // The member's model and the id of a node of its tree in it.
+    OpenMember InnerOf(Id node, Id& inner) const;
+    // The archive's id of a node of a member's tree (the member's node for the inner root).
+    Id Outer(const OpenMember& open, Id inner) const;
+    bool MemberHasTree(std::uint32_t member) const;
+    void ReadArchiveParts();
+    // The bits this model's ids use for section and record indexes (what a member's ids need).
+    member_id::Widths IdWidths() const;
+    // A node's texts told to a sink of this model.
+    void TellLabel(Id node, TextSink& sink) const;
+    void TellValue(Id node, TextSink& sink) const;
+    // The deepest node at or below node that holds the byte, as node's row tells it.
+    Id RowAt(Id node, std::uint64_t offset) const;
+    FieldRef FieldRefOf(Id node) const;
+
     template <NodeKind>
     friend struct Node;
     friend struct Rows;
+    friend struct ArchiveRows;
     friend class TextSink;
     friend class StructureMatcher;
 
@@ -149,6 +192,7 @@ private:
         kNotCoffPe,
         kNotCoffBitcode,
         kCompilerDataPastEnd,
+        kArchiveProblem,  // a is its ArchiveProblemKind
         kMoreProblems,
         kProblemCodeCount
     };
@@ -163,6 +207,11 @@ private:
         kClaimLineNumbers,
         kClaimImportData,
         kClaimCompilerData,
+        kClaimSignature,
+        kClaimMember,
+        kClaimFirstLinker,
+        kClaimSecondLinker,
+        kClaimLongnames,
         kClaimedCount
     };
     // The node that claims each kind of range (a section's part: of the claim's section); the
@@ -170,6 +219,8 @@ private:
     static constexpr NodeKind kClaimKinds[kClaimedCount] = {
         NodeKind::Header,      NodeKind::SectionTable, NodeKind::SymbolTable, NodeKind::StringTable,  NodeKind::RawData,
         NodeKind::Relocations, NodeKind::LineNumbers,  NodeKind::ImportData,  NodeKind::CompilerData,
+        NodeKind::ArchiveSignature, NodeKind::Member, NodeKind::FirstLinkerMember, NodeKind::SecondLinkerMember,
+        NodeKind::LongnamesMember,
     };
     static_assert(kClaimKinds[kClaimedCount - 1] != NodeKind::Root, "a kind of claim without its node");
     // One thing wrong with the file: its code (the message), the bytes concerned and up to two
@@ -302,6 +353,23 @@ private:
     static constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
     mutable std::mutex demangledLock_;
     mutable std::unordered_map<std::string_view, std::string> demangled_;
+    std::unique_ptr<ArchiveState> archive_;
+};
+
+struct StructureModel::ArchiveState {
+    ::Archive archive;
+    std::vector<std::uint32_t> listed;     // the members under "Members", in file order
+    std::vector<std::uint32_t> rowOf;      // each member's row there
+    std::vector<std::uint64_t> longnames;  // where each name of the longnames member starts
+    unsigned memberBits = 1;
+    // The member models made so far, the most recently used kept: an archive may hold 100,000.
+    static constexpr std::size_t kOpenMembers = 256;
+    mutable std::mutex lock;
+    mutable std::unordered_map<std::uint32_t, std::pair<OpenMember, std::uint64_t>> open;
+    mutable std::uint64_t uses = 0;
+    // The (member, inner id) pairs of members whose ids do not pack.
+    mutable std::vector<std::pair<std::uint32_t, Id>> listedIds;
+    mutable std::map<std::pair<std::uint32_t, Id>, std::uint64_t> listedIndex;
 };
 
 template <class Visit>

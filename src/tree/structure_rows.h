@@ -111,6 +111,13 @@ public:
     void Memo(MemoSlot, std::uint32_t, Pieces&& pieces) {
         pieces(*this);
     }
+    // A node of an archive member's tree, as the member's model tells it.
+    void Inner(const StructureModel& member, platform::TreeSource::Id node, bool label) {
+        TextSink sink(member, out_, form_);
+        if (label) member.TellLabel(node, sink);
+        else
+            member.TellValue(node, sink);
+    }
 
 private:
     const StructureModel& model_;
@@ -1252,6 +1259,7 @@ struct Node<NodeKind::Problem> : Leaf {
         "不是 COFF 对象文件：PE 映像",
         "不是 COFF 对象文件：LLVM 位码",
         "编译器数据超出文件末尾",
+        "档案结构有误",
         "更多问题未列出",
     };
     static Id Parent(const M&, Id) { return Top(NodeKind::Problems); }
@@ -1259,7 +1267,9 @@ struct Node<NodeKind::Problem> : Leaf {
     static platform::ByteRange Range(const M& m, Id node) { return m.problems_[node_id::B(node)].range; }
     template <class S>
     static void Label(const M& m, Id node, S& s) {
-        s.Wide(kTexts[m.problems_[node_id::B(node)].code]);
+        const M::Problem& p = m.problems_[node_id::B(node)];
+        if (p.code == M::kArchiveProblem) return s.Wide(ArchiveProblemText(static_cast<ArchiveProblemKind>(p.a)));
+        s.Wide(kTexts[p.code]);
     }
     // The detail: the numbers, or the section or symbol at fault.
     template <class S>
@@ -1364,16 +1374,16 @@ struct Node<NodeKind::Problem> : Leaf {
             s.Decimal(p.a);
             return s.Fixed(" 个");
         case M::kOverlap:
-            Claim(s, m.claims_[p.a]);
+            Claim(m, s, m.claims_[p.a]);
             s.Fixed(" / ");
-            return Claim(s, m.claims_[p.b]);
+            return Claim(m, s, m.claims_[p.b]);
         default:
             return;
         }
     }
     // A claimed range by the labels of its nodes.
     template <class S>
-    static void Claim(S& s, const M::ClaimedRange& claim) {
+    static void Claim(const M& m, S& s, const M::ClaimedRange& claim) {
         const auto part = [&](std::string_view what) {
             s.Fixed("节 ");
             s.Decimal(std::uint64_t{claim.index} + 1);
@@ -1398,6 +1408,17 @@ struct Node<NodeKind::Problem> : Leaf {
             return s.Fixed("Import Data");
         case M::kClaimCompilerData:
             return s.Fixed("Compiler Data");
+        case M::kClaimSignature:
+            return s.Fixed("Archive Signature");
+        case M::kClaimFirstLinker:
+            return s.Fixed("First Linker Member");
+        case M::kClaimSecondLinker:
+            return s.Fixed("Second Linker Member");
+        case M::kClaimLongnames:
+            return s.Fixed("Longnames Member");
+        case M::kClaimMember:
+            s.Fixed("成员 ");
+            return s.Name(m.archive_->archive.members[claim.index].name);
         default:
             return;
         }
@@ -1461,3 +1482,5 @@ inline Rows::Id Node<NodeKind::Symbol>::At(const M& m, Id node, std::uint64_t of
     const RecordField* f = ::FieldAt(fields, inRecord);
     return f ? node_id::Make(NodeKind::SymbolField, 0, r, static_cast<std::uint64_t>(f - fields.data())) : node;
 }
+
+#include "tree/archive_rows.h"

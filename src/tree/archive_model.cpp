@@ -1,0 +1,201 @@
+// The structure model's archive parts: what an ar archive's tree keeps, and the members' own
+// models, made when first asked for and kept while they are used.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "model/decode.h"
+#include "tree/structure_model.h"
+#include "tree/structure_rows.h"
+
+namespace {
+
+using Id = platform::TreeSource::Id;
+
+// How many bytes a problem of each kind concerns, from the offset it gives.
+std::uint64_t ProblemLength(ArchiveProblemKind kind, std::uint64_t at, std::uint64_t fileSize) {
+    const std::uint64_t rest = at < fileSize ? fileSize - at : 0;
+    switch (kind) {
+    case ArchiveProblemKind::HeaderCut:
+        return rest;
+    case ArchiveProblemKind::BadEnd:
+        return std::min<std::uint64_t>(2, rest);
+    case ArchiveProblemKind::SizeNotANumber:
+    case ArchiveProblemKind::SizePastEnd:
+        return std::min<std::uint64_t>(10, rest);
+    case ArchiveProblemKind::LongnameOutOfRange:
+    case ArchiveProblemKind::BsdNameTooLong:
+        return std::min<std::uint64_t>(16, rest);
+    case ArchiveProblemKind::SymbolCountTooLarge:
+    case ArchiveProblemKind::OffsetNotAMember:
+        return std::min<std::uint64_t>(4, rest);
+    case ArchiveProblemKind::MemberIndexOutOfRange:
+        return std::min<std::uint64_t>(2, rest);
+    case ArchiveProblemKind::SymbolNamesCut:
+        return 0;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void StructureModel::ReadArchiveParts() {
+    archive_ = std::make_unique<ArchiveState>();
+    ArchiveState& state = *archive_;
+    state.archive = ReadArchive(File());
+    const Archive& a = state.archive;
+    const auto members = static_cast<std::uint32_t>(std::min<std::size_t>(a.members.size(), node_id::kMaxIndex));
+    std::vector<bool> special(members);
+    if (a.firstLinker && a.firstLinker->member < members) special[a.firstLinker->member] = true;
+    if (a.secondLinker && a.secondLinker->member < members) special[a.secondLinker->member] = true;
+    if (a.longnames && *a.longnames < members) special[*a.longnames] = true;
+    state.rowOf.assign(members, 0);
+    for (std::uint32_t i = 0; i < members; ++i) {
+        if (special[i]) continue;
+        state.rowOf[i] = static_cast<std::uint32_t>(state.listed.size());
+        state.listed.push_back(i);
+    }
+    // The longnames member's names end at "/\n" (GNU) or a zero byte (MSVC).
+    if (a.longnames && *a.longnames < members) {
+        const ArchiveMember& m = a.members[*a.longnames];
+        const std::span<const unsigned char> d = File().subspan(m.data, m.size);
+        for (std::uint64_t p = 0; p < d.size() && state.longnames.size() < node_id::kMaxIndex;) {
+            // An empty name is the padding after the last.
+            if (d[p] != '\n' && d[p] != 0) state.longnames.push_back(m.data + p);
+            while (p < d.size() && d[p] != '\n' && d[p] != 0) ++p;
+            ++p;
+        }
+    }
+    state.memberBits = static_cast<unsigned>(std::bit_width(std::uint64_t{members} + 1));
+
+    tops_.push_back(NodeKind::ArchiveSignature);
+    if (a.firstLinker) tops_.push_back(NodeKind::FirstLinkerMember);
+    if (a.secondLinker) tops_.push_back(NodeKind::SecondLinkerMember);
+    if (a.longnames) tops_.push_back(NodeKind::LongnamesMember);
+    if (!state.listed.empty()) tops_.push_back(NodeKind::Members);
+
+    AddClaim(0, kArchiveSignatureSize, kClaimSignature, 0);
+    for (std::uint32_t i = 0; i < members; ++i) {
+        const ArchiveMember& m = a.members[i];
+        const std::uint64_t end = m.padding ? *m.padding + 1 : m.data + m.size;
+        std::uint8_t what = kClaimMember;
+        if (a.firstLinker && a.firstLinker->member == i) what = kClaimFirstLinker;
+        else if (a.secondLinker && a.secondLinker->member == i)
+            what = kClaimSecondLinker;
+        else if (a.longnames && *a.longnames == i)
+            what = kClaimLongnames;
+        AddClaim(m.header, end - m.header, what, what == kClaimMember ? i : 0);
+    }
+    for (const ArchiveProblem& p : a.problems)
+        AddProblem(kArchiveProblem, p.at, ProblemLength(p.kind, p.at, File().size()), static_cast<std::uint32_t>(p.kind));
+    SortClaims();
+    if (!unclaimed_.empty()) tops_.push_back(NodeKind::UnclaimedBytes);
+    if (!problems_.empty()) tops_.push_back(NodeKind::Problems);
+}
+
+const Archive* StructureModel::ArchiveParts() const { return archive_ ? &archive_->archive : nullptr; }
+
+bool StructureModel::MemberHasTree(std::uint32_t member) const {
+    if (!archive_ || member >= archive_->rowOf.size()) return false;
+    const ArchiveMember& m = archive_->archive.members[member];
+    if (m.external || m.size < 4 || m.form == MemberNameForm::SymbolTable || m.form == MemberNameForm::SymbolTable64 ||
+        m.form == MemberNameForm::Longnames)
+        return false;
+    const std::span<const unsigned char> d = File().subspan(m.data, m.size);
+    if (ObjectKindOf(d) != ObjectKind::Coff) return true;
+    return LookalikeOf(d) == Lookalike::None && IsKnownMachine(static_cast<std::uint16_t>(d[0] | d[1] << 8));
+}
+
+member_id::Widths StructureModel::IdWidths() const {
+    std::uint64_t most = std::max<std::uint64_t>({symbols_, strings_.size(), unclaimed_.size(), problems_.size(), 2});
+    for (std::uint32_t s : dataSections_)
+        most = std::max<std::uint64_t>({most, RelocationCount(s), LineNumberCount(s)});
+    return {1, static_cast<unsigned>(std::bit_width(std::uint64_t{sections_})),
+            static_cast<unsigned>(std::bit_width(most))};
+}
+
+StructureModel::OpenMember StructureModel::MemberModel(std::uint32_t member) const {
+    if (!MemberHasTree(member)) return {};
+    ArchiveState& state = *archive_;
+    const std::lock_guard<std::mutex> lock(state.lock);
+    const std::uint64_t now = ++state.uses;
+    if (auto it = state.open.find(member); it != state.open.end()) {
+        it->second.second = now;
+        return it->second.first;
+    }
+    if (state.open.size() >= ArchiveState::kOpenMembers) {
+        auto oldest = std::min_element(state.open.begin(), state.open.end(),
+                                       [](const auto& x, const auto& y) { return x.second.second < y.second.second; });
+        state.open.erase(oldest);
+    }
+    const ArchiveMember& m = state.archive.members[member];
+    OpenMember open;
+    open.model = std::make_shared<const StructureModel>(file_.Sub(m.data, m.size));
+    open.widths = open.model->IdWidths();
+    open.widths.member = state.memberBits;
+    open.data = m.data;
+    open.member = member;
+    state.open.emplace(member, std::make_pair(open, now));
+    return open;
+}
+
+StructureModel::OpenMember StructureModel::InnerOf(Id node, Id& inner) const {
+    inner = kRoot;
+    if (!archive_ || node_id::KindOf(node) != NodeKind::InMember) return {};
+    const ArchiveState& state = *archive_;
+    std::uint32_t member = member_id::MemberOf(state.memberBits, node);
+    if (member == member_id::Listed(state.memberBits)) {
+        const std::uint64_t index = member_id::Rest(state.memberBits, node);
+        {
+            const std::lock_guard<std::mutex> lock(state.lock);
+            if (index >= state.listedIds.size()) return {};
+            member = state.listedIds[index].first;
+            inner = state.listedIds[index].second;
+        }
+        return MemberModel(member);
+    }
+    OpenMember open = MemberModel(member);
+    if (open.model) inner = member_id::Unpack(open.widths, node);
+    return open;
+}
+
+Id StructureModel::Outer(const OpenMember& open, Id inner) const {
+    if (!open.model) return kRoot;
+    if (inner == kRoot) return MemberNode(open.member);
+    if (member_id::Fits(open.widths)) return member_id::Pack(open.widths, open.member, inner);
+    ArchiveState& state = *archive_;
+    const std::lock_guard<std::mutex> lock(state.lock);
+    const auto [it, added] = state.listedIndex.try_emplace({open.member, inner}, state.listedIds.size());
+    if (added) state.listedIds.emplace_back(open.member, inner);
+    return member_id::PackListed(state.memberBits, it->second);
+}
+
+std::optional<std::uint32_t> StructureModel::MemberOf(Id node) const {
+    if (!archive_) return std::nullopt;
+    switch (node_id::KindOf(node)) {
+    case NodeKind::InMember: {
+        Id inner;
+        const OpenMember open = InnerOf(node, inner);
+        if (open.model) return open.member;
+        return std::nullopt;
+    }
+    case NodeKind::Member:
+    case NodeKind::MemberHeader:
+    case NodeKind::MemberHeaderField:
+    case NodeKind::MemberData:
+    case NodeKind::MemberPadding:
+        if (node_id::A(node) < archive_->rowOf.size()) return node_id::A(node);
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+Id StructureModel::MemberNode(std::uint32_t member) const {
+    if (!archive_ || member >= archive_->rowOf.size()) return kRoot;
+    const Archive& a = archive_->archive;
+    if (a.firstLinker && a.firstLinker->member == member) return node_id::Make(NodeKind::FirstLinkerMember);
+    if (a.secondLinker && a.secondLinker->member == member) return node_id::Make(NodeKind::SecondLinkerMember);
+    if (a.longnames && *a.longnames == member) return node_id::Make(NodeKind::LongnamesMember);
+    return node_id::Make(NodeKind::Member, member);
+}
