@@ -205,27 +205,27 @@ ArchiveKind ArchiveKindOf(std::span<const unsigned char> file) {
 std::string_view ArchiveProblemText(ArchiveProblemKind kind) {
     switch (kind) {
     case ArchiveProblemKind::HeaderCut:
-        return "Member header cut short";
+        return "成员头超出文件末尾";
     case ArchiveProblemKind::BadEnd:
-        return "Member header's End is not \"`\\n\"";
+        return "成员头的 End 不是 \"`\\n\"";
     case ArchiveProblemKind::SizeNotANumber:
-        return "Member Size is not a number";
+        return "成员头的 Size 不是十进制数";
     case ArchiveProblemKind::SizePastEnd:
-        return "Member Size runs past the end of the file";
+        return "成员的 Size 超出文件末尾";
     case ArchiveProblemKind::LongnameOutOfRange:
-        return "Long name offset outside the longnames member";
+        return "长名称的偏移超出 Longnames Member";
     case ArchiveProblemKind::BsdNameTooLong:
-        return "BSD name length outside the member's data";
+        return "BSD 名称的长度超出成员数据";
     case ArchiveProblemKind::SymbolCountTooLarge:
-        return "Linker member count larger than its data";
+        return "链接器成员的计数超出其数据所能容纳的数量";
     case ArchiveProblemKind::SymbolNamesCut:
-        return "Linker member holds fewer names than its count";
+        return "链接器成员的名称少于其计数";
     case ArchiveProblemKind::OffsetNotAMember:
-        return "Linker member offset points at no member header";
+        return "链接器成员的偏移不指向任何成员头";
     case ArchiveProblemKind::MemberIndexOutOfRange:
-        return "Linker member index past the member count";
+        return "链接器成员的索引超出成员数";
     }
-    return "Archive problem";
+    return "档案结构有误";
 }
 
 std::optional<std::uint64_t> ArchiveNumber(std::string_view field, unsigned base) {

@@ -34,7 +34,7 @@ enum class ArchiveProblemKind : std::uint8_t {
     OffsetNotAMember,       // a linker member's offset points at no member header
     MemberIndexOutOfRange,  // a second linker member's index is 0 or past its member count
 };
-// "Member header cut short", ...: one line for the Problem node.
+// "成员头超出文件末尾", ...: one line for the Problem node.
 std::string_view ArchiveProblemText(ArchiveProblemKind kind);
 
 struct ArchiveProblem {

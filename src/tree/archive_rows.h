@@ -530,7 +530,7 @@ struct Node<NodeKind::MemberHeader> : Rows {
     }
 };
 
-// A member's bytes that are no object (or, in a thin archive, the file its name gives).
+// A member's bytes that are no object (or, in a thin archive, the file its name gives: no bytes).
 template <>
 struct Node<NodeKind::MemberData> : Leaf {
     static constexpr NodeType kType = NodeType::Data;
@@ -539,8 +539,8 @@ struct Node<NodeKind::MemberData> : Leaf {
     static std::uint32_t Row(const M&, Id) { return 1; }
     static platform::ByteRange Range(const M& m, Id node) {
         const ArchiveMember& a = AR::MemberAt(m, node_id::A(node));
-        if (a.external) return InFile(m, a.nameAt, a.name.size());
-        return InFile(m, a.data, a.size);
+        // A thin member's file holds no byte of the archive.
+        return InFile(m, a.data, a.external ? 0 : a.size);
     }
     template <class S>
     static void Label(const M& m, Id node, S& s) {

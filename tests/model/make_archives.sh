@@ -12,6 +12,9 @@ rm -f ./*.a ./*.lib
 cp "$fixtures"/sample.obj "$fixtures"/tiny.obj "$fixtures"/comdat_x64.obj .
 cp "$fixtures"/sample_mingw.obj "$fixtures"/mingw_funcs.obj .
 cp tiny.obj a_member_with_a_long_name.obj
+cp "$fixtures"/sample_i686.obj "$fixtures"/comdat_i686.obj "$fixtures"/sample_arm64.obj "$fixtures"/comdat_arm64.obj .
+cp "$fixtures"/bigobj.obj "$fixtures"/resource_x64.obj "$fixtures"/import_mangled.obj "$fixtures"/names_msvc.obj .
+printf 'not an object\n' >notes.txt
 objects=(sample.obj tiny.obj a_member_with_a_long_name.obj comdat_x64.obj)
 "$ar" rcs gnu.a "${objects[@]}"
 "$ar" rcsT thin.a "${objects[@]}"
@@ -20,7 +23,12 @@ SYM64_THRESHOLD=0 "$ar" rcs sym64.a "${objects[@]}"
 "$lib" /out:msvc.lib "${objects[@]}"
 "$lib" /llvmlibthin /out:thin.lib "${objects[@]}"
 "$dlltool" -m i386:x86-64 -d "$fixtures"/import_short.def -l import.lib
-made=(gnu.a thin.a sym64.a bsd.a msvc.lib thin.lib import.lib)
+# Libraries of the other machines, and one of every kind of member: big-obj, resource, import,
+# and data that is no object.
+"$lib" /out:i686.lib sample_i686.obj comdat_i686.obj
+"$lib" /out:arm64.lib sample_arm64.obj comdat_arm64.obj
+"$ar" rcs mixed.a bigobj.obj resource_x64.obj import_mangled.obj names_msvc.obj notes.txt
+made=(gnu.a thin.a sym64.a bsd.a msvc.lib thin.lib import.lib i686.lib arm64.lib mixed.a)
 if [ -n "$mingw_ar" ]; then
   "$mingw_ar" rcs mingw.a sample_mingw.obj mingw_funcs.obj a_member_with_a_long_name.obj
   made+=(mingw.a)

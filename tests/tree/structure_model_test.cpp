@@ -373,8 +373,6 @@ TEST(StructureModelTest, FilesThatAreNoObjectSaySoAndGlObjectsAreObjects) {
         {"ELF", elf, "不是 COFF 对象文件：ELF 文件"},
         {"text", "int main(void) { return 0; }\n// \xE5\x8F\x98\xE9\x87\x8F\n", "不是 COFF 对象文件：文本文件"},
         {"long text", longText, "不是 COFF 对象文件：文本文件"},
-        {"archive", "!<arch>\n/               0           0     0     0       4         `\n",
-         "不是 COFF 对象文件：ar 归档"},
         {"PE image", pe, "不是 COFF 对象文件：PE 映像"},
         {"LLVM bitcode", std::string("BC\xC0\xDE\x35\x14\0\0", 8), "不是 COFF 对象文件：LLVM 位码"},
         {"Latin-1 text is no UTF-8", "caf\xE9 au lait\n", ""},

@@ -1,0 +1,248 @@
+// The tree of an archive: every fixture archive the build makes with the archivers here, each
+// member's subtree against the tree of the member opened alone, and damaged archives.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../model/coff_builder.h"
+#include "tree/structure_model.h"
+
+namespace {
+
+using Id = platform::TreeSource::Id;
+using platform::ByteRange;
+using testing_coff::ReadFileBytes;
+
+const std::string kArchives = MARROWSCOPE_GENERATED_FIXTURES "/archives/";
+
+std::span<const unsigned char> Span(const std::string& bytes) {
+    return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+}
+platform::SharedBytes Held(const std::string& bytes) { return platform::SharedBytes::Copy(Span(bytes)); }
+
+std::vector<std::string> Lines(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+Id Top(const StructureModel& m, std::string_view label) {
+    for (std::uint32_t r = 0; r < m.ChildCount(Id{}); ++r)
+        if (m.RawLabel(m.Child(Id{}, r)) == label) return m.Child(Id{}, r);
+    return Id{};
+}
+
+std::vector<std::string> TopLabels(const StructureModel& m) {
+    std::vector<std::string> labels;
+    for (std::uint32_t r = 0; r < m.ChildCount(Id{}); ++r) labels.push_back(m.Label(m.Child(Id{}, r)));
+    return labels;
+}
+
+// Every node below parent in display order, checking that Parent and Row lead back.
+void Walk(const StructureModel& m, Id parent, int depth, const std::function<void(Id, int)>& visit) {
+    for (std::uint32_t r = 0, n = m.ChildCount(parent); r < n; ++r) {
+        const Id child = m.Child(parent, r);
+        ASSERT_EQ(m.Parent(child), parent) << m.Label(child);
+        ASSERT_EQ(m.Row(child), r) << m.Label(child);
+        visit(child, depth);
+        Walk(m, child, depth + 1, visit);
+    }
+}
+
+// A node as a line: what it says and where it lies (shifted by shift), and where it links.
+std::string Line(const StructureModel& m, Id node, std::uint64_t shift) {
+    const ByteRange r = m.Range(node);
+    std::string line = m.Label(node) + "|" + m.Value(node) + "|" + std::to_string(r.first - shift) + "+" +
+                       std::to_string(r.length) + "|" + std::string(m.TypeName(node));
+    if (const auto n = m.RawNumber(node)) line += "|" + std::to_string(*n);
+    if (const Id link = m.LinkTarget(node)) line += "|-> " + m.Label(link) + "@" + std::to_string(m.Range(link).first - shift);
+    return line;
+}
+
+void Lines(const StructureModel& m, Id parent, std::uint32_t from, std::uint32_t count, std::uint64_t shift,
+           std::vector<std::string>& out) {
+    for (std::uint32_t r = from; r < from + count; ++r) {
+        const Id node = m.Child(parent, r);
+        out.push_back(Line(m, node, shift));
+        Lines(m, node, 0, m.ChildCount(node), shift, out);
+    }
+}
+
+// Each archive: Parent and Row agree with Child everywhere; every byte lies in a node and NodeAt
+// finds the deepest; the members are llvm-ar's, in its order; each object member's nodes below
+// its header are those of the member opened alone, offsets shifted by where its data starts;
+// each linker member's entry links to the member llvm-nm names.
+TEST(ArchiveTreeTest, EveryFixtureArchiveAndEachMemberAsItReadsAlone) {
+    const std::vector<std::string> archives = Lines(kArchives + "archives.list");
+    ASSERT_GE(archives.size(), 9u);
+    std::size_t compared = 0;
+    for (const std::string& name : archives) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadFileBytes(kArchives + name);
+        const StructureModel m(Held(bytes));
+        ASSERT_TRUE(m.IsArchive());
+        std::vector<int> deepest(bytes.size(), -1);
+        Walk(m, Id{}, 0, [&](Id id, int depth) {
+            const ByteRange r = m.Range(id);
+            for (std::uint64_t b = r.first; b < std::min<std::uint64_t>(r.End(), bytes.size()); ++b)
+                deepest[b] = std::max(deepest[b], depth);
+        });
+        for (std::uint32_t b = 0; b < bytes.size(); ++b) {
+            ASSERT_GE(deepest[b], 0) << "byte " << b;
+            const Id at = m.NodeAt(b);
+            const ByteRange r = m.Range(at);
+            ASSERT_TRUE(b >= r.first && b < r.End()) << "byte " << b << ": " << m.Label(at);
+            int depth = -1;
+            for (Id p = at; p != Id{}; p = m.Parent(p)) ++depth;
+            ASSERT_EQ(depth, deepest[b]) << "byte " << b << ": " << m.Label(at);
+        }
+        EXPECT_EQ(m.ProblemCount(), 0u);
+        EXPECT_TRUE(m.UnclaimedRanges().empty());
+
+        const std::vector<std::string> tops = TopLabels(m);
+        EXPECT_EQ(tops.front(), "Archive Signature");
+        EXPECT_EQ(tops.back(), "Members");
+        EXPECT_EQ(std::count(tops.begin(), tops.end(), "First Linker Member"), name == "bsd.a" ? 0 : 1);
+
+        const Id members = Top(m, "Members");
+        std::vector<std::string> names;
+        for (std::uint32_t r = 0; r < m.ChildCount(members); ++r) names.push_back(m.Label(m.Child(members, r)));
+        EXPECT_EQ(names, Lines(kArchives + name + ".members"));
+
+        const Archive& a = *m.ArchiveParts();
+        for (std::uint32_t r = 0; r < m.ChildCount(members); ++r) {
+            const Id member = m.Child(members, r);
+            const std::uint32_t index = *m.MemberOf(member);
+            const ArchiveMember& am = a.members[index];
+            EXPECT_EQ(m.MemberNode(index), member);
+            EXPECT_EQ(m.Label(m.Child(member, 0)), "Member Header");
+            if (am.external) {
+                EXPECT_EQ(m.Label(m.Child(member, 1)), "Member File");
+                continue;
+            }
+            const std::string data = bytes.substr(am.data, am.size);
+            const StructureModel alone(Held(data));
+            std::vector<std::string> inArchive, byItself;
+            if (data == "not an object\n") {
+                EXPECT_EQ(m.Label(m.Child(member, 1)), "Member Data");
+                continue;
+            }
+            const std::uint32_t tops = alone.ChildCount(Id{});
+            ASSERT_EQ(m.ChildCount(member), 1 + tops + (am.padding ? 1 : 0)) << am.name;
+            Lines(m, member, 1, tops, am.data, inArchive);
+            Lines(alone, Id{}, 0, tops, 0, byItself);
+            EXPECT_EQ(inArchive, byItself) << am.name;
+            ++compared;
+            // The caret's node inside the member is the one the member alone gives.
+            for (std::uint32_t b = 0; b < data.size(); b += 7)
+                ASSERT_EQ(Line(m, m.NodeAt(static_cast<std::uint32_t>(am.data + b)), am.data), Line(alone, alone.NodeAt(b), 0));
+        }
+
+        // Each symbol of the map links to the member llvm-nm says defines it.
+        const Id first = Top(m, "First Linker Member");
+        if (!first) continue;
+        std::vector<std::string> armap, linked;
+        for (const std::string& line : Lines(kArchives + name + ".armap")) {
+            if (line.empty()) break;
+            if (line != "Archive map") armap.push_back(line);
+        }
+        for (std::uint32_t r = 0; r < m.ChildCount(first); ++r) {
+            const Id table = m.Child(first, r);
+            if (m.Label(table) != "Offsets") continue;
+            for (std::uint32_t e = 0; e < m.ChildCount(table); ++e) {
+                const Id entry = m.Child(table, e);
+                linked.push_back(m.Label(entry) + " in " + m.Label(m.LinkTarget(entry)));
+            }
+        }
+        EXPECT_EQ(linked, armap);
+    }
+    EXPECT_GE(compared, 25u);
+}
+
+// More members than the model keeps open at once: ids taken before a member's model went out
+// of use still name the same nodes once it is made again.
+TEST(ArchiveTreeTest, MemberTreesAreMadeAgainWithTheSameIds) {
+    const std::string object = ReadFileBytes(kArchives + "tiny.obj");
+    ASSERT_FALSE(object.empty());
+    std::string bytes = "!<arch>\n";
+    for (int i = 0; i < 300; ++i) {
+        std::string header = std::to_string(i) + ".obj/";
+        header.resize(48, ' ');
+        std::string size = std::to_string(object.size());
+        size.resize(10, ' ');
+        bytes += header + size + "`\n" + object;
+        if (bytes.size() % 2) bytes += '\n';
+    }
+    const StructureModel m(Held(bytes));
+    const Id members = Top(m, "Members");
+    ASSERT_EQ(m.ChildCount(members), 300u);
+    std::vector<std::pair<Id, std::string>> seen;
+    for (std::uint32_t r = 0; r < 300; ++r) {
+        const Id member = m.Child(members, r);
+        const Id symbols = m.Child(member, 3);  // the header, COFF Header, Section Table, Symbol Table
+        const Id symbol = m.Child(symbols, 1);
+        seen.emplace_back(symbol, Line(m, symbol, 0));
+    }
+    for (const auto& [id, line] : seen) EXPECT_EQ(Line(m, id, 0), line);
+    EXPECT_NE(seen[0].first, seen[299].first);
+    EXPECT_EQ(m.Label(m.Parent(m.Parent(seen[0].first))), "0.obj");
+}
+
+// A damaged archive says what is wrong where, keeps the members before the fault and shows
+// the rest as unclaimed bytes.
+TEST(ArchiveTreeTest, DamagedArchivesSayWhatIsWrong) {
+    const auto header = [](std::string name, std::string size, std::string end = "`\n") {
+        name.resize(48, ' ');
+        size.resize(10, ' ');
+        return name + size + end;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* problem;
+        std::uint32_t at, length;
+        std::size_t members;
+    } cases[] = {
+        {"header cut short", "!<arch>\n" + header("a/", "2") + "ab" + header("b/", "2").substr(0, 30),
+         "成员头超出文件末尾", 70, 30, 1},
+        {"size not a number", "!<arch>\n" + header("a/", "2") + "ab" + header("b/", "x") + "cd",
+         "成员头的 Size 不是十进制数", 118, 10, 1},
+        {"size past the end", "!<arch>\n" + header("a/", "200") + "ab", "成员的 Size 超出文件末尾", 56, 10, 1},
+        {"bad end", "!<arch>\n" + header("a/", "2", "xx") + "ab", "成员头的 End 不是 \"`\\n\"", 66, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StructureModel m(Held(c.bytes));
+        const Id problems = Top(m, "Problems");
+        ASSERT_NE(problems, Id{});
+        const Id problem = m.Child(problems, 0);
+        EXPECT_EQ(m.Label(problem), c.problem);
+        EXPECT_EQ(m.Range(problem), (ByteRange{c.at, c.length}));
+        const Id members = Top(m, "Members");
+        EXPECT_EQ(members ? m.ChildCount(members) : 0u, c.members);
+        // Every node lies inside the file, and every byte has one.
+        Walk(m, Id{}, 0, [&](Id id, int) { EXPECT_LE(m.Range(id).End(), c.bytes.size()) << m.Label(id); });
+        for (std::uint32_t b = 0; b < c.bytes.size(); ++b) EXPECT_NE(m.NodeAt(b), Id{}) << b;
+    }
+}
+
+TEST(ArchiveTreeTest, MemberIdsPackEveryWidth) {
+    using member_id::Widths;
+    for (const Widths w : {Widths{1, 0, 1}, Widths{17, 11, 20}, Widths{20, 12, 16}, Widths{2, 22, 24}}) {
+        ASSERT_TRUE(member_id::Fits(w));
+        const std::uint64_t member = (std::uint64_t{1} << w.member) - 2;
+        const Id inner = node_id::Make(NodeKind::Relocation, (std::uint64_t{1} << w.a) - 1, (std::uint64_t{1} << w.b) - 1, 15);
+        const Id packed = member_id::Pack(w, member, inner);
+        EXPECT_EQ(node_id::KindOf(packed), NodeKind::InMember);
+        EXPECT_EQ(member_id::MemberOf(w.member, packed), member);
+        EXPECT_EQ(member_id::Unpack(w, packed), inner);
+    }
+    EXPECT_FALSE(member_id::Fits(Widths{20, 16, 13}));
+}
+
+}  // namespace
