@@ -87,7 +87,8 @@ void StructureModel::ReadArchiveParts() {
         AddClaim(m.header, end - m.header, what, what == kClaimMember ? i : 0);
     }
     for (const ArchiveProblem& p : a.problems)
-        AddProblem(kArchiveProblem, p.at, ProblemLength(p.kind, p.at, File().size()), static_cast<std::uint32_t>(p.kind));
+        AddProblem(kArchiveProblem, p.at, ProblemLength(p.kind, p.at, File().size()),
+                   static_cast<std::uint32_t>(p.kind));
     SortClaims();
     if (!unclaimed_.empty()) tops_.push_back(NodeKind::UnclaimedBytes);
     if (!problems_.empty()) tops_.push_back(NodeKind::Problems);

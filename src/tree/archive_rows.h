@@ -51,8 +51,7 @@ struct ArchiveRows : Rows {
         return n;
     }
     static Id PartId(const M& m, std::uint32_t which, const Part& part) {
-        if (part.kind == NodeKind::MemberHeader)
-            return node_id::Make(NodeKind::MemberHeader, Linker(m, which).member);
+        if (part.kind == NodeKind::MemberHeader) return node_id::Make(NodeKind::MemberHeader, Linker(m, which).member);
         return node_id::Make(part.kind, which, 0, part.f);
     }
     static Id RowAt(const M& m, Id node, std::uint64_t offset) { return m.RowAt(node, offset); }
@@ -76,11 +75,10 @@ struct ArchiveRows : Rows {
     }
     template <class S>
     static void Hex(S& s, std::uint64_t v) {
-        const unsigned char bytes[8] = {
-            static_cast<unsigned char>(v),       static_cast<unsigned char>(v >> 8),
-            static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24),
-            static_cast<unsigned char>(v >> 32), static_cast<unsigned char>(v >> 40),
-            static_cast<unsigned char>(v >> 48), static_cast<unsigned char>(v >> 56)};
+        const unsigned char bytes[8] = {static_cast<unsigned char>(v),       static_cast<unsigned char>(v >> 8),
+                                        static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24),
+                                        static_cast<unsigned char>(v >> 32), static_cast<unsigned char>(v >> 40),
+                                        static_cast<unsigned char>(v >> 48), static_cast<unsigned char>(v >> 56)};
         s.Value(ValueKind::Hex, std::span<const unsigned char>(bytes, v >> 32 ? 8 : 4));
     }
 };
@@ -204,7 +202,9 @@ struct Node<NodeKind::LinkerTable> : Rows {
     }
     static platform::ByteRange Range(const M& m, Id node) {
         const std::uint32_t n = ChildCount(m, node);
-        if (n == 0) return InFile(m, AR::MemberAt(m, static_cast<std::uint32_t>(AR::Linker(m, node_id::A(node)).member)).data, 0);
+        if (n == 0)
+            return InFile(m, AR::MemberAt(m, static_cast<std::uint32_t>(AR::Linker(m, node_id::A(node)).member)).data,
+                          0);
         const platform::ByteRange first = m.Range(Child(m, node, 0));
         const platform::ByteRange last = m.Range(Child(m, node, n - 1));
         return MakeRange(first.first, std::uint64_t{last.End()} - first.first);
@@ -298,7 +298,9 @@ struct Node<NodeKind::LongnamesMember> : TopNode {
     static constexpr NodeKind kChildren = NodeKind::Longname;
     static constexpr std::uint32_t kChildrenFrom = 1;  // after the member header
     using AR = ArchiveRows;
-    static std::uint32_t ChildCount(const M& m, Id) { return 1 + static_cast<std::uint32_t>(AR::St(m).longnames.size()); }
+    static std::uint32_t ChildCount(const M& m, Id) {
+        return 1 + static_cast<std::uint32_t>(AR::St(m).longnames.size());
+    }
     static Id Child(const M& m, Id, std::uint32_t row) {
         return row == 0 ? node_id::Make(NodeKind::MemberHeader, *AR::Ar(m).longnames)
                         : node_id::Make(NodeKind::Longname, 0, row - 1);
@@ -364,7 +366,9 @@ struct Node<NodeKind::Members> : TopNode {
     static constexpr NodeKind kChildren = NodeKind::Member;
     using AR = ArchiveRows;
     static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(AR::St(m).listed.size()); }
-    static Id Child(const M& m, Id, std::uint32_t row) { return node_id::Make(NodeKind::Member, AR::St(m).listed[row]); }
+    static Id Child(const M& m, Id, std::uint32_t row) {
+        return node_id::Make(NodeKind::Member, AR::St(m).listed[row]);
+    }
     static platform::ByteRange Range(const M& m, Id) {
         return MakeRange(AR::MemberAt(m, AR::St(m).listed.front()).header, 0);
     }
@@ -468,7 +472,8 @@ struct Node<NodeKind::MemberHeaderField> : FieldNode<Node<NodeKind::MemberHeader
         case ArchiveMemberHeader::Date:
             if (const auto v = ArchiveNumber(text); v && *v <= 0xFFFFFFFFu) {
                 const unsigned char le[4] = {static_cast<unsigned char>(*v), static_cast<unsigned char>(*v >> 8),
-                                             static_cast<unsigned char>(*v >> 16), static_cast<unsigned char>(*v >> 24)};
+                                             static_cast<unsigned char>(*v >> 16),
+                                             static_cast<unsigned char>(*v >> 24)};
                 return s.Value(ValueKind::TimeDateStamp, le);
             }
             break;

@@ -217,9 +217,19 @@ private:
     // The node that claims each kind of range (a section's part: of the claim's section); the
     // deepest node below it that holds a byte is its row's to say.
     static constexpr NodeKind kClaimKinds[kClaimedCount] = {
-        NodeKind::Header,      NodeKind::SectionTable, NodeKind::SymbolTable, NodeKind::StringTable,  NodeKind::RawData,
-        NodeKind::Relocations, NodeKind::LineNumbers,  NodeKind::ImportData,  NodeKind::CompilerData,
-        NodeKind::ArchiveSignature, NodeKind::Member, NodeKind::FirstLinkerMember, NodeKind::SecondLinkerMember,
+        NodeKind::Header,
+        NodeKind::SectionTable,
+        NodeKind::SymbolTable,
+        NodeKind::StringTable,
+        NodeKind::RawData,
+        NodeKind::Relocations,
+        NodeKind::LineNumbers,
+        NodeKind::ImportData,
+        NodeKind::CompilerData,
+        NodeKind::ArchiveSignature,
+        NodeKind::Member,
+        NodeKind::FirstLinkerMember,
+        NodeKind::SecondLinkerMember,
         NodeKind::LongnamesMember,
     };
     static_assert(kClaimKinds[kClaimedCount - 1] != NodeKind::Root, "a kind of claim without its node");

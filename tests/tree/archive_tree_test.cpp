@@ -60,7 +60,8 @@ std::string Line(const StructureModel& m, Id node, std::uint64_t shift) {
     std::string line = m.Label(node) + "|" + m.Value(node) + "|" + std::to_string(r.first - shift) + "+" +
                        std::to_string(r.length) + "|" + std::string(m.TypeName(node));
     if (const auto n = m.RawNumber(node)) line += "|" + std::to_string(*n);
-    if (const Id link = m.LinkTarget(node)) line += "|-> " + m.Label(link) + "@" + std::to_string(m.Range(link).first - shift);
+    if (const Id link = m.LinkTarget(node))
+        line += "|-> " + m.Label(link) + "@" + std::to_string(m.Range(link).first - shift);
     return line;
 }
 
@@ -140,7 +141,8 @@ TEST(ArchiveTreeTest, EveryFixtureArchiveAndEachMemberAsItReadsAlone) {
             ++compared;
             // The caret's node inside the member is the one the member alone gives.
             for (std::uint32_t b = 0; b < data.size(); b += 7)
-                ASSERT_EQ(Line(m, m.NodeAt(static_cast<std::uint32_t>(am.data + b)), am.data), Line(alone, alone.NodeAt(b), 0));
+                ASSERT_EQ(Line(m, m.NodeAt(static_cast<std::uint32_t>(am.data + b)), am.data),
+                          Line(alone, alone.NodeAt(b), 0));
         }
 
         // Each symbol of the map links to the member llvm-nm says defines it.
@@ -236,7 +238,8 @@ TEST(ArchiveTreeTest, MemberIdsPackEveryWidth) {
     for (const Widths w : {Widths{1, 0, 1}, Widths{17, 11, 20}, Widths{20, 12, 16}, Widths{2, 22, 24}}) {
         ASSERT_TRUE(member_id::Fits(w));
         const std::uint64_t member = (std::uint64_t{1} << w.member) - 2;
-        const Id inner = node_id::Make(NodeKind::Relocation, (std::uint64_t{1} << w.a) - 1, (std::uint64_t{1} << w.b) - 1, 15);
+        const Id inner =
+            node_id::Make(NodeKind::Relocation, (std::uint64_t{1} << w.a) - 1, (std::uint64_t{1} << w.b) - 1, 15);
         const Id packed = member_id::Pack(w, member, inner);
         EXPECT_EQ(node_id::KindOf(packed), NodeKind::InMember);
         EXPECT_EQ(member_id::MemberOf(w.member, packed), member);
