@@ -91,12 +91,13 @@ CommandLine Error(std::string what) {
 // What getopt_long returns for each option. The long ones lie above every character, so that
 // after a '?' optopt tells an option given an argument it takes none (its value) from an unknown
 // short option (its character) and an unknown long one (0).
-enum Option : int { kHelp = 'h', kDump = 256, kValues, kJson, kScreenshot, kVersion };
+enum Option : int { kHelp = 'h', kDump = 256, kValues, kJson, kMember, kScreenshot, kVersion };
 
 constexpr option kLongOptions[] = {
     {"dump", no_argument, nullptr, kDump},
     {"values", no_argument, nullptr, kValues},
     {"json", no_argument, nullptr, kJson},
+    {"member", required_argument, nullptr, kMember},
     {"screenshot", required_argument, nullptr, kScreenshot},
     {"version", no_argument, nullptr, kVersion},
     {"help", no_argument, nullptr, kHelp},
@@ -149,7 +150,7 @@ CommandLine ParseCommandLine(const Args& args) {
     CommandLine cl;
     cl.action = CommandLine::Action::Window;
     const char* mode = nullptr;        // the option that chose the action
-    const char* dumpOption = nullptr;  // the first of --values and --json
+    const char* dumpOption = nullptr;  // the first of --values, --json and --member
     int options = 0;
     Args operands;
     // '-': operands in their place among the options, whatever POSIXLY_CORRECT says; ':': a
@@ -167,7 +168,14 @@ CommandLine ParseCommandLine(const Args& args) {
             if (!dumpOption) dumpOption = c == kValues ? "--values" : "--json";
             continue;
         }
-        if (c == ':') return Error("--screenshot 需要 PNG 路径");  // the one option with an argument
+        if (c == kMember) {
+            if (!cl.dump.member.empty()) return Error("--member 只能给一次");
+            if (!*optarg) return Error("--member 需要成员名或 #N");
+            cl.dump.member = optarg;
+            if (!dumpOption) dumpOption = "--member";
+            continue;
+        }
+        if (c == ':') return Error(optopt == kMember ? "--member 需要成员名或 #N" : "--screenshot 需要 PNG 路径");
         const Mode* chosen =
             std::find_if(std::begin(kModes), std::end(kModes), [c](const Mode& m) { return m.option == c; });
         if (chosen == std::end(kModes)) return Error(Refused(argv[optind - 1], optopt));

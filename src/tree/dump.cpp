@@ -54,10 +54,14 @@ void AppendEscapedValue(std::string& out, std::string_view value) {
 
 }  // namespace
 
-void WriteModelDump(const StructureModel& model, std::ostream& out, bool values) {
+namespace {
+
+// The lines of each node the walk visits.
+template <class Walk>
+void WriteLines(const StructureModel& model, std::ostream& out, bool values, Walk&& walk) {
     std::string buffer, value;
     buffer.reserve(1 << 20);
-    model.Walk([&](Id id, int depth) {
+    walk([&](Id id, int depth) {
         buffer.append(2 * static_cast<std::size_t>(depth), ' ');
         model.AppendEscapedLabel(id, buffer);
         AppendRangeColumns(buffer, model.Range(id));
@@ -74,6 +78,41 @@ void WriteModelDump(const StructureModel& model, std::ostream& out, bool values)
         }
     });
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+}
+
+}  // namespace
+
+void WriteModelDump(const StructureModel& model, std::ostream& out, bool values) {
+    WriteLines(model, out, values, [&](auto&& visit) { model.Walk(visit); });
+}
+
+void WriteSubtreeDump(const StructureModel& model, Id node, std::ostream& out, bool values) {
+    WriteLines(model, out, values, [&](auto&& visit) {
+        visit(node, 0);
+        model.WalkBelow(node, [&](Id id, int depth) { visit(id, depth + 1); });
+    });
+}
+
+Id FindMember(const StructureModel& model, std::string_view member) {
+    constexpr Id kRoot = platform::TreeSource::kRoot;
+    const Archive* archive = model.ArchiveParts();
+    if (!archive) return kRoot;
+    const Id members = [&] {
+        for (std::uint32_t r = 0, n = model.ChildCount(kRoot); r < n; ++r)
+            if (StructureModel::KindOf(model.Child(kRoot, r)) == NodeKind::Members) return model.Child(kRoot, r);
+        return kRoot;
+    }();
+    if (members == kRoot) return kRoot;
+    const std::uint32_t count = model.ChildCount(members);
+    if (member.size() > 1 && member[0] == '#') {
+        const auto n = ArchiveNumber(member.substr(1));
+        return n && *n >= 1 && *n <= count ? model.Child(members, static_cast<std::uint32_t>(*n - 1)) : kRoot;
+    }
+    for (std::uint32_t r = 0; r < count; ++r) {
+        const Id node = model.Child(members, r);
+        if (archive->members[*model.MemberOf(node)].name == member) return node;
+    }
+    return kRoot;
 }
 
 namespace {
@@ -127,9 +166,23 @@ int DumpOne(const std::string& path, std::string_view heading, std::ostream& out
         }
         const StructureModel model(std::move(bytes));
         if (const std::string_view note = model.NotCoffNote(); !note.empty()) say.Say(note);
+        Id member = platform::TreeSource::kRoot;
+        if (!options.member.empty()) {
+            if (!model.IsArchive()) {
+                say.Say("不是库（ar 档案），没有成员：--member " + platform::EscapeForTerminal(options.member));
+                return 1;
+            }
+            member = FindMember(model, options.member);
+            if (member == platform::TreeSource::kRoot) {
+                say.Say("库中没有这个成员：" + platform::EscapeForTerminal(options.member));
+                return 1;
+            }
+        }
         out << heading;
         if (options.json) {
-            WriteModelJson(model, stdinput ? kStdinName : path, out);
+            WriteModelJson(model, stdinput ? kStdinName : path, out, member);
+        } else if (member != platform::TreeSource::kRoot) {
+            WriteSubtreeDump(model, member, out, options.values);
         } else {
             WriteModelDump(model, out, options.values);
         }

@@ -18,10 +18,19 @@ class StructureModel;
 // values, each line gets a fourth column after another tab: the node's value, escaped like labels
 // (control characters as "\xNN"; text from the file in it is escaped already).
 void WriteModelDump(const StructureModel& model, std::ostream& out, bool values);
+// The same for node and its subtree alone, node at depth 0.
+void WriteSubtreeDump(const StructureModel& model, platform::TreeSource::Id node, std::ostream& out, bool values);
+
+// The node of an archive's member named by member (DumpOptions::member); kRoot when the model is
+// no archive or has no such member.
+platform::TreeSource::Id FindMember(const StructureModel& model, std::string_view member);
 
 struct DumpOptions {
     bool values = false;  // a fourth column with each node's value
     bool json = false;    // one JSON document instead of the lines
+    // An archive's member alone, with its subtree: its name, or "#N" for the Nth under "Members"
+    // (from 1); "" for the whole file.
+    std::string member = {};
 };
 
 // The name standard input is shown by: the path "-" names it.

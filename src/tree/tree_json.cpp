@@ -132,6 +132,8 @@ void AppendDocumentHead(const StructureModel& model, std::string_view path, std:
 }  // namespace
 
 std::string_view ObjectKindName(const StructureModel& model) {
+    if (const Archive* archive = model.ArchiveParts())
+        return archive->kind == ArchiveKind::Thin ? "thin-archive" : "archive";
     if (!model.NotCoffNote().empty()) return "notcoff";
     switch (model.Kind()) {
     case ObjectKind::Coff:
@@ -179,11 +181,11 @@ void AppendModelJson(const StructureModel& model, Id node, std::string& buffer, 
     }
 }
 
-void WriteModelJson(const StructureModel& model, std::string_view path, std::ostream& out) {
+void WriteModelJson(const StructureModel& model, std::string_view path, std::ostream& out, Id node) {
     std::string buffer;
     buffer.reserve(kFlushAt + 4096);
     AppendDocumentHead(model, path, buffer);
-    AppendModelJson(model, kRoot, buffer, &out);
+    AppendModelJson(model, node, buffer, &out);
     buffer += "]}\n";
     out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
 }

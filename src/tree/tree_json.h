@@ -10,14 +10,16 @@
 
 class StructureModel;
 
-// The whole model as one document, ending with '\n':
+// The whole model as one document, ending with '\n' (with node, that node and its subtree as its
+// only top-level node, as ModelSubtreeJson has it):
 //   {"format":"marrowscope-tree","version":1,"file":path,"size":bytes,"kind":ObjectKindName,
 //    "problems":count,"nodes":[...]}
 // Each node is {"label","offset","length","value"[,"field"],"type"[,"raw"][,"target"],"children"}:
 // the dump's label and value texts, the field's name, TypeName, RawNumber, and where LinkTarget
 // leads as {"path":[labels from the top],"offset"}. A byte of the path that is not UTF-8 is
 // written as "\xNN", as in the labels. The buffer goes to out a MiB at a time.
-void WriteModelJson(const StructureModel& model, std::string_view path, std::ostream& out);
+void WriteModelJson(const StructureModel& model, std::string_view path, std::ostream& out,
+                    platform::TreeSource::Id node = platform::TreeSource::kRoot);
 
 // The same document with one node and its subtree as its only top-level node (for the root,
 // the whole document): what 复制为 JSON copies, path being the open file's. No '\n' at the end.
@@ -30,6 +32,6 @@ void AppendModelJson(const StructureModel& model, platform::TreeSource::Id node,
                      std::ostream* out = nullptr);
 
 // The document's name for the kind of object: "coff", "bigobj", "import", "cl-gl" (an MSVC /GL
-// object), "anonymous" (another header with the anonymous signature) or "notcoff" (a file that
-// is surely no object, read as COFF all the same).
+// object), "anonymous" (another header with the anonymous signature), "notcoff" (a file that
+// is surely no object, read as COFF all the same), "archive" or "thin-archive" (a library).
 std::string_view ObjectKindName(const StructureModel& model);

@@ -23,7 +23,7 @@ expect 0 "--help" -- --help
 grep -q -- "--dump FILE" "$tmp/out" || { echo "FAIL: --help does not explain --dump"; failed=1; }
 # In Chinese like the window, option names as they are typed, filling lines of 79 columns (a
 # Chinese character takes two).
-[ "$(head -1 "$tmp/out")" = "用法：marrowscope [FILE]" ] && grep -qx -- " *marrowscope --dump \[--values | --json\] \[--\] FILE\.\.\." "$tmp/out" ||
+[ "$(head -1 "$tmp/out")" = "用法：marrowscope [FILE]" ] && grep -qx -- " *marrowscope --dump \[--values | --json\] \[--member MEMBER\] \[--\] FILE\.\.\." "$tmp/out" ||
     { echo "FAIL: --help is not the Chinese usage"; failed=1; }
 width="$(LC_ALL=C.UTF-8 wc -L <"$tmp/out")"
 [ "$width" -ge 70 ] && [ "$width" -le 79 ] || { echo "FAIL: --help is $width columns wide"; failed=1; }
@@ -170,6 +170,23 @@ for png in "$tmp/self.obj" "$tmp/hard.png" "$tmp/soft.png" "$tmp/./self.obj"; do
     expect 2 "--screenshot onto the opened file as $png" -- --screenshot "$png" "$tmp/self.obj"
     cmp -s "$tmp/self.obj" "$tmp/sample.obj" || { echo "FAIL: --screenshot $png wrote the opened file"; failed=1; cp "$tmp/sample.obj" "$tmp/self.obj"; }
 done
+
+# --member: one member of a library, its lines as in the whole dump (the same offsets), by name
+# or by its place under "Members"; a file with no such member loads as a failure.
+lib="$(dirname "$large")/archives/msvc.lib"
+expect 0 "--dump of a library" -- --dump "$lib"
+sed -n '/^  tiny\.obj\t/,/^  [^ ]/p' "$tmp/out" | sed '$d' | sed 's/^  //' >"$tmp/tiny.lines"
+expect 0 "--member by name" -- --dump --member tiny.obj "$lib"
+{ [ -s "$tmp/tiny.lines" ] && cmp -s "$tmp/out" "$tmp/tiny.lines"; } ||
+    { echo "FAIL: --member tiny.obj is not its part of the whole dump"; failed=1; }
+expect 0 "--member by place" -- --dump --member '#2' "$lib"
+cmp -s "$tmp/out" "$tmp/tiny.lines" || { echo "FAIL: --member '#2' is not the second member"; failed=1; }
+expect 1 "--member that is not there" -- --dump --member nothing.obj "$lib"
+grep -q "库中没有这个成员：nothing.obj" "$tmp/err" || { echo "FAIL: a missing member is not named"; failed=1; }
+expect 1 "--member of an object" -- --dump --member '#1' "$fixtures/tiny.obj"
+grep -q "不是库" "$tmp/err" || { echo "FAIL: --member of an object does not say it is no library"; failed=1; }
+expect 2 "--member without --dump" -- --member '#1' "$lib"
+expect 2 "--member without its argument" -- --dump "$lib" --member
 
 # Alone, without the viewer: the command line still works; the window says what is missing.
 mkdir "$tmp/alone"

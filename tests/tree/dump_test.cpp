@@ -230,7 +230,7 @@ TEST(DumpTest, OutputStaysInProportionToTheFile) {
     for (const auto& [name, bytes] : {std::pair{"shared.obj", shared}, std::pair{"claims.obj", claims}}) {
         SCOPED_TRACE(name);
         const std::string path = dir.Write(name, bytes);
-        for (const DumpOptions options : {DumpOptions{.values = true}, DumpOptions{.json = true}}) {
+        for (const DumpOptions& options : {DumpOptions{.values = true}, DumpOptions{.json = true}}) {
             const DumpRun run = Dump(path, options);
             EXPECT_EQ(run.status, 0);
             EXPECT_LT(run.out.size(), 64 * bytes.size());

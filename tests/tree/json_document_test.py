@@ -131,6 +131,22 @@ class Schema(unittest.TestCase):
             shutil.rmtree(tmp)
         self.valid(docs)
 
+    def test_libraries_validate(self):
+        """Every fixture library, and one member of one alone (--member), as the schema says."""
+        archives = os.path.join(os.path.dirname(sys.argv[5]), "archives")
+        with open(os.path.join(archives, "archives.list")) as f:
+            names = f.read().split()
+        self.assertGreater(len(names), 8)
+        docs = {name: document(os.path.join(archives, name)) for name in names}
+        for name, doc in docs.items():
+            self.assertEqual((name, doc["kind"]), (name, "thin-archive" if name.startswith("thin.") else "archive"))
+        run = subprocess.run([BIN, "--dump", "--json", "--member", "#2", os.path.join(archives, "msvc.lib")],
+                             capture_output=True, check=True)
+        member = json.loads(run.stdout)
+        self.assertEqual([n["label"] for n in member["nodes"]], ["tiny.obj"])
+        docs["msvc.lib --member #2"] = member
+        self.valid(docs)
+
     def test_faults_are_caught(self):
         """The schema holds the document to its rules: each of these changes makes it invalid, as a
         whole and in its pieces."""
