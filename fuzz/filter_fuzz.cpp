@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (nodes > 20000) return 0;
     for (std::size_t most : {FilteredSource::kMaxMatches, std::size_t{3}}) {
         const FilteredSource texts(model, text, {}, most);
-        const FilteredSource fast(model, std::make_unique<StructureMatcher>(*model, text), most);
+        const FilteredSource fast(model, MakeStructureMatcher(*model, text), most);
         Check(fast.MatchCount() == texts.MatchCount(), "another count of matches");
         Check(fast.Truncated() == texts.Truncated(), "another cut");
         Check(Kept(fast) == Kept(texts), "other nodes kept");

@@ -451,20 +451,33 @@ struct Node<NodeKind::Member> : Rows {
     }
 };
 
+// A field of a member header. Its value is not its kind's alone (a date, octal, a size checked),
+// so the filter asks for its texts node by node, not by the record's field table.
 template <>
-struct Node<NodeKind::MemberHeaderField> : FieldNode<Node<NodeKind::MemberHeaderField>> {
+struct Node<NodeKind::MemberHeaderField> : Leaf {
+    static constexpr NodeType kType = NodeType::Field;
     using AR = ArchiveRows;
-    static FieldPlace Of(const M& m, Id node) {
+    static FieldPlace PlaceOf(const M& m, Id node) {
         const std::uint32_t member = node_id::A(node);
         return {RecordView(m.File(), AR::MemberAt(m, member).header), ArchiveMemberHeader::kFields,
                 ArchiveMemberHeader::kSize, member, false};
+    }
+    static FieldRef FieldOf(const M& m, Id node) {
+        const FieldPlace place = PlaceOf(m, node);
+        return {place.record, &place.fields[node_id::F(node)]};
+    }
+    static std::uint32_t Row(const M&, Id node) { return node_id::F(node); }
+    static platform::ByteRange Range(const M& m, Id node) { return FieldRange(PlaceOf(m, node), node_id::F(node)); }
+    template <class S>
+    static void Label(const M&, Id node, S& s) {
+        s.Fixed(ArchiveMemberHeader::kFields[node_id::F(node)].label);
     }
     static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::MemberHeader, node_id::A(node)); }
     // Date as a date, Mode in octal with what it permits, Size against the file; the others
     // as their text.
     template <class S>
     static void Value(const M& m, Id node, S& s) {
-        const FieldPlace place = Of(m, node);
+        const FieldPlace place = PlaceOf(m, node);
         const ArchiveMember& a = AR::MemberAt(m, node_id::A(node));
         const RecordField& f = place.fields[node_id::F(node)];
         const std::string_view text = place.record.Bytes(f);
@@ -518,7 +531,7 @@ struct Node<NodeKind::MemberHeader> : Rows {
         return InFile(m, AR::MemberAt(m, node_id::A(node)).header, ArchiveMemberHeader::kSize);
     }
     static Id At(const M& m, Id node, std::uint64_t offset) {
-        return FieldAt(Node<NodeKind::MemberHeaderField>::Of(m, node), offset, node, NodeKind::MemberHeaderField);
+        return FieldAt(Node<NodeKind::MemberHeaderField>::PlaceOf(m, node), offset, node, NodeKind::MemberHeaderField);
     }
     static Id Link(const M&, Id) { return kRoot; }
     template <class S>

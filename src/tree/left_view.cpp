@@ -182,7 +182,7 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
     std::shared_ptr<FilteredSource> view;
     if (const StructureModel* model = Model()) {
         // The model tells its matches from the bytes, without making every node's texts.
-        std::unique_ptr<NodeMatcher> matcher = std::make_unique<StructureMatcher>(*model, utf8);
+        std::unique_ptr<NodeMatcher> matcher = MakeStructureMatcher(*model, utf8);
         if (base != Source()) matcher = std::make_unique<MatchesOnly>(std::move(matcher));
         view = std::make_shared<FilteredSource>(base, std::move(matcher), FilteredSource::kMaxMatches, 0);
     } else {

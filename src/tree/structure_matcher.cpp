@@ -540,3 +540,77 @@ std::uint32_t StructureMatcher::NextOwnCandidate(Id parent, std::uint32_t row, s
     }
     return end;
 }
+
+// ---- Archives ---------------------------------------------------------------------------
+
+// The nodes of an archive's own parts go to a matcher of the archive's model; those of a
+// member's tree to a matcher of the member's model, made when the walk comes to the member and
+// kept for the few members looked at last.
+class ArchiveMatcher final : public NodeMatcher {
+public:
+    ArchiveMatcher(const StructureModel& model, std::string_view text) : model_(model), text_(text), outer_(model, text) {}
+
+    bool Matches(Id node) override {
+        Id inner;
+        if (StructureMatcher* m = MemberMatcherOf(node, inner)) return m->Matches(inner);
+        return outer_.Matches(node);
+    }
+    bool AnyBelow(Id node) override {
+        Id inner;
+        if (StructureMatcher* m = MemberMatcherOf(node, inner)) return m->AnyBelow(inner);
+        // A member's tree is looked at row by row (NextCandidate).
+        if (node_id::KindOf(node) == NodeKind::Member) return true;
+        return outer_.AnyBelow(node);
+    }
+    std::uint32_t NextCandidate(Id parent, std::uint32_t row, std::uint32_t end) override {
+        Id inner;
+        if (StructureMatcher* m = MemberMatcherOf(parent, inner)) return m->NextCandidate(inner, row, end);
+        if (node_id::KindOf(parent) == NodeKind::Members) return row;
+        if (node_id::KindOf(parent) != NodeKind::Member) return outer_.NextCandidate(parent, row, end);
+        // A member's header, the tops of its tree, its padding.
+        const StructureModel::OpenMember open = model_.MemberModel(node_id::A(parent));
+        const std::uint32_t tops = open.model ? open.model->ChildCount(kRoot) : 0;
+        for (; row < end; ++row) {
+            if (row == 0 || row > tops) {
+                if (outer_.NextCandidate(parent, row, row + 1) == row) return row;
+                continue;
+            }
+            const std::uint32_t last = std::min(end - 1, tops);
+            const std::uint32_t r = MatcherFor(open).NextCandidate(kRoot, row - 1, last);
+            if (r < last) return r + 1;
+            row = last;
+        }
+        return end;
+    }
+
+private:
+    static constexpr Id kRoot = platform::TreeSource::kRoot;
+    struct Member {
+        std::uint32_t member;
+        std::shared_ptr<const StructureModel> model;
+        std::unique_ptr<StructureMatcher> matcher;
+    };
+    StructureMatcher* MemberMatcherOf(Id node, Id& inner) {
+        if (node_id::KindOf(node) != NodeKind::InMember) return nullptr;
+        const StructureModel::OpenMember open = model_.InnerOf(node, inner);
+        return open.model ? &MatcherFor(open) : nullptr;
+    }
+    StructureMatcher& MatcherFor(const StructureModel::OpenMember& open) {
+        for (std::size_t i = members_.size(); i-- > 0;)
+            if (members_[i].member == open.member) return *members_[i].matcher;
+        if (members_.size() == kKept) members_.erase(members_.begin());
+        members_.push_back({open.member, open.model, std::make_unique<StructureMatcher>(*open.model, text_)});
+        return *members_.back().matcher;
+    }
+
+    static constexpr std::size_t kKept = 8;
+    const StructureModel& model_;
+    std::string text_;
+    StructureMatcher outer_;
+    std::vector<Member> members_;
+};
+
+std::unique_ptr<NodeMatcher> MakeStructureMatcher(const StructureModel& model, std::string_view text) {
+    if (model.IsArchive()) return std::make_unique<ArchiveMatcher>(model, text);
+    return std::make_unique<StructureMatcher>(model, text);
+}

@@ -163,3 +163,7 @@ private:
         return &table_[w];
     }
 };
+
+// The matcher for a model's text: a StructureMatcher for an object; for an archive, one that
+// asks a StructureMatcher of each member's own model about the nodes of that member's tree.
+std::unique_ptr<NodeMatcher> MakeStructureMatcher(const StructureModel& model, std::string_view text);

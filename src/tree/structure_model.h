@@ -154,6 +154,7 @@ private:
     friend struct ArchiveRows;
     friend class TextSink;
     friend class StructureMatcher;
+    friend class ArchiveMatcher;
 
     // What is wrong with a file, by code (its message is the Problem row's).
     enum ProblemCode : std::uint8_t {

@@ -296,6 +296,10 @@ TEST(StructureMatcher, FiltersAsTheTexts) {
     const std::string generated = std::string(MARROWSCOPE_GENERATED_FIXTURES) + "/many_relocs.obj";
     if (std::filesystem::exists(generated))
         objects.push_back({{"many_relocs.obj", ReadFileBytes(generated)}, {"addr64", "70001 "}});
+    // Libraries: their own parts and each member's tree.
+    const std::string archives = std::string(MARROWSCOPE_GENERATED_FIXTURES) + "/archives/";
+    for (const char* name : {"msvc.lib", "mixed.a", "import.lib", "thin.a", "arm64.lib"})
+        objects.push_back({{name, ReadFileBytes(archives + name)}, all});
     for (const auto& [object, needles] : objects) {
         auto m = std::make_shared<const StructureModel>(Held(object.bytes));
         for (const char* text : needles) {
@@ -303,8 +307,8 @@ TEST(StructureMatcher, FiltersAsTheTexts) {
             for (std::size_t most : {FilteredSource::kMaxMatches, std::size_t{7}}) {
                 if (most == 7 && needles.size() < all.size()) continue;  // cut at the most already
                 const FilteredSource texts(m, text, {}, most);
-                ExpectSameFilter(FilteredSource(m, std::make_unique<StructureMatcher>(*m, text), most), texts);
-                FilteredSource sliced(m, std::make_unique<StructureMatcher>(*m, text), most, 3);
+                ExpectSameFilter(FilteredSource(m, MakeStructureMatcher(*m, text), most), texts);
+                FilteredSource sliced(m, MakeStructureMatcher(*m, text), most, 3);
                 while (!sliced.Resume(5)) {}
                 ExpectSameFilter(sliced, texts);
             }
