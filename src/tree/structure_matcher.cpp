@@ -548,7 +548,8 @@ std::uint32_t StructureMatcher::NextOwnCandidate(Id parent, std::uint32_t row, s
 // kept for the few members looked at last.
 class ArchiveMatcher final : public NodeMatcher {
 public:
-    ArchiveMatcher(const StructureModel& model, std::string_view text) : model_(model), text_(text), outer_(model, text) {}
+    ArchiveMatcher(const StructureModel& model, std::string_view text)
+        : model_(model), text_(text), outer_(model, text) {}
 
     bool Matches(Id node) override {
         Id inner;
