@@ -263,6 +263,16 @@ std::span<const Named> RelocationTable(std::uint16_t machine) {
     }
 }
 
+// LLVM's COFF.h names 0x1, 0x100, 0x200, 0x800, 0x4000 and 0x40000000; the RAD Debugger's MSVC
+// tables name 0x20000 (/GR-). MSVC sets others (0x2 from ml, 0x10, 0x80, 0x10000, 0x80000000)
+// that nobody has named: they show as bits.
+constexpr Named kFeat00[] = {
+    {kFeat00SafeSeh, "SafeSEH"}, {0x100, "/GS"},          {0x200, "/sdl"},       {kFeat00GuardCf, "/guard:cf"},
+    {kFeat00GuardEhCont, "/guard:ehcont"}, {0x20000, "/GR-"}, {0x40000000, "/kernel"},
+};
+constexpr std::string_view kBuildNumber = "内部版本号 ";
+constexpr std::string_view kProductId = "，产品 ID ";
+
 constexpr Named kComdat[] = {
     {1, "NODUPLICATES"}, {2, "ANY"},    {3, "SAME_SIZE"}, {4, "EXACT_MATCH"}, {kComdatSelectAssociative, "ASSOCIATIVE"},
     {6, "LARGEST"},      {7, "NEWEST"},
@@ -380,6 +390,34 @@ bool RelocationTypeKnown(std::uint16_t machine, std::uint16_t type) {
 }
 
 std::string ComdatSelectionName(std::uint8_t selection) { return NameOrHex(kComdat, selection); }
+
+std::string Feat00FlagsText(std::uint32_t flags) {
+    if (flags == 0) return "0";
+    std::string out;
+    for (std::uint32_t bit = 1; bit; bit <<= 1) {
+        if (!(flags & bit)) continue;
+        const std::string_view name = Find(kFeat00, bit);
+        if (name.empty()) Join(out, NumberText::Hex(bit));
+        else
+            Join(out, name);
+    }
+    return out;
+}
+
+ValueKind SymbolValueKind(std::string_view name, std::int32_t sectionNumber) {
+    if (sectionNumber != -1) return ValueKind::Hex;
+    if (name == "@feat.00") return ValueKind::Feat00Flags;
+    if (name == "@comp.id") return ValueKind::CompilerId;
+    return ValueKind::Hex;
+}
+
+std::string CompilerIdText(std::uint32_t id) {
+    std::string out(kBuildNumber);
+    out += NumberText::Decimal(id & 0xFFFF).view();
+    out += kProductId;
+    out += NumberText::Hex(id >> 16).view();
+    return out;
+}
 
 std::string WeakExternalSearchName(std::uint32_t characteristics) {
     return NameOrHex(kWeakSearch, characteristics);
@@ -709,6 +747,8 @@ std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine, ValueForm f
     case ValueKind::WeakSearch: names(kWeakSearch); break;
     case ValueKind::ImportTypeWord: names(kImportTypes), names(kImportNameTypes), out += ", "; break;
     case ValueKind::RelocationType: names(RelocationTable(machine)); break;
+    case ValueKind::Feat00Flags: names(kFeat00), out += " | "; break;
+    case ValueKind::CompilerId: (out += kBuildNumber) += kProductId; break;
     }
     return out + std::string(kHex) + std::string(number);
 }
@@ -735,6 +775,8 @@ std::string DecodedText(ValueKind kind, std::uint64_t v, std::uint16_t machine) 
     case K::ImportTypeWord: return ImportTypeWordText(static_cast<std::uint16_t>(v));
     case K::RelocationType:
         return RelocationTypeName(machine, static_cast<std::uint16_t>(v));
+    case K::Feat00Flags: return Feat00FlagsText(static_cast<std::uint32_t>(v));
+    case K::CompilerId: return CompilerIdText(static_cast<std::uint32_t>(v));
     default:
         return {};
     }
@@ -760,7 +802,8 @@ std::string ValueText(ValueKind kind, std::span<const unsigned char> bytes, std:
         std::string text = DecodedText(kind, v, machine);
         // No flags at all read "0", which is their number.
         if (form == ValueForm::Summary || (v == 0 && text == "0")) return text;
-        return WithNumber(std::move(text), NumberText::Hex(v), kind == K::FileFlags || kind == K::SectionFlags);
+        return WithNumber(std::move(text), NumberText::Hex(v),
+                          kind == K::FileFlags || kind == K::SectionFlags || kind == K::Feat00Flags);
     }
     }
 }

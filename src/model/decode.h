@@ -99,6 +99,22 @@ std::string ImportNameTypeName(std::uint16_t nameType);  // 0 "ORDINAL" ... 4 "N
 // The whole Type word: "CODE, NAME_NOPREFIX", reserved bits 5-15 added in hex.
 std::string ImportTypeWordText(std::uint16_t word);
 
+// The Value of the absolute symbol "@feat.00": what the compiler built the object with, as bits
+// that the linker reads. No published document lists them; the names are the compiler switches
+// that set them ("SafeSEH" for an object whose exception handlers are all registered), in bit
+// order with each bit no public source names as its own hex value: 0x80010191
+// "SafeSEH | 0x10 | 0x80 | /GS | 0x10000 | 0x80000000"; 0 gives "0".
+std::string Feat00FlagsText(std::uint32_t flags);
+// The bits of it that the linker acts on.
+inline constexpr std::uint32_t kFeat00SafeSeh = 0x1;
+inline constexpr std::uint32_t kFeat00GuardCf = 0x800;
+inline constexpr std::uint32_t kFeat00GuardEhCont = 0x4000;
+
+// The Value of the absolute symbol "@comp.id" (MSVC's compiler): its low 16 bits are the
+// compiler's build number, its high 16 bits the product id, shown as it is:
+// 0x010475C4 "内部版本号 30148，产品 ID 0x104".
+std::string CompilerIdText(std::uint32_t id);
+
 // The prefix that the names of each family leave off (table above).
 enum class NameFamily { Machine, FileFlag, SectionFlag, StorageClass, BaseType, ComplexType,
                         SectionNumber, Relocation, ComdatSelection, WeakExternal, ImportType,
@@ -159,9 +175,15 @@ enum class ValueKind : std::uint8_t {
     WeakSearch,       // WeakExternalSearchName
     ImportTypeWord,   // ImportTypeWordText
     RelocationType,   // RelocationTypeName for the file's machine
+    Feat00Flags,      // Feat00FlagsText: the Value of an absolute "@feat.00"
+    CompilerId,       // CompilerIdText: the Value of an absolute "@comp.id"
     kCount
 };
 inline constexpr std::size_t kValueKindCount = static_cast<std::size_t>(ValueKind::kCount);
+
+// How a symbol's Value reads: Feat00Flags for "@feat.00" and CompilerId for "@comp.id" when
+// absolute (section number -1), as the linker reads them only then; Hex for any other.
+ValueKind SymbolValueKind(std::string_view name, std::int32_t sectionNumber);
 
 // The value text of a field's bytes (of size 1, 2 or 4, little-endian, for the numbers; any size
 // for Text, Bytes and Guid). machine names the relocation types.

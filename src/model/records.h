@@ -32,6 +32,7 @@ enum class FieldRole : std::uint8_t {
     RawData,                // where a section's contents lie
     Relocations,            // where a section's relocations lie, and how many there are
     LineNumbers,            // the same for its line numbers
+    SymbolValue,            // a symbol's Value: the flags of "@feat.00", the compiler of "@comp.id"
 };
 
 // One field of a record.
@@ -276,7 +277,7 @@ MS_RECORD(SectionHeaderRecord, 40, MS_SECTION_HEADER)
 // One symbol record of a plain COFF object, and of a big-obj file (a 32-bit section number).
 #define MS_SYMBOL_RECORD(F)                                                      \
     F(ShortName, "BYTE[] ShortName", 0, 8, Text, SymbolName)                     \
-    F(Value, "DWORD Value", 8, 4, Hex, None)                                     \
+    F(Value, "DWORD Value", 8, 4, Hex, SymbolValue)                              \
     F(SectionNumber, "SHORT SectionNumber", 12, 2, SectionNumber, SectionNumber) \
     F(Type, "WORD Type", 14, 2, SymbolType, None)                                \
     F(StorageClass, "BYTE StorageClass", 16, 1, StorageClass, None)              \
@@ -284,7 +285,7 @@ MS_RECORD(SectionHeaderRecord, 40, MS_SECTION_HEADER)
 MS_RECORD(SymbolRecord, 18, MS_SYMBOL_RECORD)
 #define MS_BIGOBJ_SYMBOL_RECORD(F)                                              \
     F(ShortName, "BYTE[] ShortName", 0, 8, Text, SymbolName)                    \
-    F(Value, "DWORD Value", 8, 4, Hex, None)                                    \
+    F(Value, "DWORD Value", 8, 4, Hex, SymbolValue)                             \
     F(SectionNumber, "LONG SectionNumber", 12, 4, SectionNumber, SectionNumber) \
     F(Type, "WORD Type", 16, 2, SymbolType, None)                               \
     F(StorageClass, "BYTE StorageClass", 18, 1, StorageClass, None)             \

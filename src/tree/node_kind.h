@@ -31,6 +31,7 @@ enum class NodeKind : std::uint8_t {
     SectionData,
     DataSection,
     RawData,
+    Directive,  // one linker directive of a .drectve section's contents
     Relocations,
     Relocation,
     RelocationField,

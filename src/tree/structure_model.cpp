@@ -579,6 +579,22 @@ const StructureModel::TableBytes& StructureModel::StringTableBytes() const {
     return tableBytes_;
 }
 
+std::span<const DirectiveExtent> StructureModel::DirectivesOf(std::uint32_t section) const {
+    std::call_once(directivesSplit_, [this] {
+        for (std::uint32_t s = 0; s < sections_; ++s) {
+            if (!HasRawData(s) || SectionNameView(s) != ".drectve") continue;
+            const platform::ByteRange data = Rows::InFile(*this, Section(s).PointerToRawData(), Section(s).SizeOfRawData());
+            std::vector<DirectiveExtent> extents =
+                DirectiveExtents({reinterpret_cast<const char*>(File().data() + data.first), data.length});
+            if (extents.size() > kMaxIndex) extents.resize(kMaxIndex);
+            if (!extents.empty()) directives_.emplace_back(s, std::move(extents));
+        }
+    });
+    for (const auto& [s, extents] : directives_)
+        if (s == section) return extents;
+    return {};
+}
+
 std::string_view StructureModel::NotCoffNote() const {
     return notCoff_ < kProblemCodeCount ? Node<NodeKind::Problem>::kTexts[notCoff_] : std::string_view();
 }

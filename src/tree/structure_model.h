@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/archive.h"
+#include "model/directives.h"
 #include "model/records.h"
 #include "platform/file.h"
 #include "platform/tree_source.h"
@@ -303,6 +304,11 @@ private:
     std::string_view StringAt(std::uint64_t offset, bool& valid) const;
     // The bytes of an 8-byte name field up to its first zero, as far as the file holds them.
     std::string_view ShortNameAt(std::uint64_t offset) const;
+    // The directives of a ".drectve" section's contents (the linker finds the section by its
+    // name), split when first asked for; none for any other section.
+    std::span<const DirectiveExtent> DirectivesOf(std::uint32_t section) const;
+    mutable std::once_flag directivesSplit_;
+    mutable std::vector<std::pair<std::uint32_t, std::vector<DirectiveExtent>>> directives_;
     Id SymbolNode(std::uint32_t record) const;
     Id SectionNode(std::int64_t number) const;
     Id StringNode(std::uint64_t tableOffset) const;

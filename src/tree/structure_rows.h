@@ -224,6 +224,8 @@ struct Rows {
             return RoleValueOf<FieldRole::SymbolIndex>(m, s, place, f, form);
         case FieldRole::OptionalSymbolIndex:
             return RoleValueOf<FieldRole::OptionalSymbolIndex>(m, s, place, f, form);
+        case FieldRole::SymbolValue:
+            return RoleValueOf<FieldRole::SymbolValue>(m, s, place, f, form);
         default:
             return false;
         }
@@ -250,10 +252,24 @@ struct Rows {
             if (v == 0) s.Decimal(0);
             else
                 SymbolIndexValue(m, s, v);
+        } else if constexpr (R == FieldRole::SymbolValue) {
+            // Only "@feat.00" and "@comp.id" read otherwise than as their kind.
+            const ValueKind kind = SymbolValueKind(place.index, m);
+            if (kind == f.kind) return false;
+            const std::string_view have = place.record.Bytes(f);
+            if (have.size() != f.size) return false;
+            s.Value(kind, {reinterpret_cast<const unsigned char*>(have.data()), have.size()}, form);
         } else {
             return false;
         }
         return true;
+    }
+    // How a symbol record's Value reads (SymbolValueKind); the section number is read first, so
+    // that the name is looked at for absolute symbols alone.
+    static ValueKind SymbolValueKind(std::uint32_t record, const M& m) {
+        const std::int32_t number = m.SectionNumberOf(record);
+        if (number != -1) return ValueKind::Hex;
+        return ::SymbolValueKind(m.SymbolNameView(record), number);
     }
     // The labels and values of every field of a record whose description is known here, each a
     // text of its own, with each field's role and kind known where its value is made.
@@ -294,6 +310,7 @@ struct Rows {
         const RecordField& f = place.fields[index];
         switch (f.role) {
         case FieldRole::None:
+        case FieldRole::SymbolValue:
             return kRoot;
         case FieldRole::SectionName: {
             const SectionNameRef ref = ParseSectionName(place.record.Bytes(f));
@@ -911,15 +928,22 @@ struct SectionPart : Rows {
     static Id Link(const M&, Id) { return kRoot; }
 };
 
+// A section's contents; those of a .drectve section hold its directives.
 template <>
 struct Node<NodeKind::RawData> : SectionPart {
     static constexpr NodeType kType = NodeType::Data;
-    static std::uint32_t ChildCount(const M&, Id) { return 0; }
-    static Id Child(const M&, Id, std::uint32_t) { return kRoot; }
+    static constexpr NodeKind kChildren = NodeKind::Directive;
+    static std::uint32_t ChildCount(const M& m, Id node) {
+        return static_cast<std::uint32_t>(m.DirectivesOf(node_id::A(node)).size());
+    }
+    static Id Child(const M&, Id node, std::uint32_t row) {
+        return node_id::Make(NodeKind::Directive, node_id::A(node), row);
+    }
     static platform::ByteRange Range(const M& m, Id node) {
         const SectionHeaderView h = m.Section(node_id::A(node));
         return InFile(m, h.PointerToRawData(), h.SizeOfRawData());
     }
+    static Id At(const M& m, Id node, std::uint64_t offset);
     template <class S>
     static void Label(const M&, Id, S& s) {
         s.Fixed("Raw Data");
@@ -928,6 +952,38 @@ struct Node<NodeKind::RawData> : SectionPart {
     static void Value(const M& m, Id node, S& s) {
         s.Decimal(m.Section(node_id::A(node)).SizeOfRawData());
         s.Fixed(" 字节");
+    }
+};
+
+// One directive of a .drectve section: its name as written (its prefix included) and its
+// argument as the linker reads it, quotes taken out: `/DEFAULTLIB:"LIBCMT"` is "/DEFAULTLIB",
+// "LIBCMT". A word without a prefix is a "Directive" that is the word.
+template <>
+struct Node<NodeKind::Directive> : Leaf {
+    static constexpr NodeType kType = NodeType::Data;
+    static Id Parent(const M&, Id node) { return node_id::Make(NodeKind::RawData, node_id::A(node)); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::B(node); }
+    static std::string_view Data(const M& m, Id node) {
+        const platform::ByteRange r = Node<NodeKind::RawData>::Range(m, node);
+        return {reinterpret_cast<const char*>(m.File().data() + r.first), r.length};
+    }
+    static Directive Read(const M& m, Id node) {
+        return ReadDirective(Data(m, node), m.DirectivesOf(node_id::A(node))[node_id::B(node)]);
+    }
+    static platform::ByteRange Range(const M& m, Id node) {
+        const DirectiveExtent e = m.DirectivesOf(node_id::A(node))[node_id::B(node)];
+        return MakeRange(std::uint64_t{Node<NodeKind::RawData>::Range(m, node).first} + e.first, e.length);
+    }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) {
+        const Directive d = Read(m, node);
+        if (!d.prefixed) return s.Fixed("Directive");
+        s.Name(d.text.View().substr(0, 1 + d.Name().size()));
+    }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const Directive d = Read(m, node);
+        s.Name(d.prefixed ? d.Argument() : d.text.View());
     }
 };
 
@@ -1444,6 +1500,15 @@ inline Rows::Id Node<NodeKind::ImportData>::At(const M& m, Id node, std::uint64_
         if (offset >= r.first && offset < r.End()) return name;
     }
     return node;
+}
+
+inline Rows::Id Node<NodeKind::RawData>::At(const M& m, Id node, std::uint64_t offset) {
+    const std::span<const DirectiveExtent> extents = m.DirectivesOf(node_id::A(node));
+    const std::uint64_t in = offset - Range(m, node).first;
+    const auto after = std::upper_bound(extents.begin(), extents.end(), in,
+                                        [](std::uint64_t o, const DirectiveExtent& e) { return o < e.first; });
+    if (after == extents.begin() || in >= std::uint64_t{after[-1].first} + after[-1].length) return node;
+    return node_id::Make(NodeKind::Directive, node_id::A(node), static_cast<std::uint64_t>(after - extents.begin() - 1));
 }
 
 inline Rows::Id Node<NodeKind::Relocations>::At(const M& m, Id node, std::uint64_t offset) {
