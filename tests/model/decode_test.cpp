@@ -156,6 +156,19 @@ const Case kCases[] = {
     {ValueKind::ImportTypeWord, {0x0C, 0x00}, "CODE, NAME_UNDECORATE (0xC)", "CODE, NAME_UNDECORATE"},
     {ValueKind::ImportTypeWord, {0x10, 0x00}, "CODE, NAME_EXPORTAS (0x10)", "CODE, NAME_EXPORTAS"},
     {ValueKind::ImportTypeWord, {0x1F, 0x01}, "0x3, 0x7, 0x100 (0x11F)", "0x3, 0x7, 0x100"},
+    // @feat.00: the named bits by their switches, the others each as a bit, in bit order; MSVC
+    // 19.29's x64 value and clang's /guard:cf with /guard:ehcont.
+    {ValueKind::Feat00Flags, {0x00, 0x00, 0x00, 0x00}, "0"},
+    {ValueKind::Feat00Flags, {0x01, 0x08, 0x00, 0x00}, "(0x801) SafeSEH | /guard:cf", "SafeSEH | /guard:cf"},
+    {ValueKind::Feat00Flags, {0x91, 0x01, 0x01, 0x80}, "(0x80010191) SafeSEH | 0x10 | 0x80 | /GS | 0x10000 | 0x80000000",
+     "SafeSEH | 0x10 | 0x80 | /GS | 0x10000 | 0x80000000"},
+    {ValueKind::Feat00Flags, {0x00, 0x4A, 0x02, 0x40}, "(0x40024A00) /sdl | /guard:cf | /guard:ehcont | /GR- | /kernel",
+     "/sdl | /guard:cf | /guard:ehcont | /GR- | /kernel"},
+    {ValueKind::Feat00Flags, {0x02, 0x00, 0x00, 0x00}, "0x2"},  // ml's: a text that is its number
+    // @comp.id: the build number in decimal, the product id as it is.
+    {ValueKind::CompilerId, {0xC4, 0x75, 0x04, 0x01}, "内部版本号 30148，产品 ID 0x104 (0x10475C4)",
+     "内部版本号 30148，产品 ID 0x104"},
+    {ValueKind::CompilerId, {0x00, 0x00, 0x00, 0x00}, "内部版本号 0，产品 ID 0x0 (0x0)", "内部版本号 0，产品 ID 0x0"},
     // Plain kinds.
     {ValueKind::Hex, {0xEF, 0xBE, 0xAD, 0xDE}, "0xDEADBEEF"},
     {ValueKind::Hex, {0x00}, "0x0"},
@@ -182,6 +195,17 @@ TEST(Decode, EveryKindReadsItsRawBytes) {
         EXPECT_EQ(ValueText(c.kind, c.raw, 0, ValueForm::Summary), c.summary ? c.summary : c.text)
             << "kind " << static_cast<int>(c.kind);
     }
+}
+
+// Only the absolute "@feat.00" and "@comp.id" read otherwise than in hex, as the linker reads
+// them only then.
+TEST(Decode, SymbolValuesOfTheSpecialSymbols) {
+    EXPECT_EQ(SymbolValueKind("@feat.00", -1), ValueKind::Feat00Flags);
+    EXPECT_EQ(SymbolValueKind("@comp.id", -1), ValueKind::CompilerId);
+    EXPECT_EQ(SymbolValueKind("@feat.00", 1), ValueKind::Hex);
+    EXPECT_EQ(SymbolValueKind("@comp.id", 0), ValueKind::Hex);
+    EXPECT_EQ(SymbolValueKind("@feat.0", -1), ValueKind::Hex);
+    EXPECT_EQ(SymbolValueKind("@FEAT.00", -1), ValueKind::Hex);
 }
 
 TEST(Decode, SectionAlignmentInBytes) {

@@ -97,9 +97,11 @@ struct Object {
 
 std::vector<Object> Objects() {
     std::vector<Object> out;
-    for (const auto& entry : std::filesystem::directory_iterator(MARROWSCOPE_FIXTURES))
-        if (entry.path().extension() == ".obj")
-            out.push_back({entry.path().filename().string(), ReadFileBytes(entry.path().string())});
+    // The build-facts objects have directives of every form.
+    for (const std::string dir : {MARROWSCOPE_FIXTURES, MARROWSCOPE_FIXTURES "/build_facts"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().extension() == ".obj")
+                out.push_back({entry.path().filename().string(), ReadFileBytes(entry.path().string())});
     std::sort(out.begin(), out.end(), [](const Object& a, const Object& b) { return a.name < b.name; });
     const std::string odd = OddObject();
     out.push_back({"odd names", odd});
@@ -111,6 +113,15 @@ std::vector<Object> Objects() {
 // of joined texts, Chinese texts of the values, escapes, mixed case; empty and nothing.
 const char* const kNeedles[] = {
     "DWORD Value",
+    // Directives and the values of @feat.00 and @comp.id.
+    "/DEFAULTLIB",
+    "with space",
+    "va\"lue",
+    "-export",
+    "Directive",
+    "guard:cf",
+    "| 0x10",
+    "产品 ID",
     "numberof",
     "SHORT SectionNumber",
     "selection",

@@ -30,7 +30,8 @@ platform::SharedBytes Held(const std::string& bytes) { return platform::SharedBy
 // Every object file of the fixtures, committed and made by the build, by path.
 std::vector<std::string> FixturePaths() {
     std::vector<std::string> paths;
-    for (const std::string& dir : {kFixtures, std::string(MARROWSCOPE_GENERATED_FIXTURES)})
+    for (const std::string& dir :
+         {kFixtures, kFixtures + "/build_facts", std::string(MARROWSCOPE_GENERATED_FIXTURES)})
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.path().extension() == ".obj") paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
@@ -770,6 +771,79 @@ TEST(StructureModelTest, BigObjAndImportObjects) {
     EXPECT_EQ(c.Range(c.Child(cutData, 0)), (ByteRange{10, 0}));
     EXPECT_EQ(c.Range(c.Child(cutData, 1)), (ByteRange{10, 0}));
     EXPECT_EQ(c.Label(c.Child(Top(c, "Problems"), 0)), "文件头超出文件末尾");
+}
+
+// The node labelled label among parent's children, or kRoot.
+Id ChildLabelled(const StructureModel& m, Id parent, std::string_view label) {
+    for (std::uint32_t r = 0; r < m.ChildCount(parent); ++r)
+        if (m.RawLabel(m.Child(parent, r)) == label) return m.Child(parent, r);
+    return Id{};
+}
+
+// A .drectve section's contents hold one node per directive, as the linker splits them: its
+// bytes exactly, its name as written, its argument unquoted; the caret finds each one, and the
+// separators between them are the contents'.
+TEST(StructureModelTest, DirectivesAreNodesOfTheirSection) {
+    const std::string bytes = ReadFileBytes(kFixtures + "/build_facts/crafted.obj");
+    const StructureModel m(Held(bytes));
+    const Id data = ChildLabelled(m, ChildLabelled(m, Top(m, "Section Data"), ".drectve"), "Raw Data");
+    ASSERT_NE(data, Id{});
+    const struct {
+        const char *bytes, *label, *value;
+    } expected[] = {
+        {R"(/DEFAULTLIB:"with space.lib")", "/DEFAULTLIB", "with space.lib"},
+        {"-defaultlib:plain", "-defaultlib", "plain"},
+        {R"(/FailIfMismatch:"key=va""lue")", "/FailIfMismatch", R"(key=va"lue)"},
+        {"/EXPORT:exp=internal,@7,NONAME,DATA", "/EXPORT", "exp=internal,@7,NONAME,DATA"},
+        {R"("/INCLUDE:quoted whole")", "/INCLUDE", "quoted whole"},
+        {"/MERGE:.rdata=.text", "/MERGE", ".rdata=.text"},
+        {"/nodefaultlib", "/nodefaultlib", ""},
+        {"/EDITANDCONTINUE", "/EDITANDCONTINUE", ""},
+        {"-export:gnu_sym,data", "-export", "gnu_sym,data"},
+        {R"(back\\\"slash)", "Directive", R"(back\\"slash)"},  // unquoted, its backslash escaped
+        {"/FAILIFMISMATCH:novalue=", "/FAILIFMISMATCH", "novalue="},
+    };
+    ASSERT_EQ(m.ChildCount(data), std::size(expected));
+    const ByteRange whole = m.Range(data);
+    EXPECT_EQ(bytes.substr(whole.first, 4), "\xEF\xBB\xBF ");
+    std::uint32_t next = whole.first + 4;  // after the byte order mark and a space
+    for (std::uint32_t r = 0; r < std::size(expected); ++r) {
+        const Id d = m.Child(data, r);
+        SCOPED_TRACE(expected[r].label);
+        EXPECT_EQ(m.Parent(d), data);
+        EXPECT_EQ(m.Row(d), r);
+        const ByteRange range = m.Range(d);
+        EXPECT_GE(range.first, next);
+        next = range.End();
+        EXPECT_EQ(bytes.substr(range.first, range.length), expected[r].bytes);
+        EXPECT_EQ(m.Label(d), expected[r].label);
+        EXPECT_EQ(m.Value(d), expected[r].value);
+        EXPECT_EQ(m.TypeName(d), "data");
+        EXPECT_EQ(m.NodeAt(range.first), d);
+        EXPECT_EQ(m.NodeAt(range.End() - 1), d);
+        EXPECT_EQ(m.NodeAt(range.End()), data);  // the separator after it
+    }
+    EXPECT_EQ(m.Range(data).End() - next, 3u);  // the NUL padding
+
+    // Sections of other names have no directives, whatever their contents.
+    const Id text = ChildLabelled(m, ChildLabelled(m, Top(m, "Section Data"), ".text"), "Raw Data");
+    EXPECT_EQ(m.ChildCount(text), 0u);
+}
+
+// The Value of an absolute @feat.00 reads as its flags, of @comp.id as the compiler; a symbol of
+// that name that is not absolute reads in hex, as every other symbol's Value.
+TEST(StructureModelTest, FeatAndCompilerSymbolValuesAreDecoded) {
+    const StructureModel m(Held(ReadFileBytes(kFixtures + "/build_facts/crafted.obj")));
+    const Id symbols = Top(m, "Symbol Table");
+    EXPECT_EQ(m.Value(ChildLabelled(m, ChildLabelled(m, symbols, "@feat.00"), "DWORD Value")),
+              "(0x80014991) SafeSEH | 0x10 | 0x80 | /GS | /guard:cf | /guard:ehcont | 0x10000 | 0x80000000");
+    EXPECT_EQ(m.Value(ChildLabelled(m, ChildLabelled(m, symbols, "@comp.id"), "DWORD Value")),
+              "内部版本号 30148，产品 ID 0x104 (0x10475C4)");
+    EXPECT_EQ(m.Value(ChildLabelled(m, ChildLabelled(m, symbols, "crafted_function"), "DWORD Value")), "0x0");
+    const std::string built = CoffBuilder().Section(".text").Symbol("@feat.00").Bytes();  // in section 0x2D2C
+    const StructureModel b(Held(built));
+    EXPECT_EQ(b.Value(ChildLabelled(b, ChildLabelled(b, Top(b, "Symbol Table"), "@feat.00"), "DWORD Value")),
+              "0x2B2A2928");
 }
 
 }  // namespace
