@@ -156,8 +156,7 @@ BuildFacts ReadBuildFacts(std::span<const unsigned char> object) {
         facts.kind = BuildKind::ShortImport;
         const ImportHeaderView header(object, 0);
         facts.machine = static_cast<std::uint16_t>(header.Machine());
-        const std::string_view name =
-            UpToZero(Chars(object, ImportHeader::kSize, header.SizeOfData()));
+        const std::string_view name = UpToZero(Chars(object, ImportHeader::kSize, header.SizeOfData()));
         facts.externals.push_back({name, true});
         // The type is in bits 0-1 of its word: DATA (1) has no thunk of that name.
         if ((header.Type() & 3) != 1) facts.externals.push_back({name});
@@ -205,8 +204,12 @@ std::vector<Disagreement> CompareMembers(std::span<const MemberFacts> members) {
             out.push_back({DisagreementKind::LinkTimeCodeGeneration, i, i, RangeOf(0, AnonymousHeader::kSize), {}, {}});
         if (firstGuarded && f.HasTables() && !f.GuardCf()) {
             const BuildFacts& guarded = *members[*firstGuarded].facts;
-            out.push_back({DisagreementKind::GuardCfMissing, i, *firstGuarded, f.feat00 ? f.feat00At : platform::ByteRange{},
-                           guarded.feat00At, {}});
+            out.push_back({DisagreementKind::GuardCfMissing,
+                           i,
+                           *firstGuarded,
+                           f.feat00 ? f.feat00At : platform::ByteRange{},
+                           guarded.feat00At,
+                           {}});
         }
         for (const MismatchFact& pair : f.mismatchPairs) {
             if (!pair.valid) {

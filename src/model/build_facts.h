@@ -17,12 +17,12 @@
 
 // What an object's bytes are.
 enum class BuildKind : std::uint8_t {
-    Object,          // a plain COFF object
-    BigObj,          // a big-obj object (/bigobj, -mbig-obj)
-    ShortImport,     // a short import object: one import of a DLL
-    LinkTimeCode,    // MSVC's /GL object: the compiler's data for link-time code generation
-    Anonymous,       // another header with the anonymous signature
-    NotObject,       // an empty file, text, ELF, an archive, a PE image, LLVM bitcode, or a cut header
+    Object,        // a plain COFF object
+    BigObj,        // a big-obj object (/bigobj, -mbig-obj)
+    ShortImport,   // a short import object: one import of a DLL
+    LinkTimeCode,  // MSVC's /GL object: the compiler's data for link-time code generation
+    Anonymous,     // another header with the anonymous signature
+    NotObject,     // an empty file, text, ELF, an archive, a PE image, LLVM bitcode, or a cut header
 };
 
 // A library named by /DEFAULTLIB, and the directive's bytes in the object.
@@ -80,12 +80,12 @@ struct MemberFacts {
 
 // A way in which members disagree, or one member needs something of the link.
 enum class DisagreementKind : std::uint8_t {
-    FailIfMismatch,         // a /FAILIFMISMATCH key with another value than an earlier member's (LNK2038)
-    BadFailIfMismatch,      // a /FAILIFMISMATCH without "key=value"
-    MachineDiffers,         // another machine than the first member's
-    GuardCfMissing,         // an object without /guard:cf among objects with it
-    LinkTimeCodeGeneration, // a /GL object: the link needs /LTCG
-    DuplicateName,          // a name an earlier member has
+    FailIfMismatch,          // a /FAILIFMISMATCH key with another value than an earlier member's (LNK2038)
+    BadFailIfMismatch,       // a /FAILIFMISMATCH without "key=value"
+    MachineDiffers,          // another machine than the first member's
+    GuardCfMissing,          // an object without /guard:cf among objects with it
+    LinkTimeCodeGeneration,  // a /GL object: the link needs /LTCG
+    DuplicateName,           // a name an earlier member has
 };
 
 // One disagreement: the member at fault and the member it disagrees with (the same member

@@ -267,7 +267,7 @@ std::span<const Named> RelocationTable(std::uint16_t machine) {
 // tables name 0x20000 (/GR-). MSVC sets others (0x2 from ml, 0x10, 0x80, 0x10000, 0x80000000)
 // that nobody has named: they show as bits.
 constexpr Named kFeat00[] = {
-    {kFeat00SafeSeh, "SafeSEH"}, {0x100, "/GS"},          {0x200, "/sdl"},       {kFeat00GuardCf, "/guard:cf"},
+    {kFeat00SafeSeh, "SafeSEH"},           {0x100, "/GS"},    {0x200, "/sdl"},         {kFeat00GuardCf, "/guard:cf"},
     {kFeat00GuardEhCont, "/guard:ehcont"}, {0x20000, "/GR-"}, {0x40000000, "/kernel"},
 };
 constexpr std::string_view kBuildNumber = "内部版本号 ";
@@ -747,8 +747,12 @@ std::string ValueTextAlphabet(ValueKind kind, std::uint16_t machine, ValueForm f
     case ValueKind::WeakSearch: names(kWeakSearch); break;
     case ValueKind::ImportTypeWord: names(kImportTypes), names(kImportNameTypes), out += ", "; break;
     case ValueKind::RelocationType: names(RelocationTable(machine)); break;
-    case ValueKind::Feat00Flags: names(kFeat00), out += " | "; break;
-    case ValueKind::CompilerId: (out += kBuildNumber) += kProductId; break;
+    case ValueKind::Feat00Flags:
+        names(kFeat00), out += " | ";
+        break;
+    case ValueKind::CompilerId:
+        (out += kBuildNumber) += kProductId;
+        break;
     }
     return out + std::string(kHex) + std::string(number);
 }
@@ -775,8 +779,10 @@ std::string DecodedText(ValueKind kind, std::uint64_t v, std::uint16_t machine) 
     case K::ImportTypeWord: return ImportTypeWordText(static_cast<std::uint16_t>(v));
     case K::RelocationType:
         return RelocationTypeName(machine, static_cast<std::uint16_t>(v));
-    case K::Feat00Flags: return Feat00FlagsText(static_cast<std::uint32_t>(v));
-    case K::CompilerId: return CompilerIdText(static_cast<std::uint32_t>(v));
+    case K::Feat00Flags:
+        return Feat00FlagsText(static_cast<std::uint32_t>(v));
+    case K::CompilerId:
+        return CompilerIdText(static_cast<std::uint32_t>(v));
     default:
         return {};
     }

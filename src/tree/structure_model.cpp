@@ -583,7 +583,8 @@ std::span<const DirectiveExtent> StructureModel::DirectivesOf(std::uint32_t sect
     std::call_once(directivesSplit_, [this] {
         for (std::uint32_t s = 0; s < sections_; ++s) {
             if (!HasRawData(s) || SectionNameView(s) != ".drectve") continue;
-            const platform::ByteRange data = Rows::InFile(*this, Section(s).PointerToRawData(), Section(s).SizeOfRawData());
+            const platform::ByteRange data =
+                Rows::InFile(*this, Section(s).PointerToRawData(), Section(s).SizeOfRawData());
             std::vector<DirectiveExtent> extents =
                 DirectiveExtents({reinterpret_cast<const char*>(File().data() + data.first), data.length});
             if (extents.size() > kMaxIndex) extents.resize(kMaxIndex);

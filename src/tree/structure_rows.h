@@ -1508,7 +1508,8 @@ inline Rows::Id Node<NodeKind::RawData>::At(const M& m, Id node, std::uint64_t o
     const auto after = std::upper_bound(extents.begin(), extents.end(), in,
                                         [](std::uint64_t o, const DirectiveExtent& e) { return o < e.first; });
     if (after == extents.begin() || in >= std::uint64_t{after[-1].first} + after[-1].length) return node;
-    return node_id::Make(NodeKind::Directive, node_id::A(node), static_cast<std::uint64_t>(after - extents.begin() - 1));
+    return node_id::Make(NodeKind::Directive, node_id::A(node),
+                         static_cast<std::uint64_t>(after - extents.begin() - 1));
 }
 
 inline Rows::Id Node<NodeKind::Relocations>::At(const M& m, Id node, std::uint64_t offset) {

@@ -106,17 +106,26 @@ TEST(BuildFacts, KindsOfObjectAndWhatIsNone) {
         std::vector<std::string> externals;
     } cases[] = {
         {ReadFileBytes(kFixtures + "/bigobj.obj"), BuildKind::BigObj, 0x8664, {"bump_counter", "bigobj_label"}},
-        {ReadFileBytes(kFixtures + "/import_short.obj"), BuildKind::ShortImport, 0x8664,
+        {ReadFileBytes(kFixtures + "/import_short.obj"),
+         BuildKind::ShortImport,
+         0x8664,
          {"__imp_marrow_read_block", "marrow_read_block"}},
         {ReadFileBytes(kFixtures + "/sample_i686.obj"), BuildKind::Object, 0x14C, {}},
         // A /GL object's header: its class id, then the compiler's data.
         {"\0\0\xFF\xFF\1\0\x64\x86\0\0\0\0\x38\xFE\xB3\x0C\xA5\xD9\xAB\x4D\xAC\x9B\xD6\xB6\x22\x26\x53\xC2"s +
              std::string(40, '\0'),
-         BuildKind::LinkTimeCode, 0x8664, {}},
+         BuildKind::LinkTimeCode,
+         0x8664,
+         {}},
         {"", BuildKind::NotObject, 0, {}},
         {"\x64\x86\1\0", BuildKind::NotObject, 0, {}},  // a header cut short
         {"!<arch>\n" + std::string(60, ' '), BuildKind::NotObject, 0, {}},
-        {"\x7F" "ELF\2\1\1\0" + std::string(60, '\0'), BuildKind::NotObject, 0, {}},
+        {"\x7F"
+         "ELF\2\1\1\0" +
+             std::string(60, '\0'),
+         BuildKind::NotObject,
+         0,
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.kind));
@@ -255,14 +264,15 @@ TEST(BuildFacts, MembersThatDisagreeAreNamedAsLldLinkNamesThem) {
 
 TEST(BuildFacts, OtherDisagreements) {
     std::vector<Member> members{
-        Fixture(kFacts + "runtime_guard.obj"), Fixture(kFacts + "runtime_mt.obj"),
-        Fixture(kFixtures + "/sample_i686.obj"), Fixture(kFacts + "crafted.obj"),
+        Fixture(kFacts + "runtime_guard.obj"),    Fixture(kFacts + "runtime_mt.obj"),
+        Fixture(kFixtures + "/sample_i686.obj"),  Fixture(kFacts + "crafted.obj"),
         Fixture(kFixtures + "/import_short.obj"), Fixture(kFacts + "runtime_mt.obj"),
     };
-    members.push_back({"gl.obj",
-                       "\0\0\xFF\xFF\1\0\x64\x86\0\0\0\0\x38\xFE\xB3\x0C\xA5\xD9\xAB\x4D\xAC\x9B\xD6\xB6\x22\x26\x53\xC2"s +
-                           std::string(40, '\0'),
-                       {}});
+    members.push_back(
+        {"gl.obj",
+         "\0\0\xFF\xFF\1\0\x64\x86\0\0\0\0\x38\xFE\xB3\x0C\xA5\xD9\xAB\x4D\xAC\x9B\xD6\xB6\x22\x26\x53\xC2"s +
+             std::string(40, '\0'),
+         {}});
     using K = DisagreementKind;
     std::vector<std::tuple<K, std::uint32_t, std::uint32_t>> got;
     const std::vector<Disagreement> found = Compare(members);

@@ -160,13 +160,19 @@ const Case kCases[] = {
     // 19.29's x64 value and clang's /guard:cf with /guard:ehcont.
     {ValueKind::Feat00Flags, {0x00, 0x00, 0x00, 0x00}, "0"},
     {ValueKind::Feat00Flags, {0x01, 0x08, 0x00, 0x00}, "(0x801) SafeSEH | /guard:cf", "SafeSEH | /guard:cf"},
-    {ValueKind::Feat00Flags, {0x91, 0x01, 0x01, 0x80}, "(0x80010191) SafeSEH | 0x10 | 0x80 | /GS | 0x10000 | 0x80000000",
+    {ValueKind::Feat00Flags,
+     {0x91, 0x01, 0x01, 0x80},
+     "(0x80010191) SafeSEH | 0x10 | 0x80 | /GS | 0x10000 | 0x80000000",
      "SafeSEH | 0x10 | 0x80 | /GS | 0x10000 | 0x80000000"},
-    {ValueKind::Feat00Flags, {0x00, 0x4A, 0x02, 0x40}, "(0x40024A00) /sdl | /guard:cf | /guard:ehcont | /GR- | /kernel",
+    {ValueKind::Feat00Flags,
+     {0x00, 0x4A, 0x02, 0x40},
+     "(0x40024A00) /sdl | /guard:cf | /guard:ehcont | /GR- | /kernel",
      "/sdl | /guard:cf | /guard:ehcont | /GR- | /kernel"},
     {ValueKind::Feat00Flags, {0x02, 0x00, 0x00, 0x00}, "0x2"},  // ml's: a text that is its number
     // @comp.id: the build number in decimal, the product id as it is.
-    {ValueKind::CompilerId, {0xC4, 0x75, 0x04, 0x01}, "内部版本号 30148，产品 ID 0x104 (0x10475C4)",
+    {ValueKind::CompilerId,
+     {0xC4, 0x75, 0x04, 0x01},
+     "内部版本号 30148，产品 ID 0x104 (0x10475C4)",
      "内部版本号 30148，产品 ID 0x104"},
     {ValueKind::CompilerId, {0x00, 0x00, 0x00, 0x00}, "内部版本号 0，产品 ID 0x0 (0x0)", "内部版本号 0，产品 ID 0x0"},
     // Plain kinds.

@@ -61,7 +61,8 @@ TEST(Directives, SplitAsTheLinkerReadsACommandLine) {
           {R"(/INCLUDE:a\\"b c")", K::Include, "INCLUDE", R"(a\b c)"},
           {R"(/INCLUDE:c:\dir\)", K::Include, "INCLUDE", R"(c:\dir\)"}}},
         // A quote left open runs to the end, separators and NUL bytes included.
-        {"/INCLUDE:\"open to\0the end"s, {{"/INCLUDE:\"open to\0the end"s, K::Include, "INCLUDE", "open to\0the end"s}}},
+        {"/INCLUDE:\"open to\0the end"s,
+         {{"/INCLUDE:\"open to\0the end"s, K::Include, "INCLUDE", "open to\0the end"s}}},
         // A byte order mark before the first directive is none of it (link.exe; lld-link 14 takes
         // it as a directive of its own).
         {"\xEF\xBB\xBF/DEFAULTLIB:x", {{"/DEFAULTLIB:x", K::DefaultLib, "DEFAULTLIB", "x"}}},

@@ -30,8 +30,7 @@ platform::SharedBytes Held(const std::string& bytes) { return platform::SharedBy
 // Every object file of the fixtures, committed and made by the build, by path.
 std::vector<std::string> FixturePaths() {
     std::vector<std::string> paths;
-    for (const std::string& dir :
-         {kFixtures, kFixtures + "/build_facts", std::string(MARROWSCOPE_GENERATED_FIXTURES)})
+    for (const std::string& dir : {kFixtures, kFixtures + "/build_facts", std::string(MARROWSCOPE_GENERATED_FIXTURES)})
         for (const auto& entry : std::filesystem::directory_iterator(dir))
             if (entry.path().extension() == ".obj") paths.push_back(entry.path().string());
     std::sort(paths.begin(), paths.end());
