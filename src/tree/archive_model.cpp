@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 #include "model/decode.h"
 #include "tree/structure_model.h"
@@ -72,7 +74,10 @@ void StructureModel::ReadArchiveParts() {
     if (a.firstLinker) tops_.push_back(NodeKind::FirstLinkerMember);
     if (a.secondLinker) tops_.push_back(NodeKind::SecondLinkerMember);
     if (a.longnames) tops_.push_back(NodeKind::LongnamesMember);
-    if (!state.listed.empty()) tops_.push_back(NodeKind::Members);
+    if (!state.listed.empty()) {
+        tops_.push_back(NodeKind::Members);
+        tops_.push_back(NodeKind::MembersSummary);
+    }
 
     AddClaim(0, kArchiveSignatureSize, kClaimSignature, 0);
     for (std::uint32_t i = 0; i < members; ++i) {
@@ -199,4 +204,68 @@ Id StructureModel::MemberNode(std::uint32_t member) const {
     if (a.secondLinker && a.secondLinker->member == member) return node_id::Make(NodeKind::SecondLinkerMember);
     if (a.longnames && *a.longnames == member) return node_id::Make(NodeKind::LongnamesMember);
     return node_id::Make(NodeKind::Member, member);
+}
+
+namespace {
+
+// A name as llvm-ar writes it into the symbol map.
+std::string FullName(const ExternalName& e) {
+    return e.prefixed ? "__imp_" + std::string(e.name) : std::string(e.name);
+}
+
+}  // namespace
+
+const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() const {
+    ArchiveState& state = *archive_;
+    std::call_once(state.summaryMade, [&] {
+        auto summary = std::make_unique<MembersSummaryState>();
+        const Archive& a = state.archive;
+        const auto rows = static_cast<std::uint32_t>(state.listed.size());
+        summary->facts.resize(rows);
+        std::vector<MemberFacts> members(rows);
+        for (std::uint32_t r = 0; r < rows; ++r) {
+            const ArchiveMember& m = a.members[state.listed[r]];
+            if (!m.external) summary->facts[r] = ReadBuildFacts(File().subspan(m.data, m.size));
+            members[r] = {m.name, &summary->facts[r]};
+        }
+        // An import library names all its members after their DLL: that is no clash.
+        std::unordered_set<std::string_view> importNames;
+        for (std::uint32_t r = 0; r < rows; ++r)
+            if (summary->facts[r].kind == BuildKind::ShortImport) importNames.insert(members[r].name);
+        for (const Disagreement& d : CompareMembers(members)) {
+            if (d.kind == DisagreementKind::DuplicateName && importNames.count(members[d.member].name)) continue;
+            summary->findings.push_back({d, {}, false});
+        }
+        // The symbol map against the externals each member defines.
+        const std::optional<LinkerMember>& map = a.firstLinker ? a.firstLinker : a.secondLinker;
+        if (map) {
+            std::unordered_set<std::string> mapped, defined;  // "row:name"
+            for (std::uint32_t r = 0; r < rows; ++r)
+                for (const ExternalName& e : summary->facts[r].externals)
+                    defined.insert(std::to_string(r) + ":" + FullName(e));
+            for (const ArchiveSymbol& s : map->symbols) {
+                if (!s.memberIndex || *s.memberIndex >= state.rowOf.size()) continue;
+                const std::uint32_t r = state.rowOf[*s.memberIndex];
+                if (state.listed.empty() || state.listed[r] != *s.memberIndex) continue;
+                const std::string key = std::to_string(r) + ":" + std::string(s.name);
+                mapped.insert(key);
+                const BuildFacts& f = summary->facts[r];
+                if (a.members[*s.memberIndex].external || f.kind == BuildKind::NotObject) continue;
+                if (!defined.count(key))
+                    summary->findings.push_back(
+                        {{DisagreementKind::DuplicateName, r, r, Rows::MakeRange(s.nameAt, s.name.size()), {}, {}},
+                         std::string(s.name),
+                         true});
+            }
+            for (std::uint32_t r = 0; r < rows; ++r)
+                for (const ExternalName& e : summary->facts[r].externals) {
+                    std::string name = FullName(e);
+                    if (!mapped.count(std::to_string(r) + ":" + name))
+                        summary->findings.push_back(
+                            {{DisagreementKind::DuplicateName, r, r, {}, {}, {}}, std::move(name), false});
+                }
+        }
+        state.summary = std::move(summary);
+    });
+    return *state.summary;
 }

@@ -661,3 +661,212 @@ struct Node<NodeKind::InMember> : Rows {
         if (const M::OpenMember open = m.InnerOf(node, in); open.model) s.Inner(*open.model, in, false);
     }
 };
+
+// ---- What each member was built with ----------------------------------------------------
+
+struct SummaryRows : ArchiveRows {
+    using Summary = M::MembersSummaryState;
+    static const Summary& Sum(const M& m) { return m.MembersSummaryOf(); }
+    static const ArchiveMember& Listed(const M& m, std::uint32_t row) { return MemberAt(m, St(m).listed[row]); }
+    static platform::ByteRange ListedRange(const M& m, std::uint32_t row) { return MemberRange(m, St(m).listed[row]); }
+    template <class S>
+    static void ListedName(const M& m, S& s, std::uint32_t row) {
+        s.Name(Listed(m, row).name);
+    }
+    template <class S>
+    static void Machine(S& s, std::uint16_t machine) {
+        const unsigned char le[2] = {static_cast<unsigned char>(machine), static_cast<unsigned char>(machine >> 8)};
+        s.Value(ValueKind::Machine, le, ValueForm::Summary);
+    }
+    // The /FAILIFMISMATCH pair of a member's facts at a place.
+    static const MismatchFact* PairAt(const BuildFacts& f, platform::ByteRange at) {
+        for (const MismatchFact& p : f.mismatchPairs)
+            if (p.at == at) return &p;
+        return nullptr;
+    }
+};
+
+template <>
+struct Node<NodeKind::MembersSummary> : TopNode {
+    static constexpr NodeType kType = NodeType::Group;
+    static constexpr NodeKind kChildren = NodeKind::SummaryMember;
+    static constexpr std::uint32_t kChildrenFrom = 1;  // after "Disagreements"
+    using SR = SummaryRows;
+    static std::uint32_t ChildCount(const M& m, Id) { return 1 + static_cast<std::uint32_t>(SR::St(m).listed.size()); }
+    static Id Child(const M&, Id, std::uint32_t row) {
+        return row == 0 ? Top(NodeKind::Disagreements) : node_id::Make(NodeKind::SummaryMember, 0, row - 1);
+    }
+    static platform::ByteRange Range(const M& m, Id) { return MakeRange(SR::Listed(m, 0).header, 0); }
+    template <class S>
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Members Summary");
+    }
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        s.Decimal(SR::St(m).listed.size());
+        s.Fixed(" 个成员的种类、机器和编译选项");
+    }
+};
+
+template <>
+struct Node<NodeKind::Disagreements> : Rows {
+    static constexpr NodeType kType = NodeType::Group;
+    static constexpr NodeKind kChildren = NodeKind::Disagreement;
+    using SR = SummaryRows;
+    static std::uint32_t ChildCount(const M& m, Id) { return static_cast<std::uint32_t>(SR::Sum(m).findings.size()); }
+    static Id Child(const M&, Id, std::uint32_t row) { return node_id::Make(NodeKind::Disagreement, 0, row); }
+    static Id Parent(const M&, Id) { return Top(NodeKind::MembersSummary); }
+    static std::uint32_t Row(const M&, Id) { return 0; }
+    static platform::ByteRange Range(const M& m, Id) { return MakeRange(SR::Listed(m, 0).header, 0); }
+    static Id Link(const M&, Id) { return kRoot; }
+    template <class S>
+    static void Label(const M&, Id, S& s) {
+        s.Fixed("Disagreements");
+    }
+    template <class S>
+    static void Value(const M& m, Id, S& s) {
+        s.Decimal(SR::Sum(m).findings.size());
+        s.Fixed(" 处不一致");
+    }
+};
+
+// Where members disagree (what the linker would refuse or need), or the symbol map and a member.
+template <>
+struct Node<NodeKind::Disagreement> : Leaf {
+    static constexpr NodeType kType = NodeType::Problem;
+    using SR = SummaryRows;
+    static const SR::Summary::Finding& FindingOf(const M& m, Id node) { return SR::Sum(m).findings[node_id::B(node)]; }
+    static Id Parent(const M&, Id) { return Top(NodeKind::Disagreements); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::B(node); }
+    static platform::ByteRange Range(const M& m, Id node) {
+        const SR::Summary::Finding& f = FindingOf(m, node);
+        const ArchiveMember& member = SR::Listed(m, f.what.member);
+        if (f.MapFinding()) return f.what.at.length ? f.what.at : InFile(m, member.header, 0);
+        if (f.what.kind == DisagreementKind::DuplicateName) return InFile(m, member.header, 16);
+        if (!f.what.at.length) return InFile(m, member.header, 0);
+        return InFile(m, member.data + f.what.at.first, f.what.at.length);
+    }
+    static Id Link(const M& m, Id node) { return m.MemberNode(SR::St(m).listed[FindingOf(m, node).what.member]); }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) {
+        const SR::Summary::Finding& f = FindingOf(m, node);
+        if (f.MapFinding())
+            return s.Wide(f.mapNamesIt ? "链接器成员中的符号不由其成员定义" : "成员的外部符号不在链接器成员中");
+        switch (f.what.kind) {
+        case DisagreementKind::FailIfMismatch:
+            return s.Wide("/FAILIFMISMATCH 不一致 (LNK2038)");
+        case DisagreementKind::BadFailIfMismatch:
+            return s.Wide("/FAILIFMISMATCH 不是 key=value");
+        case DisagreementKind::MachineDiffers:
+            return s.Wide("成员的机器与第一个成员不同");
+        case DisagreementKind::GuardCfMissing:
+            return s.Wide("成员没有 /guard:cf，而其他成员有");
+        case DisagreementKind::LinkTimeCodeGeneration:
+            return s.Wide("/GL 成员：链接需要 /LTCG");
+        case DisagreementKind::DuplicateName:
+            return s.Wide("成员名重复");
+        }
+    }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const SR::Summary::Finding& f = FindingOf(m, node);
+        const std::uint32_t row = f.what.member, other = f.what.other;
+        if (f.MapFinding()) {
+            s.Name(f.symbol);
+            s.Fixed(" (");
+            SR::ListedName(m, s, row);
+            return s.Fixed(")");
+        }
+        const BuildFacts& mine = SR::Sum(m).facts[row];
+        const BuildFacts& theirs = SR::Sum(m).facts[other];
+        switch (f.what.kind) {
+        case DisagreementKind::FailIfMismatch: {
+            const MismatchFact* a = SR::PairAt(mine, f.what.at);
+            const MismatchFact* b = SR::PairAt(theirs, f.what.otherAt);
+            // As lld-link names them: the member that gave the key its value, then this one.
+            s.Fixed("'");
+            s.Name(f.what.key);
+            s.Fixed("'：");
+            SR::ListedName(m, s, other);
+            s.Fixed(" 为 ");
+            if (b) s.Name(b->value.View());
+            s.Fixed("，");
+            SR::ListedName(m, s, row);
+            s.Fixed(" 为 ");
+            if (a) s.Name(a->value.View());
+            return;
+        }
+        case DisagreementKind::MachineDiffers:
+            SR::ListedName(m, s, row);
+            s.Fixed(" 为 ");
+            SR::Machine(s, mine.machine);
+            s.Fixed("，");
+            SR::ListedName(m, s, other);
+            s.Fixed(" 为 ");
+            return SR::Machine(s, theirs.machine);
+        case DisagreementKind::GuardCfMissing:
+            SR::ListedName(m, s, row);
+            s.Fixed(" (");
+            SR::ListedName(m, s, other);
+            return s.Fixed(" 有)");
+        case DisagreementKind::DuplicateName:
+            s.Fixed("第 ");
+            s.Decimal(std::uint64_t{row} + 1);
+            s.Fixed(" 个与第 ");
+            s.Decimal(std::uint64_t{other} + 1);
+            return s.Fixed(" 个成员");
+        case DisagreementKind::BadFailIfMismatch:
+        case DisagreementKind::LinkTimeCodeGeneration:
+            return SR::ListedName(m, s, row);
+        }
+    }
+};
+
+// One member as what it was built with: its kind, machine and size, the libraries it asks for,
+// its /FAILIFMISMATCH pairs, its @feat.00 flags.
+template <>
+struct Node<NodeKind::SummaryMember> : Leaf {
+    static constexpr NodeType kType = NodeType::Record;
+    using SR = SummaryRows;
+    static Id Parent(const M&, Id) { return Top(NodeKind::MembersSummary); }
+    static std::uint32_t Row(const M&, Id node) { return node_id::B(node) + 1; }
+    static platform::ByteRange Range(const M& m, Id node) { return SR::ListedRange(m, node_id::B(node)); }
+    static Id Link(const M& m, Id node) { return m.MemberNode(SR::St(m).listed[node_id::B(node)]); }
+    template <class S>
+    static void Label(const M& m, Id node, S& s) {
+        SR::ListedName(m, s, node_id::B(node));
+    }
+    template <class S>
+    static void Value(const M& m, Id node, S& s) {
+        const ArchiveMember& member = SR::Listed(m, node_id::B(node));
+        if (member.external) return s.Fixed("档案之外的文件");
+        const BuildFacts& f = SR::Sum(m).facts[node_id::B(node)];
+        static constexpr std::string_view kKinds[] = {"COFF 对象", "big-obj 对象", "短导入",
+                                                      "/GL 对象",  "匿名对象",     "不是对象"};
+        s.Fixed(kKinds[static_cast<std::size_t>(f.kind)]);
+        if (f.kind != BuildKind::NotObject) {
+            s.Fixed("，");
+            SR::Machine(s, f.machine);
+        }
+        s.Fixed("，");
+        s.Decimal(member.size);
+        s.Fixed(" 字节");
+        for (std::size_t i = 0; i < f.defaultLibs.size(); ++i) {
+            s.Fixed(i == 0 ? "；/DEFAULTLIB:" : ",");
+            s.Name(f.defaultLibs[i].name.View());
+        }
+        for (std::size_t i = 0; i < f.mismatchPairs.size(); ++i) {
+            s.Fixed(i == 0 ? "；/FAILIFMISMATCH:" : ",");
+            s.Name(f.mismatchPairs[i].key.View());
+            s.Fixed("=");
+            s.Name(f.mismatchPairs[i].value.View());
+        }
+        if (f.feat00) {
+            s.Fixed("；@feat.00 ");
+            const std::uint32_t v = *f.feat00;
+            const unsigned char le[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                         static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+            s.Value(ValueKind::Feat00Flags, le, ValueForm::Summary);
+        }
+    }
+};

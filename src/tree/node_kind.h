@@ -64,6 +64,11 @@ enum class NodeKind : std::uint8_t {
     MemberPadding,
     // A node of a member's object tree: the member's model answers for it (InMemberIds).
     InMember,
+    // What each member was built with, and where members disagree.
+    MembersSummary,
+    Disagreements,
+    Disagreement,
+    SummaryMember,
     kCount
 };
 inline constexpr std::size_t kNodeKindCount = static_cast<std::size_t>(NodeKind::kCount);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/archive.h"
+#include "model/build_facts.h"
 #include "model/directives.h"
 #include "model/records.h"
 #include "platform/file.h"
@@ -139,6 +140,8 @@ private:
     // The archive's id of a node of a member's tree (the member's node for the inner root).
     Id Outer(const OpenMember& open, Id inner) const;
     bool MemberHasTree(std::uint32_t member) const;
+    struct MembersSummaryState;
+    const MembersSummaryState& MembersSummaryOf() const;
     void ReadArchiveParts();
     // The bits this model's ids use for section and record indexes (what a member's ids need).
     member_id::Widths IdWidths() const;
@@ -153,6 +156,7 @@ private:
     friend struct Node;
     friend struct Rows;
     friend struct ArchiveRows;
+    friend struct SummaryRows;
     friend class TextSink;
     friend class StructureMatcher;
     friend class ArchiveMatcher;
@@ -378,6 +382,20 @@ private:
     std::unique_ptr<ArchiveState> archive_;
 };
 
+struct StructureModel::MembersSummaryState {
+    std::vector<BuildFacts> facts;  // by row under "Members"
+    // A disagreement of members (their rows under "Members"), or of the symbol map with a member:
+    // the map names a symbol its member does not define (mapNamesIt), or a member defines an
+    // external the map does not name.
+    struct Finding {
+        Disagreement what;
+        std::string symbol;
+        bool mapNamesIt = false;
+        bool MapFinding() const { return !symbol.empty(); }
+    };
+    std::vector<Finding> findings;
+};
+
 struct StructureModel::ArchiveState {
     ::Archive archive;
     std::vector<std::uint32_t> listed;     // the members under "Members", in file order
@@ -389,6 +407,10 @@ struct StructureModel::ArchiveState {
     mutable std::mutex lock;
     mutable std::unordered_map<std::uint32_t, std::pair<OpenMember, std::uint64_t>> open;
     mutable std::uint64_t uses = 0;
+    // What each listed member was built with and where they disagree: read from every member's
+    // bytes the first time the summary is asked for, not at the start.
+    mutable std::once_flag summaryMade;
+    mutable std::unique_ptr<MembersSummaryState> summary;
     // The (member, inner id) pairs of members whose ids do not pack.
     mutable std::vector<std::pair<std::uint32_t, Id>> listedIds;
     mutable std::map<std::pair<std::uint32_t, Id>, std::uint64_t> listedIndex;

@@ -15,6 +15,7 @@ cp tiny.obj a_member_with_a_long_name.obj
 cp "$fixtures"/sample_i686.obj "$fixtures"/comdat_i686.obj "$fixtures"/sample_arm64.obj "$fixtures"/comdat_arm64.obj .
 cp "$fixtures"/bigobj.obj "$fixtures"/resource_x64.obj "$fixtures"/import_mangled.obj "$fixtures"/names_msvc.obj .
 printf 'not an object\n' >notes.txt
+cp "$fixtures"/build_facts/runtime_mt.obj "$fixtures"/build_facts/runtime_guard.obj "$fixtures"/build_facts/runtime_md.obj .
 objects=(sample.obj tiny.obj a_member_with_a_long_name.obj comdat_x64.obj)
 "$ar" rcs gnu.a "${objects[@]}"
 "$ar" rcsT thin.a "${objects[@]}"
@@ -28,7 +29,11 @@ SYM64_THRESHOLD=0 "$ar" rcs sym64.a "${objects[@]}"
 "$lib" /out:i686.lib sample_i686.obj comdat_i686.obj
 "$lib" /out:arm64.lib sample_arm64.obj comdat_arm64.obj
 "$ar" rcs mixed.a bigobj.obj resource_x64.obj import_mangled.obj names_msvc.obj notes.txt
-made=(gnu.a thin.a sym64.a bsd.a msvc.lib thin.lib import.lib i686.lib arm64.lib mixed.a)
+# Members that disagree: the runtime library (and /guard:cf), the machine, a name given twice.
+"$lib" /out:mismatch.lib runtime_mt.obj runtime_guard.obj runtime_md.obj
+"$ar" rcs machines.a sample.obj sample_arm64.obj
+"$ar" qc twice.a tiny.obj tiny.obj
+made=(gnu.a thin.a sym64.a bsd.a msvc.lib thin.lib import.lib i686.lib arm64.lib mixed.a mismatch.lib machines.a twice.a)
 if [ -n "$mingw_ar" ]; then
   "$mingw_ar" rcs mingw.a sample_mingw.obj mingw_funcs.obj a_member_with_a_long_name.obj
   made+=(mingw.a)

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -88,7 +90,12 @@ TEST(ArchiveTreeTest, EveryFixtureArchiveAndEachMemberAsItReadsAlone) {
         const StructureModel m(Held(bytes));
         ASSERT_TRUE(m.IsArchive());
         std::vector<int> deepest(bytes.size(), -1);
+        // The summary points at the members' bytes but holds none of its own.
+        Id aside = Top(m, "Members Summary");
         Walk(m, Id{}, 0, [&](Id id, int depth) {
+            Id top = id;
+            while (m.Parent(top) != Id{}) top = m.Parent(top);
+            if (top == aside) return;
             const ByteRange r = m.Range(id);
             for (std::uint64_t b = r.first; b < std::min<std::uint64_t>(r.End(), bytes.size()); ++b)
                 deepest[b] = std::max(deepest[b], depth);
@@ -107,7 +114,8 @@ TEST(ArchiveTreeTest, EveryFixtureArchiveAndEachMemberAsItReadsAlone) {
 
         const std::vector<std::string> tops = TopLabels(m);
         EXPECT_EQ(tops.front(), "Archive Signature");
-        EXPECT_EQ(tops.back(), "Members");
+        EXPECT_EQ(tops.back(), "Members Summary");
+        EXPECT_EQ(std::count(tops.begin(), tops.end(), "Members"), 1);
         EXPECT_EQ(std::count(tops.begin(), tops.end(), "First Linker Member"), name == "bsd.a" ? 0 : 1);
 
         const Id members = Top(m, "Members");
@@ -164,6 +172,68 @@ TEST(ArchiveTreeTest, EveryFixtureArchiveAndEachMemberAsItReadsAlone) {
         EXPECT_EQ(linked, armap);
     }
     EXPECT_GE(compared, 25u);
+}
+
+// The members that disagree are named, with the bytes concerned, and the mismatch is the one
+// lld-link reports linking the whole library; the libraries the tools made otherwise agree.
+TEST(ArchiveTreeTest, MembersThatDisagreeAreNamedAsTheLinkerNamesThem) {
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"mismatch.lib",
+         {"成员没有 /guard:cf，而其他成员有|runtime_mt.obj (runtime_guard.obj 有)",
+          "成员没有 /guard:cf，而其他成员有|runtime_md.obj (runtime_guard.obj 有)",
+          "/FAILIFMISMATCH 不一致 (LNK2038)|'RuntimeLibrary'：runtime_guard.obj 为 MT_StaticRelease，runtime_md.obj 为 "
+          "MD_DynamicRelease"}},
+        {"machines.a", {"成员的机器与第一个成员不同|sample_arm64.obj 为 ARM64，sample.obj 为 AMD64"}},
+        {"twice.a", {"成员名重复|第 2 个与第 1 个成员"}},
+    };
+    for (const std::string& name : Lines(kArchives + "archives.list")) {
+        SCOPED_TRACE(name);
+        const std::string bytes = ReadFileBytes(kArchives + name);
+        const StructureModel m(Held(bytes));
+        const Id summary = Top(m, "Members Summary");
+        ASSERT_NE(summary, Id{});
+        const Id disagreements = m.Child(summary, 0);
+        ASSERT_EQ(m.Label(disagreements), "Disagreements");
+        std::vector<std::string> found;
+        for (std::uint32_t r = 0; r < m.ChildCount(disagreements); ++r) {
+            const Id d = m.Child(disagreements, r);
+            EXPECT_EQ(m.TypeName(d), "problem");
+            found.push_back(m.Label(d) + "|" + m.Value(d));
+            // Each links to its member, and its bytes lie in that member.
+            const ByteRange member = m.Range(m.LinkTarget(d)), at = m.Range(d);
+            EXPECT_TRUE(at.first >= member.first && at.End() <= member.End()) << found.back();
+        }
+        const auto it = expected.find(name);
+        EXPECT_EQ(found, it == expected.end() ? std::vector<std::string>{} : it->second);
+        // A row per member, linking to it.
+        EXPECT_EQ(m.ChildCount(summary), 1 + m.ChildCount(Top(m, "Members")));
+    }
+    // The directive at fault is the one lld-link names last, its value the one it gives.
+    const StructureModel m(Held(ReadFileBytes(kArchives + "mismatch.lib")));
+    const Id mismatch = m.Child(m.Child(Top(m, "Members Summary"), 0), 2);
+    const ByteRange at = m.Range(mismatch);
+    EXPECT_EQ(ReadFileBytes(kArchives + "mismatch.lib").substr(at.first, at.length),
+              "/FAILIFMISMATCH:\"RuntimeLibrary=MD_DynamicRelease\"");
+#ifdef MARROWSCOPE_LLD_LINK
+    const std::string command = std::string(MARROWSCOPE_LLD_LINK) +
+                                " /dll /noentry /nodefaultlib /out:/dev/null /wholearchive:" + kArchives +
+                                "mismatch.lib 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    for (char buf[512]; std::fgets(buf, sizeof buf, p);) out += buf;
+    ::pclose(p);
+    // ">>> mismatch.lib(runtime_guard.obj) has value MT_StaticRelease", twice.
+    std::string said = "'RuntimeLibrary'：";
+    for (std::size_t a = out.find("lib("), k = 0; a != std::string::npos && k < 2; a = out.find("lib(", a + 1), ++k) {
+        const std::size_t close = out.find(')', a), value = out.find("has value ", a) + 10;
+        said += (k ? "，" : "") + out.substr(a + 4, close - a - 4) + " 为 " +
+                out.substr(value, out.find('\n', value) - value);
+    }
+    EXPECT_NE(out.find("mismatch detected for 'RuntimeLibrary'"), std::string::npos) << out;
+    EXPECT_EQ(m.Value(mismatch), said);
+#else
+    GTEST_SKIP() << "lld-link not found: the mismatch was checked against the expected text only";
+#endif
 }
 
 // More members than the model keeps open at once: ids taken before a member's model went out

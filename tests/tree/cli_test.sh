@@ -175,7 +175,7 @@ done
 # or by its place under "Members"; a file with no such member loads as a failure.
 lib="$(dirname "$large")/archives/msvc.lib"
 expect 0 "--dump of a library" -- --dump "$lib"
-sed -n '/^  tiny\.obj\t/,/^  [^ ]/p' "$tmp/out" | sed '$d' | sed 's/^  //' >"$tmp/tiny.lines"
+awk 'f && /^  [^ ]/ { exit } /^  tiny\.obj\t/ { f = 1 } f' "$tmp/out" | sed 's/^  //' >"$tmp/tiny.lines"
 expect 0 "--member by name" -- --dump --member tiny.obj "$lib"
 { [ -s "$tmp/tiny.lines" ] && cmp -s "$tmp/out" "$tmp/tiny.lines"; } ||
     { echo "FAIL: --member tiny.obj is not its part of the whole dump"; failed=1; }
