@@ -4,8 +4,11 @@
 # the tools the desktop itself uses, asks the MIME database what a few files are, and runs the
 # installed programs. A validator that is not installed is skipped with a note, except in CI.
 # Usage: install_test.sh SOURCE_DIR BUILD_DIR APP_ID VERSION LLVM_MC LLVM_AR LLVM_AS LLVM_READOBJ
+#                        LLVM_DLLTOOL ARCHIVES CC AR
+# (ARCHIVES: the fixture archives made at build time; CC and AR make an ELF archive.)
 set -u
 src="$1" build="$2" id="$3" version="$4" llvm_mc="$5" llvm_ar="$6" llvm_as="$7" llvm_readobj="$8"
+llvm_dlltool="$9" archives="${10}" cc="${11}" gnu_ar="${12}"
 fixtures="$src/tests/fixtures"
 . "$(dirname "$0")/checks.sh"
 
@@ -100,8 +103,8 @@ have xmllint && { xmllint --noout "$share/mime/packages/$id.xml" || fail "xmllin
 # The MIME type, as the desktop asks for it: xdg-mime on a desktop it knows nothing of (it asks
 # File::MimeInfo's mimetype) and GIO (what GNOME's file manager asks), with this package in the
 # system's database (as the package's trigger makes it) and in a database of its own before the
-# system's (a prefix of its own). A COFF object is ours by its bytes, as .obj or .o; anything
-# else gets what the system's database alone says.
+# system's (a prefix of its own). A COFF object is ours by its bytes, as .obj or .o, and so is a
+# library of them; anything else gets what the system's database alone says.
 if have update-mime-database && have xdg-mime && have mimetype && have gio; then
     mkdir -p "$tmp/db/system/mime/packages" "$tmp/db/merged/mime/packages" "$tmp/db/own/mime/packages" "$tmp/files"
     for p in /usr/share/mime/packages/*.xml; do
@@ -127,6 +130,36 @@ if have update-mime-database && have xdg-mime && have mimetype && have gio; then
     # Sig1, Sig2, Version 1, AMD64, a time stamp, the /GL class id, SizeOfData.
     printf '\0\0\377\377\1\0\144\206\0\0\0\0\70\376\263\14\245\331\253\115\254\233\326\266\42\46\123\302\0\0\0\0' >"$tmp/files/ltcg.o"
     ours=("$tmp/files"/*)
+    # Libraries of COFF objects, ours by their bytes whatever their name (.lib, .a, none of
+    # ours): what llvm-lib, llvm-ar (with a GNU symbol map, a /SYM64/ one, or none, when the
+    # first member is at 68), MinGW's ar and llvm-dlltool made at build time; an archive of
+    # the objects of each machine and one of an import object alone; MSVC's two linker members
+    # before any object (lib.exe's layout, which no archiver here writes: empty ones suffice).
+    # By name alone: a thin library and an import library whose linker members put its first
+    # object past the 4 KiB GIO reads, and a MinGW import library (.dll.a).
+    mkdir -p "$tmp/libs"
+    for a in msvc.lib gnu.a sym64.a mingw.a import.lib thin.lib; do
+        [ -f "$archives/$a" ] || { [ $a = mingw.a ] && continue; fail "no fixture archive $a in $archives"; }
+        cp "$archives/$a" "$tmp/libs/"
+    done
+    cp "$archives/msvc.lib" "$tmp/libs/msvc.a"
+    cp "$archives/gnu.a" "$tmp/libs/gnu.bin"
+    cp "$archives/import.lib" "$tmp/libs/import.bin"
+    cp "$archives/import.lib" "$tmp/libs/import.dll.a"
+    "$llvm_ar" rcS "$tmp/libs/nomap.a" "$fixtures/sample.obj" "$fixtures/tiny.obj" || fail "llvm-ar rcS"
+    "$llvm_ar" rcS "$tmp/libs/import_only.a" "$fixtures/import_short.obj" || fail "llvm-ar rcS (import object)"
+    for o in "$tmp"/files/mingw-*.o; do
+        "$llvm_ar" rcs "$tmp/libs/$(basename "$o" .o).a" "$o" || fail "llvm-ar rcs $(basename "$o")"
+    done
+    {
+        printf '!<arch>\n'
+        printf '%-16s%-12s%-6s%-6s%-8s%-10s`\n' / 0 '' '' 0 4 && printf '\0\0\0\0'
+        printf '%-16s%-12s%-6s%-6s%-8s%-10s`\n' / 0 '' '' 0 8 && printf '\0\0\0\0\0\0\0\0'
+    } >"$tmp/libs/lib_exe.a"
+    { printf 'LIBRARY many.dll\nEXPORTS\n'; for i in $(seq 300); do echo "exported_function_$i"; done; } >"$tmp/many.def"
+    "$llvm_dlltool" -m i386:x86-64 -d "$tmp/many.def" -l "$tmp/libs/many_imports.lib" || fail "llvm-dlltool"
+    [ "$(stat -c %s "$tmp/libs/many_imports.lib")" -gt 8192 ] || fail "many_imports.lib is too small to show the name deciding"
+    libraries=("$tmp/libs"/*)
     # Not ours: an ELF object and an ELF archive (llvm-mc, llvm-ar), the LLVM bitcode that
     # clang -flto writes as .o (no magic claims it), a Wavefront model, and an image with I386
     # at 0 but an optional header.
@@ -135,7 +168,13 @@ if have update-mime-database && have xdg-mime && have mimetype && have gio; then
     printf 'define void @f() {\n  ret void\n}\n' | "$llvm_as" -o "$tmp/files/bitcode.o" || fail "llvm-as"
     printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' >"$tmp/files/model.obj"
     printf 'L\1\0\0\0\0\0\0\0\0\0\0\0\0\0\0\340\0\0\0' >"$tmp/files/image.bin"
-    others=("$tmp/files/elf.o" "$tmp/files/libelf.a" "$tmp/files/bitcode.o" "$tmp/files/model.obj" "$tmp/files/image.bin")
+    # And an ELF archive as GNU ar makes it of what the C compiler writes, by another name too.
+    printf 'int answer(void) { return 42; }\n' >"$tmp/answer.c"
+    "$cc" -x c -c "$tmp/answer.c" -o "$tmp/answer.o" || fail "$cc -c"
+    "$gnu_ar" rcs "$tmp/files/libanswer.a" "$tmp/answer.o" || fail "$gnu_ar rcs"
+    cp "$tmp/files/libanswer.a" "$tmp/files/libanswer.bin"
+    others=("$tmp/files/elf.o" "$tmp/files/libelf.a" "$tmp/files/libanswer.a" "$tmp/files/libanswer.bin"
+            "$tmp/files/bitcode.o" "$tmp/files/model.obj" "$tmp/files/image.bin")
     clean_env=(env -i "PATH=$PATH" "HOME=$tmp" "XDG_DATA_HOME=$tmp/none")  # no desktop to defer to
     ask() {  # TOOL DIRS FILE
         case "$1" in
@@ -150,6 +189,10 @@ if have update-mime-database && have xdg-mime && have mimetype && have gio; then
                 got="$(ask $tool "$dirs" "$f")"
                 [ "$got" = application/x-coff ] || fail "$tool ($dirs): $(basename "$f") is '$got', not application/x-coff"
             done
+            for f in "${libraries[@]}"; do
+                got="$(ask $tool "$dirs" "$f")"
+                [ "$got" = application/x-coff-library ] || fail "$tool ($dirs): $(basename "$f") is '$got', not application/x-coff-library"
+            done
             for f in "${others[@]}"; do
                 got="$(ask $tool "$dirs" "$f")" want="$(ask $tool "$tmp/db/system" "$f")"
                 [ "$got" = "$want" ] || fail "$tool ($dirs): $(basename "$f") is '$got', not the system's '$want'"
@@ -158,6 +201,10 @@ if have update-mime-database && have xdg-mime && have mimetype && have gio; then
         for f in elf.o bitcode.o; do
             [ "$(ask $tool "$tmp/db/system" "$tmp/files/$f")" = application/x-object ] ||
                 fail "$tool: the system's database does not say application/x-object for $f"
+        done
+        for f in libelf.a libanswer.a libanswer.bin; do
+            [ "$(ask $tool "$tmp/db/system" "$tmp/files/$f")" = application/x-archive ] ||
+                fail "$tool: the system's database does not say application/x-archive for $f"
         done
     done
 fi
