@@ -97,9 +97,9 @@ struct Viewer {
         return nullptr;
     }
     CLeftView& View() { return *frame->GetLeftView(); }
-    // The top-level node labelled "Members", every top-level node closed; nullptr with the
-    // benchmark skipped when there is none.
-    TreeItem Members(benchmark::State& state) {
+    // The top-level node labelled "Members", every top-level node closed; nullptr when there is
+    // none (and the benchmark skipped, when state is given).
+    TreeItem Members(benchmark::State* state = nullptr) {
         CLeftView& view = View();
         TreeItem members = nullptr;
         for (TreeItem item = view.GetRootItem(); item; item = view.GetNextSiblingItem(item)) {
@@ -107,10 +107,10 @@ struct Viewer {
             if (!members && view.GetItemText(item) == "Members") members = item;
         }
         Paint();
-        if (!members)
-            state.SkipWithError(("no top-level \"Members\" node: the tree starts with \"" +
-                                 view.GetItemText(view.GetRootItem()) + "\"")
-                                    .c_str());
+        if (!members && state)
+            state->SkipWithError(("no top-level \"Members\" node: the tree starts with \"" +
+                                  view.GetItemText(view.GetRootItem()) + "\"")
+                                     .c_str());
         return members;
     }
     // Picks item as the user would and scrolls to it, untimed.
@@ -148,7 +148,7 @@ void BM_ExpandMembers(benchmark::State& state) {
     Viewer* shown = Viewer::Showing(static_cast<Library>(state.range(0)), state);
     if (!shown) return;
     Viewer& v = *shown;
-    const TreeItem members = v.Members(state);
+    const TreeItem members = v.Members(&state);
     if (!members) return;
     v.tree->setFocus();
     for (auto _ : state) {
@@ -171,7 +171,7 @@ void BM_OpenMember(benchmark::State& state) {
     Viewer* shown = Viewer::Showing(static_cast<Library>(state.range(0)), state);
     if (!shown) return;
     Viewer& v = *shown;
-    const TreeItem members = v.Members(state);
+    const TreeItem members = v.Members(&state);
     if (!members) return;
     CLeftView& view = v.View();
     view.Expand(members, true);
@@ -221,6 +221,7 @@ public:
         while (!painted_.back() && Clock::now() < until) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         return painted_.back().has_value();
     }
+    bool Has(std::size_t i) const { return painted_[i].has_value(); }
     Clock::time_point Painted(std::size_t i) const { return *painted_[i]; }
 
 private:
@@ -229,8 +230,25 @@ private:
     std::vector<std::optional<Clock::time_point>> painted_;
 };
 
-// The text typed into the filter box faster than it takes it, "Members" open as the user left
-// it, through the window's own event loop (its posted walk, its timers, its paint). Timed from
+// Notes when the last of the keys posted to a widget comes to be handled.
+class KeyWatch : public QObject {
+public:
+    KeyWatch(QWidget* w, int keys) : w_(w), left_(keys) { w_->installEventFilter(this); }
+    ~KeyWatch() override { w_->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == w_ && e->type() == QEvent::KeyPress && --left_ == 0) last_ = Clock::now();
+        return false;
+    }
+    Clock::time_point Last() const { return last_; }
+
+private:
+    QWidget* w_;
+    int left_;
+    Clock::time_point last_;
+};
+
+// The text typed into the filter box faster than it takes it, "Members" open (if there is one)
+// as the user left it, through the window's own event loop (its posted walk, its timers, its paint). Timed from
 // the last key to the first paint of the tree showing results; done_ms until it shows the
 // filter finished.
 void BM_FilterMembers(benchmark::State& state) {
@@ -239,43 +257,50 @@ void BM_FilterMembers(benchmark::State& state) {
     if (!shown) return;
     Viewer& v = *shown;
     CLeftView& view = v.View();
-    const TreeItem members = v.Members(state);
-    if (!members) return;
-    view.Expand(members, true);
-    view.SelectItem(members);
+    // Whatever the tree is, the filter goes over all of it: "Members" open when there is one.
+    const TreeItem members = v.Members();
+    if (members) {
+        view.Expand(members, true);
+        view.SelectItem(members);
+    }
     QLineEdit* box = platform::qt::NativeOf(&view)->Outer()->findChild<QLineEdit*>();
     box->setFocus();
     const int flash = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(0);  // no blinking cursor painting the box meanwhile
     const QString text = RareText(which);
     const TreeSource* whole = view.Source().get();
-    const auto results = [&] { return &view.Shown() != whole && view.Shown().ChildCount(TreeSource::kRoot) > 0; };
-    const auto done = [&] { return !view.FilterPending() && &view.Shown() != whole; };
+    const auto filtering = [&, typed = text.toStdString()] { return view.GetFilterText() == typed && &view.Shown() != whole; };
+    const auto results = [&] { return filtering() && view.Shown().ChildCount(TreeSource::kRoot) > 0; };
+    const auto done = [&] { return filtering() && !view.FilterPending(); };
     double finished = 0;
+    bool found = true;
     for (auto _ : state) {
         v.Paint();
         PaintWatch watch(v.tree->viewport(), {results, done});
-        Clock::time_point last;
+        const KeyWatch last(box, static_cast<int>(text.size()));
         for (QChar c : text) {
             QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyPress, 0, Qt::NoModifier, QString(c)));
             QCoreApplication::postEvent(box, new QKeyEvent(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c)));
         }
-        // The last key is handled when the box holds the whole text.
-        while (box->text() != text) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        last = Clock::now();
         if (!watch.Wait()) {
             state.SkipWithError("the filtered tree was not painted within a minute");
             break;
         }
-        state.SetIterationTime(std::max(0.0, Between(last, watch.Painted(0))));
-        finished += Between(last, watch.Painted(1));
+        finished += Between(last.Last(), watch.Painted(1));
+        found = found && watch.Has(0);
+        state.SetIterationTime(Between(last.Last(), found ? watch.Painted(0) : watch.Painted(1)));
         view.SetFilterText({});
         while (view.FilterPending()) QCoreApplication::processEvents();
         v.Paint();
     }
-    if (state.iterations() > 0) state.counters["done_ms"] = 1000 * finished / static_cast<double>(state.iterations());
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["done_ms"] = 1000 * finished / n;
+    if (!found)
+        state.SkipWithError(("nothing found for \"" + text.toStdString() + "\"; the filter was done in " +
+                             std::to_string(static_cast<int>(1000 * finished / n)) + " ms")
+                                .c_str());
     QApplication::setCursorFlashTime(flash);
-    view.Expand(members, false);
+    if (members) view.Expand(members, false);
     v.Paint();
 }
 BENCHMARK(BM_FilterMembers)
