@@ -49,7 +49,9 @@ using platform::TreeItem;
 using platform::TreeSource;
 
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-double Between(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double Between(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 // A text only the last member holds, for the filter: found last by a walk from the start.
 QString RareText(Library which) {
@@ -108,9 +110,9 @@ struct Viewer {
         }
         Paint();
         if (!members && state)
-            state->SkipWithError(("no top-level \"Members\" node: the tree starts with \"" +
-                                  view.GetItemText(view.GetRootItem()) + "\"")
-                                     .c_str());
+            state->SkipWithError(
+                ("no top-level \"Members\" node: the tree starts with \"" + view.GetItemText(view.GetRootItem()) + "\"")
+                    .c_str());
         return members;
     }
     // Picks item as the user would and scrolls to it, untimed.
@@ -141,7 +143,12 @@ void BM_OpenArchive(benchmark::State& state) {
     state.counters["peak_MiB"] = static_cast<double>(highest) / (1 << 20);
     state.counters["budget_MiB"] = fileMiB + 80;  // goal: peak <= budget
 }
-BENCHMARK(BM_OpenArchive)->Arg(bench::kImports)->Arg(bench::kStatic)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenArchive)
+    ->Arg(bench::kImports)
+    ->Arg(bench::kStatic)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // "Members" opened by a key (Right) on it, closed, and the window painted.
 void BM_ExpandMembers(benchmark::State& state) {
@@ -269,7 +276,9 @@ void BM_FilterMembers(benchmark::State& state) {
     QApplication::setCursorFlashTime(0);  // no blinking cursor painting the box meanwhile
     const QString text = RareText(which);
     const TreeSource* whole = view.Source().get();
-    const auto filtering = [&, typed = text.toStdString()] { return view.GetFilterText() == typed && &view.Shown() != whole; };
+    const auto filtering = [&, typed = text.toStdString()] {
+        return view.GetFilterText() == typed && &view.Shown() != whole;
+    };
     const auto results = [&] { return filtering() && view.Shown().ChildCount(TreeSource::kRoot) > 0; };
     const auto done = [&] { return filtering() && !view.FilterPending(); };
     double finished = 0;

@@ -17,7 +17,8 @@ inline const std::string& LibraryPath(Library which) {
     static bool tried = false;
     if (!tried) {
         tried = true;
-        const std::string command = std::string("python3 ") + MARROWSCOPE_BENCH_ARCHIVES_SCRIPT + " " + MARROWSCOPE_BENCH_SCRATCH;
+        const std::string command =
+            std::string("python3 ") + MARROWSCOPE_BENCH_ARCHIVES_SCRIPT + " " + MARROWSCOPE_BENCH_SCRATCH;
         if (FILE* out = ::popen(command.c_str(), "r")) {
             char line[4096];
             while (std::fgets(line, sizeof line, out)) {
