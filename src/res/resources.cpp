@@ -46,7 +46,8 @@ MenuData MainMenu() {
 // The tree's context menu; its commands are the tree view's own (0x8110 on).
 MenuData TreePopup() {
     MenuData menu;
-    menu.items.push_back(MenuPopup("RClickTree", {MenuCommand("复制", 0x8110), MenuCommand("复制为 JSON", 0x8111)}));
+    menu.items.push_back(MenuPopup("RClickTree", {MenuCommand("复制", 0x8110), MenuCommand("复制为 JSON", 0x8111),
+                                                  MenuSeparator(), MenuCommand("打开成员文件", 0x8112)}));
     return menu;
 }
 

@@ -1,6 +1,9 @@
 #include "tree/left_view.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include "hexedit/hex_editor.h"
 #include "model/coff_image.h"
 #include "platform/clipboard.h"
+#include "platform/file.h"
 #include "platform/menu.h"
 #include "platform/modal.h"
 #include "platform/text.h"
@@ -58,7 +62,64 @@ private:
     std::unique_ptr<NodeMatcher> matcher_;
 };
 
+// What a look at a thin member's file finds, beside the size its header gives.
+std::string MemberFileState(const std::string& path, std::uint64_t declaredSize) {
+    struct stat st {};
+    if (platform::CurrentFileCalls().Stat(path.c_str(), st) != 0) {
+        const int error = errno;
+        return error == ENOENT || error == ENOTDIR ? "文件不存在" : "无法查看文件：" + platform::ErrorText(error);
+    }
+    if (!S_ISREG(st.st_mode)) return "不是普通文件";
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (size == declaredSize) return "文件存在，大小与 Size 相符";
+    return "文件存在，但有 " + std::to_string(size) + " 字节，与 Size 不符";
+}
+
+// Where a thin archive's "Member File" node's file lies: its name, relative to the archive's folder.
+std::optional<std::string> MemberFileOf(const StructureModel& model, const std::string& archivePath, Id node) {
+    const Archive* archive = model.ArchiveParts();
+    if (!archive || StructureModel::KindOf(node) != NodeKind::MemberData) return std::nullopt;
+    const std::uint32_t member = node_id::A(node);
+    if (member >= archive->members.size() || !archive->members[member].external) return std::nullopt;
+    const std::string name(archive->members[member].name);
+    if (name.starts_with('/')) return name;
+    const std::size_t slash = archivePath.find_last_of('/');
+    return (slash == std::string::npos ? std::string() : archivePath.substr(0, slash + 1)) + name;
+}
+
+// The nodes of the file's structure model as the tree shows them, a thin archive's member files
+// with what a look at each finds after their values. It looks when a row is shown, so the state
+// is the file's as it is now; the model itself stays a function of the archive's bytes.
+class MemberFileView final : public platform::TreeSource {
+public:
+    MemberFileView(std::shared_ptr<const StructureModel> model, std::string archivePath)
+        : model_(std::move(model)), archivePath_(std::move(archivePath)) {}
+    std::uint32_t ChildCount(Id node) const override { return model_->ChildCount(node); }
+    Id Child(Id parent, std::uint32_t row) const override { return model_->Child(parent, row); }
+    Id Parent(Id node) const override { return model_->Parent(node); }
+    std::uint32_t Row(Id node) const override { return model_->Row(node); }
+    std::string Label(Id node) const override { return model_->Label(node); }
+    std::string Value(Id node) const override {
+        std::string value = model_->Value(node);
+        if (const std::optional<std::string> path = MemberFileOf(*model_, archivePath_, node))
+            value += "；" + MemberFileState(*path, model_->ArchiveParts()->members[node_id::A(node)].declaredSize);
+        return value;
+    }
+    platform::ByteRange Range(Id node) const override { return model_->Range(node); }
+
+private:
+    std::shared_ptr<const StructureModel> model_;
+    std::string archivePath_;
+};
+
 }  // namespace
+
+std::shared_ptr<const platform::TreeSource> CLeftView::Base() const { return memberFiles_ ? memberFiles_ : Source(); }
+
+std::optional<std::string> CLeftView::MemberFilePath(Id node) const {
+    const StructureModel* model = Model();
+    return model ? MemberFileOf(*model, filePath_, node) : std::nullopt;
+}
 
 const StructureModel* CLeftView::Model() const { return dynamic_cast<const StructureModel*>(Source().get()); }
 
@@ -174,7 +235,7 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
     if (!openBeforeFilter_) openBeforeFilter_ = ExpandedIds();
     // A text holding the one shown is found only where that one is: in the nodes shown, when
     // they are all of its matches. A letter typed onto a filter walks its view, not the tree.
-    std::shared_ptr<const platform::TreeSource> base = Source();
+    std::shared_ptr<const platform::TreeSource> base = Base();
     const std::shared_ptr<const FilteredSource> shown = shownFilter_.lock();
     if (shown && &Shown() == shown.get() && !shown->Truncated() &&
         FoldAscii(utf8).find(FoldAscii(shownFilterText_)) != std::string::npos)
@@ -183,7 +244,7 @@ void CLeftView::OnFilterChanged(const std::string& utf8) {
     if (const StructureModel* model = Model()) {
         // The model tells its matches from the bytes, without making every node's texts.
         std::unique_ptr<NodeMatcher> matcher = MakeStructureMatcher(*model, utf8);
-        if (base != Source()) matcher = std::make_unique<MatchesOnly>(std::move(matcher));
+        if (base != Base()) matcher = std::make_unique<MatchesOnly>(std::move(matcher));
         view = std::make_shared<FilteredSource>(base, std::move(matcher), FilteredSource::kMaxMatches, 0);
     } else {
         view = std::make_shared<FilteredSource>(base, utf8, FilteredSource::Texts{}, FilteredSource::kMaxMatches, 0);
@@ -240,7 +301,7 @@ void CLeftView::ShowFiltered(const std::shared_ptr<const FilteredSource>& view, 
 
 void CLeftView::EndFilter() {
     if (!openBeforeFilter_) {
-        SetView(nullptr);
+        SetView(memberFiles_);
         return;
     }
     // The nodes open before the filter, and the way to the node picked in the meantime.
@@ -250,7 +311,7 @@ void CLeftView::EndFilter() {
         for (Id p = source->Parent(SelectedId()); p != platform::TreeSource::kRoot; p = source->Parent(p))
             open.push_back(p);
     }
-    SetView(nullptr, open);
+    SetView(memberFiles_, open);
 }
 
 bool CLeftView::OnTreeKey(unsigned vk, bool alt) {
@@ -281,6 +342,10 @@ void CLeftView::OnItemContextMenu(platform::TreeItem item, platform::Point scree
     platform::Menu menu;
     if (!menu.LoadMenu(kTreeMenu)) return;
     if (platform::Menu* popup = menu.GetSubMenu(0)) {
+        popup->EnableMenuItem(ID_TREE_OPEN_MEMBER_FILE, platform::MF_BYCOMMAND | (MemberFilePath(IdOf(item))
+                                                                                      ? platform::MF_ENABLED
+                                                                                      : platform::MF_GRAYED |
+                                                                                            platform::MF_DISABLED));
         menuItem_ = item;
         popup->TrackPopupMenu(platform::TPM_RIGHTBUTTON, screen.x, screen.y, *this);
     }
@@ -291,6 +356,12 @@ bool CLeftView::OnCommand(unsigned id) {
     if (id == ID_TREE_COPY || id == ID_TREE_COPY_JSON) {
         const std::string text = id == ID_TREE_COPY ? CopyText(menuItem_) : CopyJson(menuItem_);
         if (!text.empty()) PutOnClipboard(text);
+        return true;
+    }
+    if (id == ID_TREE_OPEN_MEMBER_FILE) {
+        // The frame opens a dropped file as 文件 > 打开 opens a chosen one; the tree is replaced.
+        const std::optional<std::string> path = MemberFilePath(IdOf(menuItem_));
+        if (platform::FrameWindow* frame = platform::GetMainFrame(); path && frame) frame->OnDropFiles({*path});
         return true;
     }
     return platform::TreeView::OnCommand(id);
@@ -324,6 +395,13 @@ void CLeftView::PutOnClipboard(const std::string& utf8) {
 
 void CLeftView::SourceReplaced(std::string path) {
     filePath_ = std::move(path);
+    memberFiles_.reset();
+    const auto model = std::dynamic_pointer_cast<const StructureModel>(Source());
+    const Archive* archive = model ? model->ArchiveParts() : nullptr;
+    if (archive && archive->kind == ArchiveKind::Thin) {
+        memberFiles_ = std::make_shared<MemberFileView>(model, filePath_);
+        SetView(memberFiles_);
+    }
     history_.clear();
     at_ = 0;
     menuItem_ = nullptr;

@@ -16,6 +16,8 @@ class FilteredSource;
 // Commands of the tree's context menu (menu 131).
 constexpr unsigned ID_TREE_COPY = 0x8110;
 constexpr unsigned ID_TREE_COPY_JSON = 0x8111;
+// Opens a thin archive's member file in the window, as 文件 > 打开 would (greyed on other nodes).
+constexpr unsigned ID_TREE_OPEN_MEMBER_FILE = 0x8112;
 
 // Shows the structure of an image and turns a picked node into a selection in the hex editor;
 // marks the node under the hex editor's caret, filters, follows links and goes back and forward
@@ -55,6 +57,11 @@ public:
     // Ctrl+C in the tree: the picked node and its subtree as 复制 copies them.
     void CopyPicked();
 
+    // Where the file a thin archive's "Member File" node names lies: its name, relative to the
+    // archive's folder; none for any other node. The tree shows beside its value whether the
+    // file is there and of the header's Size (a look at the file, never a read of it).
+    std::optional<std::string> MemberFilePath(platform::TreeSource::Id node) const;
+
     // A filter walks the tree in slices between messages: FilterPending while it does.
     void OnFilterChanged(const std::string& utf8) override;
     void OnPostedMessage(unsigned message, std::uintptr_t wParam, std::intptr_t lParam) override;
@@ -70,6 +77,9 @@ public:
 
 private:
     const StructureModel* Model() const;  // the source when it is the file's structure model
+    // What the tree shows when no filter is on, and what a filter walks: the source, or over a
+    // thin archive the source with its member files looked at (memberFiles_).
+    std::shared_ptr<const platform::TreeSource> Base() const;
     // The item of a node, clearing the filter when it hides the node.
     platform::TreeItem Reveal(platform::TreeSource::Id node);
     bool GoTo(std::size_t at);
@@ -79,7 +89,8 @@ private:
     // Shows the whole tree again, open where it was before the filter.
     void EndFilter();
 
-    std::string filePath_;  // of the file the tree shows, for 复制为 JSON
+    std::string filePath_;  // of the file the tree shows, for 复制为 JSON and the member files
+    std::shared_ptr<const platform::TreeSource> memberFiles_;
     bool followCaret_ = true;
     bool navigating_ = false;  // a pick made by going back or forward
     std::vector<platform::TreeSource::Id> history_;

@@ -329,7 +329,7 @@ TEST_F(LeftViewSourceTest, ContextMenuCopiesTheNodeAsTextOrJson) {
         tree().NativeContextMenu(Item(Tree::Symbol(2)), {300, 200});
         platform::headless::RunPosted();
         ASSERT_FALSE(platform::headless::Records().popups.empty());
-        EXPECT_EQ(platform::headless::Records().popups.back().menu.items.size(), 2u);
+        EXPECT_EQ(platform::headless::Records().popups.back().menu.items.size(), 4u);  // 打开成员文件 after a separator
         ASSERT_TRUE(platform::OpenClipboard(nullptr));
         const platform::GlobalMemory* text = platform::GetClipboardData(platform::CF_TEXT);
         ASSERT_NE(text, nullptr);
