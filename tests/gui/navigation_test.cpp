@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -415,6 +416,42 @@ TEST_F(NavigationGui, AFileWithProblemsSaysSoInPaneZeroAndItsUnclaimedBytesAreMu
     ASSERT_TRUE(frame->OpenPath(dir_.Fixture("tiny.obj"), "tiny.obj"));
     EXPECT_EQ(Pane(0), "就绪");
     EXPECT_FALSE(editor->IsMuted(size));
+}
+
+// In a library the same commands reach into the members' trees: go to a byte of a member, its
+// node marked in the member's tree (opened to it) and located with Ctrl+L; a find of text lands
+// in another member, whose node the caret marks.
+TEST_F(NavigationGui, GoToFindAndLocateReachIntoAnArchivesMembers) {
+    const std::string lib = dir_.Path("msvc.lib");
+    std::filesystem::copy_file(std::string(MARROWSCOPE_GENERATED_FIXTURES) + "/archives/msvc.lib", lib);
+    ASSERT_TRUE(frame->OpenPath(lib, "msvc.lib"));
+    QApplication::processEvents();
+    FocusEditor();
+    // sample.obj's data starts at 0x300: its header's SizeOfOptionalHeader is at 0x310.
+    script.answers = {{{{res::IDC_GOTO_OFFSET, "0x310"}}}};
+    Press(Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(editor->m_nCaretOffset, 0x310);
+    platform::TreeItem marked = tree->GetMarkedItem();
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(tree->PathOf(tree->MarkedId()), "Members › sample.obj › COFF Header › WORD SizeOfOptionalHeader");
+    EXPECT_TRUE(tree->IsExpanded(tree->GetParentItem(marked)));
+    EXPECT_EQ(tree->GetSelectedItem(), nullptr);
+    Press(Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(tree->GetSelectedItem(), marked);
+    EXPECT_EQ(Pane(1), "0x310－0x312 L:0x2");
+
+    // tiny.obj's .file record names its source, past sample.obj.
+    const std::vector<unsigned char> bytes(editor->m_pBuffer, editor->m_pBuffer + editor->m_nDataSize);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::size_t tinyData = text.find("tiny.obj/") + 60;
+    const std::size_t found = text.find("tiny.c", 0x310);
+    ASSERT_GT(found, tinyData);
+    script.answers = {{{{res::IDC_FIND_TEXT, "tiny.c"}}}};
+    Press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(editor->m_nSelStart, static_cast<int>(found));
+    EXPECT_TRUE(tree->PathOf(tree->MarkedId()).starts_with("Members › tiny.obj › ")) << tree->PathOf(tree->MarkedId());
+    EXPECT_EQ(tree->MarkedId(), tree->NodeAt(static_cast<std::uint32_t>(found)));
+    EXPECT_EQ(script.beeps, 0);
 }
 
 }  // namespace
