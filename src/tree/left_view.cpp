@@ -342,10 +342,10 @@ void CLeftView::OnItemContextMenu(platform::TreeItem item, platform::Point scree
     platform::Menu menu;
     if (!menu.LoadMenu(kTreeMenu)) return;
     if (platform::Menu* popup = menu.GetSubMenu(0)) {
-        popup->EnableMenuItem(ID_TREE_OPEN_MEMBER_FILE, platform::MF_BYCOMMAND | (MemberFilePath(IdOf(item))
-                                                                                      ? platform::MF_ENABLED
-                                                                                      : platform::MF_GRAYED |
-                                                                                            platform::MF_DISABLED));
+        popup->EnableMenuItem(
+            ID_TREE_OPEN_MEMBER_FILE,
+            platform::MF_BYCOMMAND |
+                (MemberFilePath(IdOf(item)) ? platform::MF_ENABLED : platform::MF_GRAYED | platform::MF_DISABLED));
         menuItem_ = item;
         popup->TrackPopupMenu(platform::TPM_RIGHTBUTTON, screen.x, screen.y, *this);
     }

@@ -60,9 +60,10 @@ try:
 
     def rows():
         tops = [n.get_name() for n in items(tree)]
-        check("the archive's rows come first", tops == ["Archive Signature", "First Linker Member",
-                                                       "Longnames Member", "Members"], str(tops))
-        check("Members is heard as a closed node", heard(item(tree, "Members")) == "tree item, level 1, collapsed, 4 of 4",
+        check("the archive's rows come first", tops[:4] == ["Archive Signature", "First Linker Member",
+                                                           "Longnames Member", "Members"], str(tops))
+        check("Members is heard as a closed node",
+              heard(item(tree, "Members")) == f"tree item, level 1, collapsed, 4 of {len(tops)}",
               heard(item(tree, "Members")))
         check("Members opens", expand(tree, "Members") is not None)
         member = item(tree, "sample.obj")

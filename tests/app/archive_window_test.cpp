@@ -80,7 +80,9 @@ TEST_F(ArchiveWindowTest, EveryNodeByteAndLinkOfEveryFixtureArchive) {
         });
         // A thin archive's members are files outside; the others' trees are below them.
         EXPECT_EQ(inMembers > 0, name.find("thin") == std::string::npos);
-        if (name == "msvc.lib") EXPECT_GT(memberLinks, 0);  // the symbol map's
+        if (name == "msvc.lib") {
+            EXPECT_GT(memberLinks, 0);  // the symbol map's
+        }
         for (int offset = 0; offset < editor.m_nDataSize; ++offset) {
             const Id id = tree.NodeAt(static_cast<std::uint32_t>(offset));
             const platform::ByteRange r = m.Range(id);
@@ -146,16 +148,16 @@ TEST_F(ArchiveWindowTest, ThinMemberFilesAreLookedAtAndOpenedOnRequest) {
         EXPECT_EQ(tree.GetItemValue(tree.ItemOf(first)), values[0]);
     }
     EXPECT_EQ(calls.opened, std::vector<std::string>{archive});
-    EXPECT_EQ(values, (std::vector<std::string>{
-                          "sample.obj，" + std::to_string(sampleSize) + " 字节；文件存在，大小与 Size 相符",
-                          "tiny.obj，" + std::to_string(std::filesystem::file_size(kArchives + "/tiny.obj")) +
-                              " 字节；文件不存在",
-                          "a_member_with_a_long_name.obj，" +
-                              std::to_string(std::filesystem::file_size(kArchives + "/tiny.obj")) +
-                              " 字节；不是普通文件",
-                          "comdat_x64.obj，" + std::to_string(comdatSize) + " 字节；文件存在，但有 " +
-                              std::to_string(comdatSize + 5) + " 字节，与 Size 不符",
-                      }));
+    EXPECT_EQ(
+        values,
+        (std::vector<std::string>{
+            "sample.obj，" + std::to_string(sampleSize) + " 字节；文件存在，大小与 Size 相符",
+            "tiny.obj，" + std::to_string(std::filesystem::file_size(kArchives + "/tiny.obj")) + " 字节；文件不存在",
+            "a_member_with_a_long_name.obj，" + std::to_string(std::filesystem::file_size(kArchives + "/tiny.obj")) +
+                " 字节；不是普通文件",
+            "comdat_x64.obj，" + std::to_string(comdatSize) + " 字节；文件存在，但有 " +
+                std::to_string(comdatSize + 5) + " 字节，与 Size 不符",
+        }));
 
     // The menu item, greyed but on a member file.
     CLeftView& tree = *frame.GetLeftView();
