@@ -208,10 +208,25 @@ Id StructureModel::MemberNode(std::uint32_t member) const {
 
 namespace {
 
-// A name as llvm-ar writes it into the symbol map.
-std::string FullName(const ExternalName& e) {
-    return e.prefixed ? "__imp_" + std::string(e.name) : std::string(e.name);
+// A symbol of a member as the map and the externals both give it, without copying a name: the
+// member's row, and the name with "__imp_" taken off (imp says it was there).
+struct SymbolKey {
+    std::uint32_t row;
+    bool imp;
+    std::string_view rest;
+    bool operator==(const SymbolKey&) const = default;
+};
+struct SymbolKeyHash {
+    std::size_t operator()(const SymbolKey& k) const {
+        return std::hash<std::string_view>()(k.rest) ^ (std::size_t{k.row} * 0x9E3779B97F4A7C15u) ^ k.imp;
+    }
+};
+constexpr std::string_view kImp = "__imp_";
+SymbolKey KeyOf(std::uint32_t row, std::string_view name, bool prefixed = false) {
+    if (!prefixed && name.starts_with(kImp)) return {row, true, name.substr(kImp.size())};
+    return {row, prefixed, name};
 }
+std::string FullName(const ExternalName& e) { return e.prefixed ? std::string(kImp) + std::string(e.name) : std::string(e.name); }
 
 }  // namespace
 
@@ -239,15 +254,16 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
         // The symbol map against the externals each member defines.
         const std::optional<LinkerMember>& map = a.firstLinker ? a.firstLinker : a.secondLinker;
         if (map) {
-            std::unordered_set<std::string> mapped, defined;  // "row:name"
+            std::unordered_set<SymbolKey, SymbolKeyHash> mapped, defined;
+            mapped.reserve(map->symbols.size());
+            defined.reserve(map->symbols.size());
             for (std::uint32_t r = 0; r < rows; ++r)
-                for (const ExternalName& e : summary->facts[r].externals)
-                    defined.insert(std::to_string(r) + ":" + FullName(e));
+                for (const ExternalName& e : summary->facts[r].externals) defined.insert(KeyOf(r, e.name, e.prefixed));
             for (const ArchiveSymbol& s : map->symbols) {
                 if (!s.memberIndex || *s.memberIndex >= state.rowOf.size()) continue;
                 const std::uint32_t r = state.rowOf[*s.memberIndex];
                 if (state.listed.empty() || state.listed[r] != *s.memberIndex) continue;
-                const std::string key = std::to_string(r) + ":" + std::string(s.name);
+                const SymbolKey key = KeyOf(r, s.name);
                 mapped.insert(key);
                 const BuildFacts& f = summary->facts[r];
                 if (a.members[*s.memberIndex].external || f.kind == BuildKind::NotObject) continue;
@@ -258,12 +274,9 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
                          true});
             }
             for (std::uint32_t r = 0; r < rows; ++r)
-                for (const ExternalName& e : summary->facts[r].externals) {
-                    std::string name = FullName(e);
-                    if (!mapped.count(std::to_string(r) + ":" + name))
-                        summary->findings.push_back(
-                            {{DisagreementKind::DuplicateName, r, r, {}, {}, {}}, std::move(name), false});
-                }
+                for (const ExternalName& e : summary->facts[r].externals)
+                    if (!mapped.count(KeyOf(r, e.name, e.prefixed)))
+                        summary->findings.push_back({{DisagreementKind::DuplicateName, r, r, {}, {}, {}}, FullName(e), false});
         }
         state.summary = std::move(summary);
     });

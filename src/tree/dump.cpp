@@ -56,41 +56,68 @@ void AppendEscapedValue(std::string& out, std::string_view value) {
 
 namespace {
 
-// The lines of each node the walk visits.
-template <class Walk>
-void WriteLines(const StructureModel& model, std::ostream& out, bool values, Walk&& walk) {
-    std::string buffer, value;
-    buffer.reserve(1 << 20);
-    walk([&](Id id, int depth) {
-        buffer.append(2 * static_cast<std::size_t>(depth), ' ');
-        model.AppendEscapedLabel(id, buffer);
-        AppendRangeColumns(buffer, model.Range(id));
-        if (values) {
-            buffer += '\t';
-            value.clear();
-            model.AppendValue(id, value);
-            AppendEscapedValue(buffer, value);
+// The dump's lines, written to out a MiB at a time.
+class LineWriter {
+public:
+    LineWriter(std::ostream& out, bool values) : out_(out), values_(values) { buffer_.reserve(1 << 20); }
+    ~LineWriter() { out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
+    // A node of model whose offsets lie shift bytes further on in the file dumped.
+    void Line(const StructureModel& model, Id id, int depth, std::uint64_t shift = 0) {
+        buffer_.append(2 * static_cast<std::size_t>(depth), ' ');
+        model.AppendEscapedLabel(id, buffer_);
+        platform::ByteRange r = model.Range(id);
+        r.first = static_cast<std::uint32_t>(r.first + shift);
+        AppendRangeColumns(buffer_, r);
+        if (values_) {
+            buffer_ += '\t';
+            value_.clear();
+            model.AppendValue(id, value_);
+            AppendEscapedValue(buffer_, value_);
         }
-        buffer += '\n';
-        if (buffer.size() >= (1 << 20) - 4096) {
-            out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            buffer.clear();
+        buffer_ += '\n';
+        if (buffer_.size() >= (1 << 20) - 4096) {
+            out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+            buffer_.clear();
         }
-    });
-    out.write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+    }
+
+private:
+    std::ostream& out_;
+    bool values_;
+    std::string buffer_, value_;
+};
+
+// The nodes below node, depth on: an archive member's tree is walked in the member's own model
+// (what the archive's nodes would say of it, without asking it through them).
+void WalkLines(const StructureModel& model, Id node, int depth, std::uint64_t shift, LineWriter& lines) {
+    std::shared_ptr<const StructureModel> member;
+    std::uint64_t data = 0;
+    if (model.IsArchive() && StructureModel::KindOf(node) == NodeKind::Member)
+        member = model.MemberTree(*model.MemberOf(node), data);
+    for (std::uint32_t row = 0, n = model.ChildCount(node); row < n; ++row) {
+        const Id child = model.Child(node, row);
+        if (member && StructureModel::KindOf(child) == NodeKind::InMember) {
+            const Id top = member->Child(platform::TreeSource::kRoot, row - 1);
+            lines.Line(*member, top, depth, data);
+            WalkLines(*member, top, depth + 1, data, lines);
+            continue;
+        }
+        lines.Line(model, child, depth, shift);
+        WalkLines(model, child, depth + 1, shift, lines);
+    }
 }
 
 }  // namespace
 
 void WriteModelDump(const StructureModel& model, std::ostream& out, bool values) {
-    WriteLines(model, out, values, [&](auto&& visit) { model.Walk(visit); });
+    LineWriter lines(out, values);
+    WalkLines(model, platform::TreeSource::kRoot, 0, 0, lines);
 }
 
 void WriteSubtreeDump(const StructureModel& model, Id node, std::ostream& out, bool values) {
-    WriteLines(model, out, values, [&](auto&& visit) {
-        visit(node, 0);
-        model.WalkBelow(node, [&](Id id, int depth) { visit(id, depth + 1); });
-    });
+    LineWriter lines(out, values);
+    lines.Line(model, node, 0);
+    WalkLines(model, node, 1, 0, lines);
 }
 
 Id FindMember(const StructureModel& model, std::string_view member) {

@@ -97,6 +97,13 @@ public:
     std::optional<std::uint32_t> MemberOf(Id node) const;
     // A member's node under "Members" (or its linker or longnames member's node); kRoot for none.
     Id MemberNode(std::uint32_t member) const;
+    // The model of a member's own tree and where the member's data starts (its offsets are
+    // relative to that); null for a member without one.
+    std::shared_ptr<const StructureModel> MemberTree(std::uint32_t member, std::uint64_t& data) const {
+        const OpenMember open = MemberModel(member);
+        data = open.data;
+        return open.model;
+    }
 
     // Each node in display order (a node, then its children), with its depth (0 at the top).
     template <class Visit>
