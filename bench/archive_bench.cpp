@@ -337,7 +337,7 @@ void BM_FilterModel(benchmark::State& state) {
     const std::string text = RareText(which).toStdString();
     std::size_t matches = 0;
     for (auto _ : state) {
-        const FilteredSource filtered(model, std::make_unique<StructureMatcher>(*model, text));
+        const FilteredSource filtered(model, MakeStructureMatcher(*model, text));
         matches = filtered.MatchCount();
     }
     state.counters["matches"] = static_cast<double>(matches);

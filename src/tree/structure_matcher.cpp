@@ -131,7 +131,7 @@ public:
             pieces(inner);
             if (inner.found || !inner.crossed) return inner.found;
             std::string text;
-            TextSink out(m_.model_, text, label_ ? TextForm::Label : TextForm::Value);
+            TextSink out(*m_.model_, text, label_ ? TextForm::Label : TextForm::Value);
             pieces(out);
             return m_.Has(text);
         }));
@@ -206,12 +206,12 @@ template <NodeKind K>
 bool StructureMatcher::KindMayHave(Id node, MatchSink& sink) {
     sink.BeginLabel();
     if constexpr (requires { &Node<K>::template Pieces<MatchSink>; }) {
-        Node<K>::Pieces(model_, node, sink);
+        Node<K>::Pieces(*model_, node, sink);
         return sink.MayHold();
     } else {
-        Node<K>::Label(model_, node, sink);
+        Node<K>::Label(*model_, node, sink);
         sink.BeginValue();
-        Node<K>::Value(model_, node, sink);
+        Node<K>::Value(*model_, node, sink);
         if (sink.MayHold()) return true;
         if constexpr (std::is_base_of_v<Leaf, Node<K>>) {
             return false;
@@ -219,9 +219,9 @@ bool StructureMatcher::KindMayHave(Id node, MatchSink& sink) {
             std::uint32_t row = 0;
             if constexpr (requires { Node<K>::kChildrenFrom; })
                 for (; row < Node<K>::kChildrenFrom; ++row)
-                    if (SubtreeMayHave(Node<K>::Child(model_, node, row), sink)) return true;
-            for (const std::uint32_t n = Node<K>::ChildCount(model_, node); row < n; ++row)
-                if (KindMayHave<Node<K>::kChildren>(Node<K>::Child(model_, node, row), sink)) return true;
+                    if (SubtreeMayHave(Node<K>::Child(*model_, node, row), sink)) return true;
+            for (const std::uint32_t n = Node<K>::ChildCount(*model_, node); row < n; ++row)
+                if (KindMayHave<Node<K>::kChildren>(Node<K>::Child(*model_, node, row), sink)) return true;
             return false;
         } else {
             return BelowMayHave(node, sink);
@@ -233,7 +233,7 @@ template <NodeKind Parent>
 std::uint32_t StructureMatcher::ScanChildren(Id parent, std::uint32_t row, std::uint32_t end) {
     for (; row < end; ++row) {
         MatchSink sink(*this);
-        if (KindMayHave<Node<Parent>::kChildren>(Node<Parent>::Child(model_, parent, row), sink)) return row;
+        if (KindMayHave<Node<Parent>::kChildren>(Node<Parent>::Child(*model_, parent, row), sink)) return row;
     }
     return end;
 }
@@ -241,7 +241,7 @@ std::uint32_t StructureMatcher::ScanChildren(Id parent, std::uint32_t row, std::
 namespace {}  // namespace
 
 StructureMatcher::StructureMatcher(const StructureModel& model, std::string_view text)
-    : model_(model), needle_(FoldAscii(text)) {
+    : model_(&model), needle_(FoldAscii(text)) {
     // Made once per machine (the relocation types' names are the machine's).
     using Chars = std::array<std::array<CharSet, kValueKindCount>, kValueFormCount>;
     static std::mutex charsLock;
@@ -270,6 +270,19 @@ StructureMatcher::StructureMatcher(const StructureModel& model, std::string_view
     }
     if (longest && longest < needle_.size())
         fragment_ = std::make_unique<StructureMatcher>(model, needle_.substr(best, longest));
+}
+
+bool StructureMatcher::Rebind(const StructureModel& model) {
+    if (model.machine_ != model_->machine_) return false;
+    if (fragment_ && !fragment_->Rebind(model)) return false;
+    model_ = &model;
+    // What depends on the model's names and records.
+    for (std::vector<std::int8_t>& memo : memo_) memo.clear();
+    demangled_.clear();
+    table_.clear();
+    tableAnyWords_.clear();
+    tableSearched_ = false;
+    return true;
 }
 
 // ---- Pieces -----------------------------------------------------------------------------
@@ -308,7 +321,7 @@ bool StructureMatcher::ValueBytesAfterMiss(ValueKind kind, std::span<const unsig
         std::vector<std::int8_t>& memo =
             small_[static_cast<std::size_t>(form)][static_cast<std::size_t>(kind)][bytes.size() - 1];
         if (memo.empty()) memo.assign(std::size_t{1} << (8 * bytes.size()), kUnseen);
-        return Remember(memo[v], [&] { return Has(ValueText(kind, bytes, model_.machine_, form)); });
+        return Remember(memo[v], [&] { return Has(ValueText(kind, bytes, model_->machine_, form)); });
     }
     if (NumberText number; NumericValueText(kind, bytes, number)) return Has(number);
     switch (kind) {
@@ -316,7 +329,7 @@ bool StructureMatcher::ValueBytesAfterMiss(ValueKind kind, std::span<const unsig
         return EscapedHas(TextFieldBytes(bytes));
     case ValueKind::Bytes:
     case ValueKind::Guid:
-        return Has(ValueText(kind, bytes, model_.machine_));
+        return Has(ValueText(kind, bytes, model_->machine_));
     default: {
         // The text depends on the form, the kind, the width and the value alone.
         const std::uint64_t key = std::uint64_t{static_cast<std::uint8_t>(form)} << 48 |
@@ -324,7 +337,7 @@ bool StructureMatcher::ValueBytesAfterMiss(ValueKind kind, std::span<const unsig
                                   std::uint64_t{bytes.size()} << 32 | (v & 0xFFFFFFFF);
         const auto it = seen_.find(key);
         if (it != seen_.end()) return it->second;
-        return seen_[key] = Has(ValueText(kind, bytes, model_.machine_, form));
+        return seen_[key] = Has(ValueText(kind, bytes, model_->machine_, form));
     }
     }
 }
@@ -340,9 +353,9 @@ bool StructureMatcher::SectionNumberHas(std::int32_t number, ValueForm form) {
 }
 
 bool StructureMatcher::DemangledHas(std::uint32_t record, const StructureModel::NameRef& name) {
-    const auto has = [&] { return Has(model_.DemangledText(model_.NameText(name))); };
-    if (record >= model_.symbols_) return has();
-    if (demangled_.empty()) demangled_.assign(model_.symbols_, kUnseen);
+    const auto has = [&] { return Has(model_->DemangledText(model_->NameText(name))); };
+    if (record >= model_->symbols_) return has();
+    if (demangled_.empty()) demangled_.assign(model_->symbols_, kUnseen);
     return Remember(demangled_[record], has);
 }
 
@@ -385,10 +398,10 @@ void StructureMatcher::SearchStringTable() {
     // One pass over the table instead of a look at each name: the names are spread over it in
     // an order of their own, so each look would be a miss of the cache.
     tableSearched_ = true;
-    const StructureModel::TableBytes& classes = model_.StringTableBytes();
-    const std::uint64_t n = model_.stringTableLength_;
+    const StructureModel::TableBytes& classes = model_->StringTableBytes();
+    const std::uint64_t n = model_->stringTableLength_;
     std::vector<std::uint64_t> hits(n / 64 + 1, 0);
-    const unsigned char* table = model_.File().data() + model_.stringTable_;
+    const unsigned char* table = model_->File().data() + model_->stringTable_;
     if (n > StringTableHeader::kSize && !needle_.empty() && needle_.find('\0') == std::string::npos) {
         // Every place of the needle, found from its last byte in either case; each marks the
         // names that hold it: those from it back to the start of its string.
@@ -424,7 +437,7 @@ bool StructureMatcher::TableTextHas(std::uint64_t offset, bool escaped) {
     if (!word) return false;
     if (!(word->unusual >> (offset % 64) & 1)) return word->hits >> (offset % 64) & 1;
     bool valid;
-    const std::string_view text = model_.StringAt(offset, valid);
+    const std::string_view text = model_->StringAt(offset, valid);
     return escaped ? EscapedNameHas(text) : NameLabelHas(text);
 }
 
@@ -432,18 +445,18 @@ bool StructureMatcher::TableTextHas(std::uint64_t offset, bool escaped) {
 
 bool StructureMatcher::LabelMatches(Id node) {
     MatchSink sink(*this);
-    MatchRowOf(node).label(model_, node, sink);
+    MatchRowOf(node).label(*model_, node, sink);
     if (sink.found || !sink.crossed) return sink.found;
-    return Has(model_.Label(node));
+    return Has(model_->Label(node));
 }
 
 bool StructureMatcher::ValueMatches(Id node) {
     MatchSink sink(*this, false);
-    MatchRowOf(node).value(model_, node, sink);
+    MatchRowOf(node).value(*model_, node, sink);
     if (sink.found || !sink.crossed) return sink.found;
     text_.clear();
-    TextSink out(model_, text_, TextForm::Value);
-    MatchRowOf(node).text(model_, node, out);
+    TextSink out(*model_, text_, TextForm::Value);
+    MatchRowOf(node).text(*model_, node, out);
     return Has(text_);
 }
 
@@ -457,12 +470,12 @@ bool StructureMatcher::SubtreeMayHave(Id node, MatchSink& sink) {
     const MatchFunctions& functions = MatchRowOf(node);
     sink.BeginLabel();
     if (functions.pieces) {
-        functions.pieces(model_, node, sink);
+        functions.pieces(*model_, node, sink);
         return sink.MayHold();
     }
-    functions.label(model_, node, sink);
+    functions.label(*model_, node, sink);
     sink.BeginValue();
-    functions.value(model_, node, sink);
+    functions.value(*model_, node, sink);
     return sink.MayHold() || (!functions.leaf && BelowMayHave(node, sink));
 }
 
@@ -472,7 +485,7 @@ bool StructureMatcher::FieldsMayHave(const FieldPlace& place, MatchSink& sink) {
     // Only the fields whose texts may hold the needle at all.
     for (std::uint32_t look = place.roles ? table.look : table.lookPlain; look; look &= look - 1) {
         sink.BeginValue();
-        Rows::FieldValue(model_, sink, place, static_cast<std::uint32_t>(std::countr_zero(look)));
+        Rows::FieldValue(*model_, sink, place, static_cast<std::uint32_t>(std::countr_zero(look)));
         if (sink.MayHold()) return true;
     }
     return false;
@@ -482,13 +495,13 @@ bool StructureMatcher::BelowMayHave(Id node, MatchSink& sink) {
     // The pieces of every text below node, into one sink: none may hold the needle, or some node
     // might. A record's fields are looked at together.
     NodeKind fields = NodeKind::kCount;
-    for (std::uint32_t row = 0, n = model_.ChildCount(node); row < n; ++row) {
-        const Id child = model_.Child(node, row);
+    for (std::uint32_t row = 0, n = model_->ChildCount(node); row < n; ++row) {
+        const Id child = model_->Child(node, row);
         if (node_id::KindOf(child) == fields) continue;
         const MatchFunctions& functions = MatchRowOf(child);
         if (functions.place) {
             fields = node_id::KindOf(child);
-            if (FieldsMayHave(functions.place(model_, child), sink)) return true;
+            if (FieldsMayHave(functions.place(*model_, child), sink)) return true;
             continue;
         }
         if (SubtreeMayHave(child, sink)) return true;
@@ -514,7 +527,7 @@ StructureMatcher::FieldTable StructureMatcher::FieldTableAfterMiss(std::span<con
 bool StructureMatcher::AnyBelow(Id node) {
     if (fragment_ && !fragment_->AnyBelow(node)) return false;
     // The walk passes over the children of the root and the tops one by one.
-    if (node == platform::TreeSource::kRoot || model_.Parent(node) == platform::TreeSource::kRoot) return true;
+    if (node == platform::TreeSource::kRoot || model_->Parent(node) == platform::TreeSource::kRoot) return true;
     MatchSink sink(*this);
     if (MatchRowOf(node).pieces) return SubtreeMayHave(node, sink);
     return BelowMayHave(node, sink);
@@ -536,7 +549,7 @@ std::uint32_t StructureMatcher::NextOwnCandidate(Id parent, std::uint32_t row, s
     if (functions.scan && row >= functions.scanFrom) return (this->*functions.scan)(parent, row, end);
     for (; row < end; ++row) {
         MatchSink sink(*this);
-        if (SubtreeMayHave(model_.Child(parent, row), sink)) return row;
+        if (SubtreeMayHave(model_->Child(parent, row), sink)) return row;
     }
     return end;
 }
@@ -596,9 +609,17 @@ private:
         const StructureModel::OpenMember open = model_.InnerOf(node, inner);
         return open.model ? &MatcherFor(open) : nullptr;
     }
+    // A matcher per machine, bound to the member asked about last: what it found of the needle
+    // in one member's words and values serves the next.
     StructureMatcher& MatcherFor(const StructureModel::OpenMember& open) {
-        for (std::size_t i = members_.size(); i-- > 0;)
-            if (members_[i].member == open.member) return *members_[i].matcher;
+        for (Member& m : members_) {
+            if (m.member == open.member) return *m.matcher;
+            if (m.matcher->Rebind(*open.model)) {
+                m.member = open.member;
+                m.model = open.model;
+                return *m.matcher;
+            }
+        }
         if (members_.size() == kKept) members_.erase(members_.begin());
         members_.push_back({open.member, open.model, std::make_unique<StructureMatcher>(*open.model, text_)});
         return *members_.back().matcher;

@@ -37,6 +37,11 @@ public:
     template <NodeKind Parent>
     std::uint32_t ScanChildren(Id parent, std::uint32_t row, std::uint32_t end);
 
+    // Asks about another model of the same machine from now on (an archive's next member),
+    // keeping what was found of the needle that no model decides: false, and nothing changed,
+    // for another machine (whose relocation types read otherwise).
+    bool Rebind(const StructureModel& model);
+
 private:
     template <NodeKind K>
     bool KindMayHave(Id node, MatchSink& sink);
@@ -55,7 +60,7 @@ private:
         } else if (name.inPlace.empty() || (name.inPlace[0] != '?' && name.inPlace[0] != '_')) {
             return false;
         }
-        return MayDemangle(model_.NameText(name));
+        return MayDemangle(model_->NameText(name));
     }
     // What the pieces of structure_rows.h hold.
     bool LabelHas(std::string_view raw) const;        // label bytes from the file, as Label decodes them
@@ -122,7 +127,7 @@ private:
     bool TableTextHas(std::uint64_t offset, bool escaped);
     void SearchStringTable();
 
-    const StructureModel& model_;
+    const StructureModel* model_;
     std::string needle_;
     // Which kinds of value text the needle can be part of at all, by ValueForm and ValueKind.
     static constexpr std::size_t kValueFormCount = 2;
