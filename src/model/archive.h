@@ -66,15 +66,33 @@ struct ArchiveMember {
     ArchiveMemberHeaderView Header(std::span<const unsigned char> file) const { return {file, header}; }
 };
 
+// A position in Archive::members, or none, in four bytes: a library's map may name hundreds of
+// thousands of symbols.
+class MemberIndex {
+public:
+    MemberIndex() = default;
+    MemberIndex(std::optional<std::size_t> i) : v_(i && *i < kNone ? static_cast<std::uint32_t>(*i) : kNone) {}
+    explicit operator bool() const { return v_ != kNone; }
+    std::size_t operator*() const { return v_; }
+    operator std::optional<std::size_t>() const {
+        return v_ == kNone ? std::nullopt : std::optional<std::size_t>(v_);
+    }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    std::uint32_t v_ = kNone;
+};
+
 // One symbol of a linker member: its name and the member that defines it.
 struct ArchiveSymbol {
     std::string_view name;
-    std::uint64_t nameAt = 0;                // where the name lies in the file
-    std::uint64_t entryAt = 0;               // where its offset (first member) or index (second) lies
-    std::uint64_t member = 0;                // the member header's offset the entry gives
-    std::uint32_t index = 0;                 // the second linker member's 1-based index; 0 in the others
-    std::optional<std::size_t> memberIndex;  // the position in Archive::members of that header
+    std::uint64_t nameAt = 0;   // where the name lies in the file
+    std::uint64_t entryAt = 0;  // where its offset (first member) or index (second) lies
+    std::uint64_t member = 0;   // the member header's offset the entry gives
+    std::uint32_t index = 0;    // the second linker member's 1-based index; 0 in the others
+    MemberIndex memberIndex;    // the position in Archive::members of that header
 };
+static_assert(sizeof(ArchiveSymbol) == 48);
 
 // A decoded linker member. First (and GNU's "/", "/SYM64/"): a big-endian count, its offsets,
 // its names. MSVC's second: a little-endian member count and offsets, a symbol count, u16
