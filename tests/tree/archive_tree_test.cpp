@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ Id Top(const StructureModel& m, std::string_view label) {
     for (std::uint32_t r = 0; r < m.ChildCount(Id{}); ++r)
         if (m.RawLabel(m.Child(Id{}, r)) == label) return m.Child(Id{}, r);
     return Id{};
+}
+
+std::string Hex(std::uint64_t v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%llX", static_cast<unsigned long long>(v));
+    return buf;
 }
 
 std::vector<std::string> TopLabels(const StructureModel& m) {
@@ -76,6 +83,39 @@ void Lines(const StructureModel& m, Id parent, std::uint32_t from, std::uint32_t
     }
 }
 
+// Parent and Row agree with Child everywhere, every byte lies in a node, and NodeAt finds the
+// deepest of them (the summary points at the members' bytes but holds none of its own).
+void ExpectCoveredByteForByte(const StructureModel& m, std::size_t size) {
+    std::vector<int> deepest(size, -1);
+    const Id aside = Top(m, "Members Summary");
+    Walk(m, Id{}, 0, [&](Id id, int depth) {
+        Id top = id;
+        while (m.Parent(top) != Id{}) top = m.Parent(top);
+        if (top == aside) return;
+        const ByteRange r = m.Range(id);
+        for (std::uint64_t b = r.first; b < std::min<std::uint64_t>(r.End(), size); ++b)
+            deepest[b] = std::max(deepest[b], depth);
+    });
+    for (std::uint32_t b = 0; b < size; ++b) {
+        ASSERT_GE(deepest[b], 0) << "byte " << b;
+        const Id at = m.NodeAt(b);
+        const ByteRange r = m.Range(at);
+        ASSERT_TRUE(b >= r.first && b < r.End()) << "byte " << b << ": " << m.Label(at);
+        int depth = -1;
+        for (Id p = at; p != Id{}; p = m.Parent(p)) ++depth;
+        ASSERT_EQ(depth, deepest[b]) << "byte " << b << ": " << m.Label(at);
+    }
+}
+
+// What a command prints on its standard output.
+std::string Output(const std::string& command) {
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    for (char buf[512]; std::fgets(buf, sizeof buf, p);) out += buf;
+    ::pclose(p);
+    return out;
+}
+
 // Each archive: Parent and Row agree with Child everywhere; every byte lies in a node and NodeAt
 // finds the deepest; the members are llvm-ar's, in its order; each object member's nodes below
 // its header are those of the member opened alone, offsets shifted by where its data starts;
@@ -89,26 +129,7 @@ TEST(ArchiveTreeTest, EveryFixtureArchiveAndEachMemberAsItReadsAlone) {
         const std::string bytes = ReadFileBytes(kArchives + name);
         const StructureModel m(Held(bytes));
         ASSERT_TRUE(m.IsArchive());
-        std::vector<int> deepest(bytes.size(), -1);
-        // The summary points at the members' bytes but holds none of its own.
-        Id aside = Top(m, "Members Summary");
-        Walk(m, Id{}, 0, [&](Id id, int depth) {
-            Id top = id;
-            while (m.Parent(top) != Id{}) top = m.Parent(top);
-            if (top == aside) return;
-            const ByteRange r = m.Range(id);
-            for (std::uint64_t b = r.first; b < std::min<std::uint64_t>(r.End(), bytes.size()); ++b)
-                deepest[b] = std::max(deepest[b], depth);
-        });
-        for (std::uint32_t b = 0; b < bytes.size(); ++b) {
-            ASSERT_GE(deepest[b], 0) << "byte " << b;
-            const Id at = m.NodeAt(b);
-            const ByteRange r = m.Range(at);
-            ASSERT_TRUE(b >= r.first && b < r.End()) << "byte " << b << ": " << m.Label(at);
-            int depth = -1;
-            for (Id p = at; p != Id{}; p = m.Parent(p)) ++depth;
-            ASSERT_EQ(depth, deepest[b]) << "byte " << b << ": " << m.Label(at);
-        }
+        ExpectCoveredByteForByte(m, bytes.size());
         EXPECT_EQ(m.ProblemCount(), 0u);
         EXPECT_TRUE(m.UnclaimedRanges().empty());
 
@@ -234,6 +255,112 @@ TEST(ArchiveTreeTest, MembersThatDisagreeAreNamedAsTheLinkerNamesThem) {
 #else
     GTEST_SKIP() << "lld-link not found: the mismatch was checked against the expected text only";
 #endif
+}
+
+// Each member llvm-readobj --file-headers reads, in its order: its name and machine (an import
+// member's kind), as the member's tree in the archive gives them.
+TEST(ArchiveTreeTest, MembersAndTheirMachinesAsLlvmReadobjReadsThem) {
+    for (const std::string& name : Lines(kArchives + "archives.list")) {
+        if (name.starts_with("thin.")) continue;  // the members' trees are the files'
+        SCOPED_TRACE(name);
+        std::vector<std::string> readobj, ours;
+        std::string member;
+        std::istringstream out(Output("cd " + kArchives + " && " MARROWSCOPE_LLVM_READOBJ " --file-headers " + name +
+                                      " 2>/dev/null"));
+        for (std::string line; std::getline(out, line);) {
+            if (line.starts_with("File: ")) {
+                member = line.substr(6);
+                if (const std::size_t open = member.find('('); open != std::string::npos)
+                    member = member.substr(open + 1, member.size() - open - 2);
+            } else if (line == "Format: COFF-import-file") {
+                readobj.push_back(member + " import");
+            } else if (const std::size_t hex = line.find("Machine: IMAGE_FILE_MACHINE_"); hex != std::string::npos) {
+                readobj.push_back(member + " " + std::to_string(std::stoul(line.substr(line.rfind("(0x") + 1), nullptr, 16)));
+            }
+        }
+        const StructureModel m(Held(ReadFileBytes(kArchives + name)));
+        const Id members = Top(m, "Members");
+        for (std::uint32_t r = 0; r < m.ChildCount(members); ++r) {
+            const Id node = m.Child(members, r);
+            if (m.ChildCount(node) < 2 || m.Label(m.Child(node, 1)) == "Member Data") continue;
+            const Id header = m.Child(node, 1);
+            if (m.Label(header) == "Import Header") {
+                ours.push_back(m.Label(node) + " import");
+                continue;
+            }
+            for (std::uint32_t f = 0; f < m.ChildCount(header); ++f)
+                if (m.Label(m.Child(header, f)) == "WORD Machine")
+                    ours.push_back(m.Label(node) + " " + std::to_string(*m.RawNumber(m.Child(header, f))));
+        }
+        EXPECT_FALSE(readobj.empty());
+        EXPECT_EQ(ours, readobj);
+    }
+}
+
+// MSVC's library layout, as lib.exe writes it: the first linker member, the second (a member
+// count and offsets, a symbol count, 1-based indices, the names in order), the longnames member.
+TEST(ArchiveTreeTest, TheSecondLinkerMemberAsLibExeWritesIt) {
+    const std::string object = ReadFileBytes(kArchives + "tiny.obj");
+    const auto header = [](std::string name, std::size_t size) {
+        name.resize(48, ' ');
+        std::string digits = std::to_string(size);
+        digits.resize(10, ' ');
+        return name + digits + "`\n";
+    };
+    const auto be32 = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    const auto le32 = [](std::uint32_t v) {
+        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+    };
+    const std::string names = std::string("add\0", 4) + std::string("two\0", 4);
+    const std::string longnames = std::string("a_member_with_a_long_name.obj\0", 30);
+    // The members' offsets, known once the linker members' sizes are.
+    const std::size_t firstSize = 4 + 2 * 4 + names.size(), secondSize = 4 + 2 * 4 + 4 + 2 * 2 + names.size();
+    const auto even = [](std::size_t n) { return n + n % 2; };
+    const std::size_t firstAt = 8, secondAt = firstAt + 60 + even(firstSize), longAt = secondAt + 60 + even(secondSize);
+    const std::size_t aAt = longAt + 60 + even(longnames.size()), bAt = aAt + 60 + even(object.size());
+    std::string bytes = "!<arch>\n";
+    bytes += header("/", firstSize) + be32(2) + be32(static_cast<std::uint32_t>(aAt)) + be32(static_cast<std::uint32_t>(bAt)) + names;
+    if (bytes.size() % 2) bytes += '\n';
+    bytes += header("/", secondSize) + le32(2) + le32(static_cast<std::uint32_t>(aAt)) + le32(static_cast<std::uint32_t>(bAt)) +
+             le32(2) + std::string("\1\0\2\0", 4) + names;
+    if (bytes.size() % 2) bytes += '\n';
+    bytes += header("//", longnames.size()) + longnames;
+    if (bytes.size() % 2) bytes += '\n';
+    ASSERT_EQ(bytes.size(), aAt);
+    bytes += header("/0", object.size()) + object;
+    if (bytes.size() % 2) bytes += '\n';
+    ASSERT_EQ(bytes.size(), bAt);
+    bytes += header("tiny.obj/", object.size()) + object;
+
+    const StructureModel m(Held(bytes));
+    EXPECT_EQ(TopLabels(m), (std::vector<std::string>{"Archive Signature", "First Linker Member", "Second Linker Member",
+                                                      "Longnames Member", "Members", "Members Summary"}));
+    ExpectCoveredByteForByte(m, bytes.size());
+    EXPECT_EQ(m.ProblemCount(), 0u);
+    const Id second = Top(m, "Second Linker Member");
+    std::vector<std::string> parts;
+    std::vector<std::string> lines;
+    for (std::uint32_t r = 0; r < m.ChildCount(second); ++r) parts.push_back(m.Label(m.Child(second, r)));
+    EXPECT_EQ(parts, (std::vector<std::string>{"Member Header", "Number of Members", "Offsets", "Number of Symbols",
+                                               "Indices", "String Table"}));
+    Lines(m, second, 1, m.ChildCount(second) - 1, 0, lines);
+    const std::string a = std::to_string(aAt + 60 + 0), b = std::to_string(bAt);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "Number of Members|2|" + std::to_string(secondAt + 60) + "+4|data",
+                         "Offsets|2 项|" + std::to_string(secondAt + 64) + "+8|table",
+                         "a_member_with_a_long_name.obj|" + Hex(aAt) + "|" + std::to_string(secondAt + 64) + "+4|data|-> a_member_with_a_long_name.obj@" + std::to_string(aAt),
+                         "tiny.obj|" + Hex(bAt) + "|" + std::to_string(secondAt + 68) + "+4|data|-> tiny.obj@" + b,
+                         "Number of Symbols|2|" + std::to_string(secondAt + 72) + "+4|data",
+                         "Indices|2 项|" + std::to_string(secondAt + 76) + "+4|table",
+                         "add|1 (a_member_with_a_long_name.obj)|" + std::to_string(secondAt + 76) + "+2|data|-> a_member_with_a_long_name.obj@" + std::to_string(aAt),
+                         "two|2 (tiny.obj)|" + std::to_string(secondAt + 78) + "+2|data|-> tiny.obj@" + b,
+                         "String Table|2 项|" + std::to_string(secondAt + 80) + "+8|table",
+                         "add|a_member_with_a_long_name.obj|" + std::to_string(secondAt + 80) + "+4|data|-> a_member_with_a_long_name.obj@" + std::to_string(aAt),
+                         "two|tiny.obj|" + std::to_string(secondAt + 84) + "+4|data|-> tiny.obj@" + b,
+                     }));
+    (void)a;
 }
 
 // More members than the model keeps open at once: ids taken before a member's model went out
