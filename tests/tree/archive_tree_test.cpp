@@ -265,8 +265,8 @@ TEST(ArchiveTreeTest, MembersAndTheirMachinesAsLlvmReadobjReadsThem) {
         SCOPED_TRACE(name);
         std::vector<std::string> readobj, ours;
         std::string member;
-        std::istringstream out(Output("cd " + kArchives + " && " MARROWSCOPE_LLVM_READOBJ " --file-headers " + name +
-                                      " 2>/dev/null"));
+        std::istringstream out(
+            Output("cd " + kArchives + " && " MARROWSCOPE_LLVM_READOBJ " --file-headers " + name + " 2>/dev/null"));
         for (std::string line; std::getline(out, line);) {
             if (line.starts_with("File: ")) {
                 member = line.substr(6);
@@ -275,7 +275,8 @@ TEST(ArchiveTreeTest, MembersAndTheirMachinesAsLlvmReadobjReadsThem) {
             } else if (line == "Format: COFF-import-file") {
                 readobj.push_back(member + " import");
             } else if (const std::size_t hex = line.find("Machine: IMAGE_FILE_MACHINE_"); hex != std::string::npos) {
-                readobj.push_back(member + " " + std::to_string(std::stoul(line.substr(line.rfind("(0x") + 1), nullptr, 16)));
+                readobj.push_back(member + " " +
+                                  std::to_string(std::stoul(line.substr(line.rfind("(0x") + 1), nullptr, 16)));
             }
         }
         const StructureModel m(Held(ReadFileBytes(kArchives + name)));
@@ -307,12 +308,8 @@ TEST(ArchiveTreeTest, TheSecondLinkerMemberAsLibExeWritesIt) {
         digits.resize(10, ' ');
         return name + digits + "`\n";
     };
-    const auto be32 = [](std::uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
-    const auto le32 = [](std::uint32_t v) {
-        return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    };
+    const auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    const auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     const std::string names = std::string("add\0", 4) + std::string("two\0", 4);
     const std::string longnames = std::string("a_member_with_a_long_name.obj\0", 30);
     // The members' offsets, known once the linker members' sizes are.
@@ -321,10 +318,11 @@ TEST(ArchiveTreeTest, TheSecondLinkerMemberAsLibExeWritesIt) {
     const std::size_t firstAt = 8, secondAt = firstAt + 60 + even(firstSize), longAt = secondAt + 60 + even(secondSize);
     const std::size_t aAt = longAt + 60 + even(longnames.size()), bAt = aAt + 60 + even(object.size());
     std::string bytes = "!<arch>\n";
-    bytes += header("/", firstSize) + be32(2) + be32(static_cast<std::uint32_t>(aAt)) + be32(static_cast<std::uint32_t>(bAt)) + names;
+    bytes += header("/", firstSize) + be32(2) + be32(static_cast<std::uint32_t>(aAt)) +
+             be32(static_cast<std::uint32_t>(bAt)) + names;
     if (bytes.size() % 2) bytes += '\n';
-    bytes += header("/", secondSize) + le32(2) + le32(static_cast<std::uint32_t>(aAt)) + le32(static_cast<std::uint32_t>(bAt)) +
-             le32(2) + std::string("\1\0\2\0", 4) + names;
+    bytes += header("/", secondSize) + le32(2) + le32(static_cast<std::uint32_t>(aAt)) +
+             le32(static_cast<std::uint32_t>(bAt)) + le32(2) + std::string("\1\0\2\0", 4) + names;
     if (bytes.size() % 2) bytes += '\n';
     bytes += header("//", longnames.size()) + longnames;
     if (bytes.size() % 2) bytes += '\n';
@@ -335,8 +333,9 @@ TEST(ArchiveTreeTest, TheSecondLinkerMemberAsLibExeWritesIt) {
     bytes += header("tiny.obj/", object.size()) + object;
 
     const StructureModel m(Held(bytes));
-    EXPECT_EQ(TopLabels(m), (std::vector<std::string>{"Archive Signature", "First Linker Member", "Second Linker Member",
-                                                      "Longnames Member", "Members", "Members Summary"}));
+    EXPECT_EQ(TopLabels(m),
+              (std::vector<std::string>{"Archive Signature", "First Linker Member", "Second Linker Member",
+                                        "Longnames Member", "Members", "Members Summary"}));
     ExpectCoveredByteForByte(m, bytes.size());
     EXPECT_EQ(m.ProblemCount(), 0u);
     const Id second = Top(m, "Second Linker Member");
@@ -350,14 +349,17 @@ TEST(ArchiveTreeTest, TheSecondLinkerMemberAsLibExeWritesIt) {
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "Number of Members|2|" + std::to_string(secondAt + 60) + "+4|data",
                          "Offsets|2 项|" + std::to_string(secondAt + 64) + "+8|table",
-                         "a_member_with_a_long_name.obj|" + Hex(aAt) + "|" + std::to_string(secondAt + 64) + "+4|data|-> a_member_with_a_long_name.obj@" + std::to_string(aAt),
+                         "a_member_with_a_long_name.obj|" + Hex(aAt) + "|" + std::to_string(secondAt + 64) +
+                             "+4|data|-> a_member_with_a_long_name.obj@" + std::to_string(aAt),
                          "tiny.obj|" + Hex(bAt) + "|" + std::to_string(secondAt + 68) + "+4|data|-> tiny.obj@" + b,
                          "Number of Symbols|2|" + std::to_string(secondAt + 72) + "+4|data",
                          "Indices|2 项|" + std::to_string(secondAt + 76) + "+4|table",
-                         "add|1 (a_member_with_a_long_name.obj)|" + std::to_string(secondAt + 76) + "+2|data|-> a_member_with_a_long_name.obj@" + std::to_string(aAt),
+                         "add|1 (a_member_with_a_long_name.obj)|" + std::to_string(secondAt + 76) +
+                             "+2|data|-> a_member_with_a_long_name.obj@" + std::to_string(aAt),
                          "two|2 (tiny.obj)|" + std::to_string(secondAt + 78) + "+2|data|-> tiny.obj@" + b,
                          "String Table|2 项|" + std::to_string(secondAt + 80) + "+8|table",
-                         "add|a_member_with_a_long_name.obj|" + std::to_string(secondAt + 80) + "+4|data|-> a_member_with_a_long_name.obj@" + std::to_string(aAt),
+                         "add|a_member_with_a_long_name.obj|" + std::to_string(secondAt + 80) +
+                             "+4|data|-> a_member_with_a_long_name.obj@" + std::to_string(aAt),
                          "two|tiny.obj|" + std::to_string(secondAt + 84) + "+4|data|-> tiny.obj@" + b,
                      }));
     (void)a;
