@@ -12,24 +12,27 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // A text taken from the section: the bytes as they are where no quote came out, else a copy.
+// The copy is shared, and the view points into it, so that a text takes 32 bytes whichever it is:
+// a library's members hold hundreds of thousands of them.
 class DirectiveText {
 public:
     DirectiveText() = default;
     explicit DirectiveText(std::string_view view) : view_(view) {}
-    explicit DirectiveText(std::string copy) : copy_(std::move(copy)), copied_(true) {}
-    std::string_view View() const { return copied_ ? std::string_view(copy_) : view_; }
-    bool Copied() const { return copied_; }
+    explicit DirectiveText(std::string copy)
+        : copy_(std::make_shared<const std::string>(std::move(copy))), view_(*copy_) {}
+    std::string_view View() const { return view_; }
+    bool Copied() const { return copy_ != nullptr; }
     bool operator==(std::string_view text) const { return View() == text; }
 
 private:
+    std::shared_ptr<const std::string> copy_;
     std::string_view view_;
-    std::string copy_;
-    bool copied_ = false;
 };
 
 // The directives the linker knows by name; Other for any other name (and for a word without one).

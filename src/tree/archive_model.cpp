@@ -123,17 +123,15 @@ member_id::Widths StructureModel::IdWidths() const {
 StructureModel::OpenMember StructureModel::MemberModel(std::uint32_t member) const {
     if (!MemberHasTree(member)) return {};
     ArchiveState& state = *archive_;
-    const std::lock_guard<std::mutex> lock(state.lock);
-    const std::uint64_t now = ++state.uses;
-    if (auto it = state.open.find(member); it != state.open.end()) {
-        it->second.second = now;
-        return it->second.first;
+    {
+        const std::lock_guard<std::mutex> lock(state.lock);
+        if (const auto it = state.slotOf.find(member); it != state.slotOf.end()) {
+            ArchiveState::Slot& slot = state.openSlots[it->second];
+            slot.used = true;
+            return slot.open;
+        }
     }
-    if (state.open.size() >= ArchiveState::kOpenMembers) {
-        auto oldest = std::min_element(state.open.begin(), state.open.end(),
-                                       [](const auto& x, const auto& y) { return x.second.second < y.second.second; });
-        state.open.erase(oldest);
-    }
+    // Made outside the lock, so that threads reading other members make theirs meanwhile.
     const ArchiveMember& m = state.archive.members[member];
     OpenMember open;
     open.model = std::make_shared<const StructureModel>(file_.Sub(m.data, m.size));
@@ -141,7 +139,22 @@ StructureModel::OpenMember StructureModel::MemberModel(std::uint32_t member) con
     open.widths.member = state.memberBits;
     open.data = m.data;
     open.member = member;
-    state.open.emplace(member, std::make_pair(open, now));
+    const std::lock_guard<std::mutex> lock(state.lock);
+    if (const auto it = state.slotOf.find(member); it != state.slotOf.end()) return state.openSlots[it->second].open;
+    if (state.openSlots.size() < ArchiveState::kOpenMembers) {
+        state.slotOf.emplace(member, state.openSlots.size());
+        state.openSlots.push_back({open, true});
+        return open;
+    }
+    while (state.openSlots[state.hand].used) {
+        state.openSlots[state.hand].used = false;
+        state.hand = (state.hand + 1) % state.openSlots.size();
+    }
+    ArchiveState::Slot& slot = state.openSlots[state.hand];
+    state.slotOf.erase(slot.open.member);
+    slot = {open, true};
+    state.slotOf.emplace(member, state.hand);
+    state.hand = (state.hand + 1) % state.openSlots.size();
     return open;
 }
 
@@ -214,13 +227,12 @@ struct SymbolKey {
     std::uint32_t row;
     bool imp;
     std::string_view rest;
-    bool operator==(const SymbolKey&) const = default;
+    auto operator<=>(const SymbolKey&) const = default;
 };
-struct SymbolKeyHash {
-    std::size_t operator()(const SymbolKey& k) const {
-        return std::hash<std::string_view>()(k.rest) ^ (std::size_t{k.row} * 0x9E3779B97F4A7C15u) ^ k.imp;
-    }
-};
+// Whether a sorted list holds a key.
+bool Holds(const std::vector<SymbolKey>& sorted, const SymbolKey& key) {
+    return std::binary_search(sorted.begin(), sorted.end(), key);
+}
 constexpr std::string_view kImp = "__imp_";
 SymbolKey KeyOf(std::uint32_t row, std::string_view name, bool prefixed = false) {
     if (!prefixed && name.starts_with(kImp)) return {row, true, name.substr(kImp.size())};
@@ -236,12 +248,50 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
         auto summary = std::make_unique<MembersSummaryState>();
         const Archive& a = state.archive;
         const auto rows = static_cast<std::uint32_t>(state.listed.size());
+        // The symbol map's entries by the row of their member, in map order within each.
+        const std::optional<LinkerMember>& map = a.firstLinker ? a.firstLinker : a.secondLinker;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> byRow;  // (row, entry)
+        if (map) {
+            for (std::uint32_t i = 0; i < map->symbols.size(); ++i) {
+                const ArchiveSymbol& s = map->symbols[i];
+                if (!s.memberIndex || *s.memberIndex >= state.rowOf.size()) continue;
+                const std::uint32_t r = state.rowOf[*s.memberIndex];
+                if (r < rows && state.listed[r] == *s.memberIndex) byRow.emplace_back(r, i);
+            }
+            std::stable_sort(byRow.begin(), byRow.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        }
+        // Each member's facts, and its externals against its entries of the map, one member at a
+        // time: the externals are let go once compared, so that 100,000 members stay small.
+        std::vector<MembersSummaryState::Finding> mapFindings;
         summary->facts.resize(rows);
         std::vector<MemberFacts> members(rows);
+        std::vector<SymbolKey> mapped, defined;
+        auto entry = byRow.begin();
         for (std::uint32_t r = 0; r < rows; ++r) {
             const ArchiveMember& m = a.members[state.listed[r]];
-            if (!m.external) summary->facts[r] = ReadBuildFacts(File().subspan(m.data, m.size));
-            members[r] = {m.name, &summary->facts[r]};
+            BuildFacts& f = summary->facts[r];
+            if (!m.external) f = ReadBuildFacts(File().subspan(m.data, m.size));
+            members[r] = {m.name, &f};
+            mapped.clear();
+            defined.clear();
+            const auto first = entry;
+            for (; entry != byRow.end() && entry->first == r; ++entry) mapped.push_back(KeyOf(r, map->symbols[entry->second].name));
+            if (!map || m.external || f.kind == BuildKind::NotObject) continue;
+            for (const ExternalName& e : f.externals) defined.push_back(KeyOf(r, e.name, e.prefixed));
+            std::sort(defined.begin(), defined.end());
+            for (auto e = first; e != entry; ++e) {
+                const ArchiveSymbol& s = map->symbols[e->second];
+                if (!Holds(defined, KeyOf(r, s.name)))
+                    mapFindings.push_back(
+                        {{DisagreementKind::DuplicateName, r, r, Rows::MakeRange(s.nameAt, s.name.size()), {}, {}},
+                         std::string(s.name),
+                         true});
+            }
+            std::sort(mapped.begin(), mapped.end());
+            for (const ExternalName& e : f.externals)
+                if (!Holds(mapped, KeyOf(r, e.name, e.prefixed)))
+                    mapFindings.push_back({{DisagreementKind::DuplicateName, r, r, {}, {}, {}}, FullName(e), false});
+            std::vector<ExternalName>().swap(f.externals);
         }
         // An import library names all its members after their DLL: that is no clash.
         std::unordered_set<std::string_view> importNames;
@@ -251,33 +301,7 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
             if (d.kind == DisagreementKind::DuplicateName && importNames.count(members[d.member].name)) continue;
             summary->findings.push_back({d, {}, false});
         }
-        // The symbol map against the externals each member defines.
-        const std::optional<LinkerMember>& map = a.firstLinker ? a.firstLinker : a.secondLinker;
-        if (map) {
-            std::unordered_set<SymbolKey, SymbolKeyHash> mapped, defined;
-            mapped.reserve(map->symbols.size());
-            defined.reserve(map->symbols.size());
-            for (std::uint32_t r = 0; r < rows; ++r)
-                for (const ExternalName& e : summary->facts[r].externals) defined.insert(KeyOf(r, e.name, e.prefixed));
-            for (const ArchiveSymbol& s : map->symbols) {
-                if (!s.memberIndex || *s.memberIndex >= state.rowOf.size()) continue;
-                const std::uint32_t r = state.rowOf[*s.memberIndex];
-                if (state.listed.empty() || state.listed[r] != *s.memberIndex) continue;
-                const SymbolKey key = KeyOf(r, s.name);
-                mapped.insert(key);
-                const BuildFacts& f = summary->facts[r];
-                if (a.members[*s.memberIndex].external || f.kind == BuildKind::NotObject) continue;
-                if (!defined.count(key))
-                    summary->findings.push_back(
-                        {{DisagreementKind::DuplicateName, r, r, Rows::MakeRange(s.nameAt, s.name.size()), {}, {}},
-                         std::string(s.name),
-                         true});
-            }
-            for (std::uint32_t r = 0; r < rows; ++r)
-                for (const ExternalName& e : summary->facts[r].externals)
-                    if (!mapped.count(KeyOf(r, e.name, e.prefixed)))
-                        summary->findings.push_back({{DisagreementKind::DuplicateName, r, r, {}, {}, {}}, FullName(e), false});
-        }
+        for (MembersSummaryState::Finding& f : mapFindings) summary->findings.push_back(std::move(f));
         state.summary = std::move(summary);
     });
     return *state.summary;

@@ -1,6 +1,11 @@
 #include "tree/dump.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -59,8 +64,9 @@ namespace {
 // The dump's lines, written to out a MiB at a time.
 class LineWriter {
 public:
-    LineWriter(std::ostream& out, bool values) : out_(out), values_(values) { buffer_.reserve(1 << 20); }
-    ~LineWriter() { out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size())); }
+    // Lines go to out a MiB at a time; without out they stay in Text().
+    LineWriter(std::ostream* out, bool values) : out_(out), values_(values) { buffer_.reserve(out ? 1 << 20 : 1 << 16); }
+    ~LineWriter() { Flush(); }
     // A node of model whose offsets lie shift bytes further on in the file dumped.
     void Line(const StructureModel& model, Id id, int depth, std::uint64_t shift = 0) {
         buffer_.append(2 * static_cast<std::size_t>(depth), ' ');
@@ -75,21 +81,111 @@ public:
             AppendEscapedValue(buffer_, value_);
         }
         buffer_ += '\n';
-        if (buffer_.size() >= (1 << 20) - 4096) {
-            out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-            buffer_.clear();
-        }
+        if (out_ && buffer_.size() >= (1 << 20) - 4096) Flush();
     }
+    void Append(std::string_view lines) {
+        buffer_ += lines;
+        if (out_ && buffer_.size() >= (1 << 20) - 4096) Flush();
+    }
+    bool Values() const { return values_; }
+    std::string& Text() { return buffer_; }
 
 private:
-    std::ostream& out_;
+    void Flush() {
+        if (!out_) return;
+        out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+    std::ostream* out_;
     bool values_;
     std::string buffer_, value_;
 };
 
+void WalkLines(const StructureModel& model, Id node, int depth, std::uint64_t shift, LineWriter& lines);
+
+// An archive's members, written a few at a time by several threads into texts of their own that
+// are put out in order; a member's tree is a model of its own, read by one thread. A thread waits
+// rather than run more than a window of pieces ahead of the output.
+void WalkMembers(const StructureModel& model, Id members, int depth, LineWriter& lines) {
+    constexpr std::uint32_t kChunk = 16;  // members per piece
+    const std::uint32_t count = model.ChildCount(members);
+    const std::uint32_t pieces = (count + kChunk - 1) / kChunk;
+    const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const std::uint32_t window = 4 * workers;
+    struct Shared {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::uint32_t next = 0, written = 0;
+        std::vector<std::string> texts;
+        std::vector<char> ready;
+        std::exception_ptr failure;
+    } shared;
+    shared.texts.resize(window);
+    shared.ready.assign(window, 0);
+    const auto work = [&] {
+        for (;;) {
+            std::uint32_t p;
+            {
+                std::unique_lock<std::mutex> lock(shared.lock);
+                shared.changed.wait(lock, [&] {
+                    return shared.failure || shared.next >= pieces || shared.next < shared.written + window;
+                });
+                if (shared.failure || shared.next >= pieces) return;
+                p = shared.next++;
+            }
+            try {
+                LineWriter piece(nullptr, lines.Values());
+                const std::uint32_t from = p * kChunk, to = std::min(count, from + kChunk);
+                for (std::uint32_t row = from; row < to; ++row) {
+                    const Id member = model.Child(members, row);
+                    piece.Line(model, member, depth);
+                    WalkLines(model, member, depth + 1, 0, piece);
+                }
+                const std::lock_guard<std::mutex> lock(shared.lock);
+                shared.texts[p % window] = std::move(piece.Text());
+                shared.ready[p % window] = 1;
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(shared.lock);
+                if (!shared.failure) shared.failure = std::current_exception();
+            }
+            shared.changed.notify_all();
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < std::min<std::uint32_t>(workers, pieces); ++t) threads.emplace_back(work);
+    std::exception_ptr failure;
+    try {
+        for (std::uint32_t p = 0; p < pieces && !failure; ++p) {
+            std::string text;
+            {
+                std::unique_lock<std::mutex> lock(shared.lock);
+                shared.changed.wait(lock, [&] { return shared.failure || shared.ready[p % window]; });
+                failure = shared.failure;
+                if (failure) break;
+                text = std::move(shared.texts[p % window]);
+                shared.ready[p % window] = 0;
+                shared.written = p + 1;
+            }
+            shared.changed.notify_all();
+            lines.Append(text);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    {
+        const std::lock_guard<std::mutex> lock(shared.lock);
+        if (!shared.failure && failure) shared.failure = failure;
+        shared.next = pieces;  // the others stop
+    }
+    shared.changed.notify_all();
+    for (std::thread& t : threads) t.join();
+    if (failure) std::rethrow_exception(failure);
+}
+
 // The nodes below node, depth on: an archive member's tree is walked in the member's own model
 // (what the archive's nodes would say of it, without asking it through them).
 void WalkLines(const StructureModel& model, Id node, int depth, std::uint64_t shift, LineWriter& lines) {
+    if (model.IsArchive() && StructureModel::KindOf(node) == NodeKind::Members) return WalkMembers(model, node, depth, lines);
     std::shared_ptr<const StructureModel> member;
     std::uint64_t data = 0;
     if (model.IsArchive() && StructureModel::KindOf(node) == NodeKind::Member)
@@ -110,12 +206,12 @@ void WalkLines(const StructureModel& model, Id node, int depth, std::uint64_t sh
 }  // namespace
 
 void WriteModelDump(const StructureModel& model, std::ostream& out, bool values) {
-    LineWriter lines(out, values);
+    LineWriter lines(&out, values);
     WalkLines(model, platform::TreeSource::kRoot, 0, 0, lines);
 }
 
 void WriteSubtreeDump(const StructureModel& model, Id node, std::ostream& out, bool values) {
-    LineWriter lines(out, values);
+    LineWriter lines(&out, values);
     lines.Line(model, node, 0);
     WalkLines(model, node, 1, 0, lines);
 }

@@ -390,7 +390,7 @@ private:
 };
 
 struct StructureModel::MembersSummaryState {
-    std::vector<BuildFacts> facts;  // by row under "Members"
+    std::vector<BuildFacts> facts;  // by row under "Members"; their externals, once compared, let go
     // A disagreement of members (their rows under "Members"), or of the symbol map with a member:
     // the map names a symbol its member does not define (mapNamesIt), or a member defines an
     // external the map does not name.
@@ -412,8 +412,14 @@ struct StructureModel::ArchiveState {
     // The member models made so far, the most recently used kept: an archive may hold 100,000.
     static constexpr std::size_t kOpenMembers = 256;
     mutable std::mutex lock;
-    mutable std::unordered_map<std::uint32_t, std::pair<OpenMember, std::uint64_t>> open;
-    mutable std::uint64_t uses = 0;
+    // The openSlots go round as a clock: a member used since the hand last passed it stays.
+    struct Slot {
+        OpenMember open;
+        bool used = false;
+    };
+    mutable std::vector<Slot> openSlots;
+    mutable std::unordered_map<std::uint32_t, std::size_t> slotOf;
+    mutable std::size_t hand = 0;
     // What each listed member was built with and where they disagree: read from every member's
     // bytes the first time the summary is asked for, not at the start.
     mutable std::once_flag summaryMade;

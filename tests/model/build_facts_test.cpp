@@ -76,7 +76,8 @@ TEST(BuildFacts, ReadsWhatTheCompilerWrote) {
     EXPECT_EQ(guard.substr(g.feat00At.first - 8, 8), "@feat.00");  // the Value field after the name
 
     // GCC's -export: directives are no libraries or pairs; its objects have no @feat.00.
-    const BuildFacts gnu = ReadBuildFacts(Bytes(ReadFileBytes(kFacts + "gnu_export.obj")));
+    const std::string gnuBytes = ReadFileBytes(kFacts + "gnu_export.obj");  // the facts' names are views into it
+    const BuildFacts gnu = ReadBuildFacts(Bytes(gnuBytes));
     EXPECT_TRUE(gnu.defaultLibs.empty());
     EXPECT_FALSE(gnu.feat00.has_value());
     EXPECT_EQ(Externals(gnu), (std::vector<std::string>{"gnu_function", "gnu_data"}));
