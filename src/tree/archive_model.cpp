@@ -258,7 +258,8 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
                 const std::uint32_t r = state.rowOf[*s.memberIndex];
                 if (r < rows && state.listed[r] == *s.memberIndex) byRow.emplace_back(r, i);
             }
-            std::stable_sort(byRow.begin(), byRow.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+            std::stable_sort(byRow.begin(), byRow.end(),
+                             [](const auto& x, const auto& y) { return x.first < y.first; });
         }
         // Each member's facts, and its externals against its entries of the map, one member at a
         // time: the externals are let go once compared, so that 100,000 members stay small.
@@ -275,7 +276,8 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
             mapped.clear();
             defined.clear();
             const auto first = entry;
-            for (; entry != byRow.end() && entry->first == r; ++entry) mapped.push_back(KeyOf(r, map->symbols[entry->second].name));
+            for (; entry != byRow.end() && entry->first == r; ++entry)
+                mapped.push_back(KeyOf(r, map->symbols[entry->second].name));
             if (!map || m.external || f.kind == BuildKind::NotObject) continue;
             for (const ExternalName& e : f.externals) defined.push_back(KeyOf(r, e.name, e.prefixed));
             std::sort(defined.begin(), defined.end());

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <exception>
-#include <mutex>
-#include <thread>
-#include <vector>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <ostream>
+#include <thread>
 #include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -65,7 +65,9 @@ namespace {
 class LineWriter {
 public:
     // Lines go to out a MiB at a time; without out they stay in Text().
-    LineWriter(std::ostream* out, bool values) : out_(out), values_(values) { buffer_.reserve(out ? 1 << 20 : 1 << 16); }
+    LineWriter(std::ostream* out, bool values) : out_(out), values_(values) {
+        buffer_.reserve(out ? 1 << 20 : 1 << 16);
+    }
     ~LineWriter() { Flush(); }
     // A node of model whose offsets lie shift bytes further on in the file dumped.
     void Line(const StructureModel& model, Id id, int depth, std::uint64_t shift = 0) {
@@ -185,7 +187,8 @@ void WalkMembers(const StructureModel& model, Id members, int depth, LineWriter&
 // The nodes below node, depth on: an archive member's tree is walked in the member's own model
 // (what the archive's nodes would say of it, without asking it through them).
 void WalkLines(const StructureModel& model, Id node, int depth, std::uint64_t shift, LineWriter& lines) {
-    if (model.IsArchive() && StructureModel::KindOf(node) == NodeKind::Members) return WalkMembers(model, node, depth, lines);
+    if (model.IsArchive() && StructureModel::KindOf(node) == NodeKind::Members)
+        return WalkMembers(model, node, depth, lines);
     std::shared_ptr<const StructureModel> member;
     std::uint64_t data = 0;
     if (model.IsArchive() && StructureModel::KindOf(node) == NodeKind::Member)
