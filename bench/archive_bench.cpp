@@ -40,6 +40,7 @@
 #include "tree/structure_matcher.h"
 #include "tree/structure_model.h"
 #include "tree/tree_query.h"
+#include "viewer_window.h"
 
 namespace {
 
@@ -59,24 +60,12 @@ QString RareText(Library which) {
 }
 
 // The one main window of the run, showing one of the libraries.
-struct Viewer {
-    std::unique_ptr<CZIVavadadeApp> app;
-    CMainFrame* frame = nullptr;
-    QWidget* top = nullptr;
-    QTableView* tree = nullptr;
+struct Viewer : bench::ViewerWindow {
     int shown = -1;
 
     static Viewer& Get() {
         static Viewer v;
-        if (!v.app) {
-            res::Install();
-            v.app = std::make_unique<CZIVavadadeApp>();
-            v.app->InitInstance();
-            v.frame = v.app->GetMainFrame();
-            v.top = platform::qt::NativeOf(v.frame)->Outer();
-            v.tree = platform::qt::NativeOf(v.frame->GetLeftView())->Outer()->findChild<QTableView*>();
-            if (!QTest::qWaitForWindowExposed(v.top)) std::fprintf(stderr, "the window was not shown\n");
-        }
+        v.Start();
         return v;
     }
     void Paint() {

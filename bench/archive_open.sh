@@ -30,41 +30,8 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 settle_ms="${SETTLE_MS:-250}"
 
-# "shown painted peak_KiB" of one start of the window on $1: milliseconds from exec, and the
-# process's high-water mark once painted (the launcher execs the viewer: one process).
-time_open() {
-    local file="$1" name start now look pid win="" hash last="" since=0 shown=0 painted=0 peak=0
-    name="$(basename "$file")"
-    start=$(date +%s%N)
-    "$build/marrowscope" "$file" >/dev/null 2>&1 &
-    pid=$!
-    local deadline=$((start + 120000000000))
-    while now=$(date +%s%N) && [ "$now" -lt "$deadline" ]; do
-        if [ -z "$win" ]; then
-            win=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1) || true
-            if [ -z "$win" ]; then
-                sleep 0.005
-                continue
-            fi
-            shown=$(date +%s%N)
-        fi
-        look=$(date +%s%N)
-        hash=$(xwd -silent -id "$win" 2>/dev/null | md5sum) || true
-        now=$(date +%s%N)
-        if [ "$hash" != "$last" ]; then
-            last=$hash
-            since=$look
-        elif [ $((now - since)) -ge $((settle_ms * 1000000)) ]; then
-            painted=$since
-            break
-        fi
-    done
-    peak=$(sed -n 's/^VmHWM:[[:space:]]*\([0-9]*\) kB/\1/p' "/proc/$pid/status" 2>/dev/null || echo 0)
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-    [ "$painted" -gt 0 ] || painted=$now
-    [ "$shown" -gt 0 ] || shown=$now
-    echo "$(( (shown - start) / 1000000 )) $(( (painted - start) / 1000000 )) ${peak:-0}"
-}
+source "$here/bench/window_clock.sh"
+time_open() { time_window "$(basename "$1")" "$1" "$build/marrowscope"; }
 
 time_readobj() {
     local start end

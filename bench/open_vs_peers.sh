@@ -36,46 +36,14 @@ command -v ghex >/dev/null && programs+=("ghex:ghex")
 
 settle_ms="${SETTLE_MS:-250}"
 
-# "shown painted" milliseconds from exec: the mapped window whose title names the file, and the
-# first look at its contents of the run of looks that stayed the same for settle_ms.
-time_one() {
-    local start now look pid win="" hash last="" since=0 shown=0 painted=0
-    start=$(date +%s%N)
-    "$@" "$obj" >/dev/null 2>&1 &
-    pid=$!
-    local deadline=$((start + 60000000000))
-    # Polled every few milliseconds (xdotool's own --sync waits half a second between looks).
-    while now=$(date +%s%N) && [ "$now" -lt "$deadline" ]; do
-        if [ -z "$win" ]; then
-            win=$(xdotool search --onlyvisible --name "big$mib" 2>/dev/null | head -1) || true
-            if [ -z "$win" ]; then
-                sleep 0.005
-                continue
-            fi
-            shown=$(date +%s%N)
-        fi
-        look=$(date +%s%N)
-        hash=$(xwd -silent -id "$win" 2>/dev/null | md5sum) || true
-        now=$(date +%s%N)
-        if [ "$hash" != "$last" ]; then
-            last=$hash
-            since=$look
-        elif [ $((now - since)) -ge $((settle_ms * 1000000)) ]; then
-            painted=$since
-            break
-        fi
-    done
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-    [ "$painted" -gt 0 ] || painted=$now
-    [ "$shown" -gt 0 ] || shown=$now
-    echo "$(( (shown - start) / 1000000 )) $(( (painted - start) / 1000000 ))"
-}
+source "$here/bench/window_clock.sh"
+time_one() { time_window "big$mib" "$obj" "$@"; }
 
 declare -A shown painted
 for ((r = 0; r < runs; ++r)); do
     for p in "${programs[@]}"; do
         name="${p%%:*}"
-        read -r s t < <(time_one ${p#*:})
+        read -r s t _ < <(time_one ${p#*:})
         shown[$name]+="$s "
         painted[$name]+="$t "
     done

@@ -34,6 +34,7 @@
 #include "res/resources.h"
 #include "tree/left_view.h"
 #include "tree/structure_model.h"
+#include "viewer_window.h"
 
 namespace {
 
@@ -43,24 +44,12 @@ using Clock = std::chrono::steady_clock;
 double Since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // The one main window of the run, showing one of the objects.
-struct Viewer {
-    std::unique_ptr<CZIVavadadeApp> app;
-    CMainFrame* frame = nullptr;
-    QWidget* top = nullptr;
-    QTableView* tree = nullptr;
+struct Viewer : bench::ViewerWindow {
     int shown = -1;
 
     static Viewer& Get() {
         static Viewer v;
-        if (!v.app) {
-            res::Install();
-            v.app = std::make_unique<CZIVavadadeApp>();
-            v.app->InitInstance();
-            v.frame = v.app->GetMainFrame();
-            v.top = platform::qt::NativeOf(v.frame)->Outer();
-            v.tree = platform::qt::NativeOf(v.frame->GetLeftView())->Outer()->findChild<QTableView*>();
-            if (!QTest::qWaitForWindowExposed(v.top)) std::fprintf(stderr, "the window was not shown\n");
-        }
+        v.Start();
         return v;
     }
     // Opens the object and paints the window, as the user sees it after File > Open.

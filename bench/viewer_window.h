@@ -1,0 +1,38 @@
+// The main window of a benchmark's run, made once: the application, its frame, the window as Qt
+// shows it and the tree pane's table.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include <QTableView>
+#include <QTest>
+#include <QWidget>
+
+#include "app/main_frame.h"
+#include "app/zivavadade_app.h"
+#include "platform/qt/qt_native.h"
+#include "res/resources.h"
+#include "tree/left_view.h"
+
+namespace bench {
+
+struct ViewerWindow {
+    std::unique_ptr<CZIVavadadeApp> app;
+    CMainFrame* frame = nullptr;
+    QWidget* top = nullptr;
+    QTableView* tree = nullptr;
+
+    void Start() {
+        if (app) return;
+        res::Install();
+        app = std::make_unique<CZIVavadadeApp>();
+        app->InitInstance();
+        frame = app->GetMainFrame();
+        top = platform::qt::NativeOf(frame)->Outer();
+        tree = platform::qt::NativeOf(frame->GetLeftView())->Outer()->findChild<QTableView*>();
+        if (!QTest::qWaitForWindowExposed(top)) std::fprintf(stderr, "the window was not shown\n");
+    }
+};
+
+}  // namespace bench
