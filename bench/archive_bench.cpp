@@ -226,22 +226,7 @@ private:
     std::vector<std::optional<Clock::time_point>> painted_;
 };
 
-// Notes when the last of the keys posted to a widget comes to be handled.
-class KeyWatch : public QObject {
-public:
-    KeyWatch(QWidget* w, int keys) : w_(w), left_(keys) { w_->installEventFilter(this); }
-    ~KeyWatch() override { w_->removeEventFilter(this); }
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == w_ && e->type() == QEvent::KeyPress && --left_ == 0) last_ = Clock::now();
-        return false;
-    }
-    Clock::time_point Last() const { return last_; }
-
-private:
-    QWidget* w_;
-    int left_;
-    Clock::time_point last_;
-};
+using bench::KeyWatch;
 
 // The text typed into the filter box faster than it takes it, "Members" open (if there is one)
 // as the user left it, through the window's own event loop (its posted walk, its timers, its paint). Timed from

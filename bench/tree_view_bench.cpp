@@ -248,22 +248,7 @@ private:
     Clock::time_point last_;
 };
 
-// Notes when the last of the keys posted to a widget comes to be handled.
-class KeyWatch : public QObject {
-public:
-    KeyWatch(QWidget* w, int keys) : w_(w), left_(keys) { w_->installEventFilter(this); }
-    ~KeyWatch() override { w_->removeEventFilter(this); }
-    bool eventFilter(QObject* o, QEvent* e) override {
-        if (o == w_ && e->type() == QEvent::KeyPress && --left_ == 0) last_ = Clock::now();
-        return false;
-    }
-    Clock::time_point Last() const { return last_; }
-
-private:
-    QWidget* w_;
-    int left_;
-    Clock::time_point last_;
-};
+using bench::KeyWatch;
 
 // Keys typed into the widget faster than it takes them: all of them waiting in the queue.
 void PostKeys(QWidget* w, const QString& text) {
