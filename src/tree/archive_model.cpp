@@ -1,9 +1,11 @@
 // The structure model's archive parts: what an ar archive's tree keeps, and the members' own
 // models, made when first asked for and kept while they are used.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_set>
 
 #include "model/decode.h"
@@ -42,6 +44,8 @@ std::uint64_t ProblemLength(ArchiveProblemKind kind, std::uint64_t at, std::uint
 }  // namespace
 
 void StructureModel::ReadArchiveParts() {
+    static std::atomic<std::uint64_t> serials{0};
+    serial_ = ++serials;
     archive_ = std::make_unique<ArchiveState>();
     ArchiveState& state = *archive_;
     state.archive = ReadArchive(File());
@@ -120,8 +124,46 @@ member_id::Widths StructureModel::IdWidths() const {
             static_cast<unsigned>(std::bit_width(most))};
 }
 
+// The member model each thread asked for last, and whose: a node's questions ask for its member
+// several times, and find it here without the lock.
+struct StructureModel::LastMember {
+    std::uint64_t serial = 0;
+    OpenMember open;
+};
+StructureModel::LastMember& StructureModel::LastOnThisThread() {
+    thread_local LastMember last;
+    return last;
+}
+
 StructureModel::OpenMember StructureModel::MemberModel(std::uint32_t member) const {
+    LastMember& last = LastOnThisThread();
+    if (last.serial == serial_ && last.open.member == member && last.open.model) return last.open;
     if (!MemberHasTree(member)) return {};
+    OpenMember open = CachedMemberModel(member);
+    last = {serial_, open};
+    return open;
+}
+
+StructureModel::OpenMember StructureModel::MemberModelOnThisThread(std::uint32_t member) const {
+    if (!MemberHasTree(member)) return {};
+    LastMember& last = LastOnThisThread();
+    if (last.serial == serial_ && last.open.member == member && last.open.model) return last.open;
+    last = {serial_, MakeMemberModel(member)};
+    return last.open;
+}
+
+StructureModel::OpenMember StructureModel::MakeMemberModel(std::uint32_t member) const {
+    const ArchiveMember& m = archive_->archive.members[member];
+    OpenMember open;
+    open.model = std::make_shared<const StructureModel>(file_.Sub(m.data, m.size));
+    open.widths = open.model->IdWidths();
+    open.widths.member = archive_->memberBits;
+    open.data = m.data;
+    open.member = member;
+    return open;
+}
+
+StructureModel::OpenMember StructureModel::CachedMemberModel(std::uint32_t member) const {
     ArchiveState& state = *archive_;
     {
         const std::lock_guard<std::mutex> lock(state.lock);
@@ -132,13 +174,7 @@ StructureModel::OpenMember StructureModel::MemberModel(std::uint32_t member) con
         }
     }
     // Made outside the lock, so that threads reading other members make theirs meanwhile.
-    const ArchiveMember& m = state.archive.members[member];
-    OpenMember open;
-    open.model = std::make_shared<const StructureModel>(file_.Sub(m.data, m.size));
-    open.widths = open.model->IdWidths();
-    open.widths.member = state.memberBits;
-    open.data = m.data;
-    open.member = member;
+    const OpenMember open = MakeMemberModel(member);
     const std::lock_guard<std::mutex> lock(state.lock);
     if (const auto it = state.slotOf.find(member); it != state.slotOf.end()) return state.openSlots[it->second].open;
     if (state.openSlots.size() < ArchiveState::kOpenMembers) {
@@ -262,39 +298,57 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
                              [](const auto& x, const auto& y) { return x.first < y.first; });
         }
         // Each member's facts, and its externals against its entries of the map, one member at a
-        // time: the externals are let go once compared, so that 100,000 members stay small.
-        std::vector<MembersSummaryState::Finding> mapFindings;
+        // time: the externals are let go once compared, so that 100,000 members stay small. The
+        // members are read in pieces by several threads, their findings kept in member order.
         summary->facts.resize(rows);
         std::vector<MemberFacts> members(rows);
-        std::vector<SymbolKey> mapped, defined;
-        auto entry = byRow.begin();
-        for (std::uint32_t r = 0; r < rows; ++r) {
-            const ArchiveMember& m = a.members[state.listed[r]];
-            BuildFacts& f = summary->facts[r];
-            if (!m.external) f = ReadBuildFacts(File().subspan(m.data, m.size));
-            members[r] = {m.name, &f};
-            mapped.clear();
-            defined.clear();
-            const auto first = entry;
-            for (; entry != byRow.end() && entry->first == r; ++entry)
-                mapped.push_back(KeyOf(r, map->symbols[entry->second].name));
-            if (!map || m.external || f.kind == BuildKind::NotObject) continue;
-            for (const ExternalName& e : f.externals) defined.push_back(KeyOf(r, e.name, e.prefixed));
-            std::sort(defined.begin(), defined.end());
-            for (auto e = first; e != entry; ++e) {
-                const ArchiveSymbol& s = map->symbols[e->second];
-                if (!Holds(defined, KeyOf(r, s.name)))
-                    mapFindings.push_back(
-                        {{DisagreementKind::DuplicateName, r, r, Rows::MakeRange(s.nameAt, s.name.size()), {}, {}},
-                         std::string(s.name),
-                         true});
+        constexpr std::uint32_t kPiece = 1024;
+        const std::uint32_t pieces = (rows + kPiece - 1) / kPiece;
+        std::vector<std::vector<MembersSummaryState::Finding>> mapFindings(pieces);
+        const auto read = [&](std::uint32_t piece) {
+            std::vector<SymbolKey> mapped, defined;
+            const std::uint32_t from = piece * kPiece, to = std::min(rows, from + kPiece);
+            auto entry = std::lower_bound(byRow.begin(), byRow.end(), from,
+                                          [](const auto& e, std::uint32_t row) { return e.first < row; });
+            for (std::uint32_t r = from; r < to; ++r) {
+                const ArchiveMember& m = a.members[state.listed[r]];
+                BuildFacts& f = summary->facts[r];
+                if (!m.external) f = ReadBuildFacts(File().subspan(m.data, m.size));
+                members[r] = {m.name, &f};
+                mapped.clear();
+                defined.clear();
+                const auto first = entry;
+                for (; entry != byRow.end() && entry->first == r; ++entry)
+                    mapped.push_back(KeyOf(r, map->symbols[entry->second].name));
+                if (!map || m.external || f.kind == BuildKind::NotObject) continue;
+                for (const ExternalName& e : f.externals) defined.push_back(KeyOf(r, e.name, e.prefixed));
+                std::sort(defined.begin(), defined.end());
+                for (auto e = first; e != entry; ++e) {
+                    const ArchiveSymbol& s = map->symbols[e->second];
+                    if (!Holds(defined, KeyOf(r, s.name)))
+                        mapFindings[piece].push_back(
+                            {{DisagreementKind::DuplicateName, r, r, Rows::MakeRange(s.nameAt, s.name.size()), {}, {}},
+                             std::string(s.name),
+                             true});
+                }
+                std::sort(mapped.begin(), mapped.end());
+                for (const ExternalName& e : f.externals)
+                    if (!Holds(mapped, KeyOf(r, e.name, e.prefixed)))
+                        mapFindings[piece].push_back(
+                            {{DisagreementKind::DuplicateName, r, r, {}, {}, {}}, FullName(e), false});
+                std::vector<ExternalName>().swap(f.externals);
             }
-            std::sort(mapped.begin(), mapped.end());
-            for (const ExternalName& e : f.externals)
-                if (!Holds(mapped, KeyOf(r, e.name, e.prefixed)))
-                    mapFindings.push_back({{DisagreementKind::DuplicateName, r, r, {}, {}, {}}, FullName(e), false});
-            std::vector<ExternalName>().swap(f.externals);
-        }
+        };
+        std::atomic<std::uint32_t> next{0};
+        const auto work = [&] {
+            for (std::uint32_t p; (p = next++) < pieces;) read(p);
+        };
+        std::vector<std::thread> threads;
+        for (unsigned t = 1; t < std::min<unsigned>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), pieces);
+             ++t)
+            threads.emplace_back(work);
+        work();
+        for (std::thread& t : threads) t.join();
         // An import library names all its members after their DLL: that is no clash.
         std::unordered_set<std::string_view> importNames;
         for (std::uint32_t r = 0; r < rows; ++r)
@@ -303,7 +357,8 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
             if (d.kind == DisagreementKind::DuplicateName && importNames.count(members[d.member].name)) continue;
             summary->findings.push_back({d, {}, false});
         }
-        for (MembersSummaryState::Finding& f : mapFindings) summary->findings.push_back(std::move(f));
+        for (std::vector<MembersSummaryState::Finding>& piece : mapFindings)
+            for (MembersSummaryState::Finding& f : piece) summary->findings.push_back(std::move(f));
         state.summary = std::move(summary);
     });
     return *state.summary;

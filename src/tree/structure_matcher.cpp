@@ -1,9 +1,12 @@
 #include "tree/structure_matcher.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -579,7 +582,7 @@ public:
     std::uint32_t NextCandidate(Id parent, std::uint32_t row, std::uint32_t end) override {
         Id inner;
         if (StructureMatcher* m = MemberMatcherOf(parent, inner)) return m->NextCandidate(inner, row, end);
-        if (node_id::KindOf(parent) == NodeKind::Members) return row;
+        if (node_id::KindOf(parent) == NodeKind::Members) return NextMember(parent, row, end);
         if (node_id::KindOf(parent) != NodeKind::Member) return outer_.NextCandidate(parent, row, end);
         // A member's header, the tops of its tree, its padding.
         const StructureModel::OpenMember open = model_.MemberModel(node_id::A(parent));
@@ -604,15 +607,53 @@ private:
         std::shared_ptr<const StructureModel> model;
         std::unique_ptr<StructureMatcher> matcher;
     };
-    StructureMatcher* MemberMatcherOf(Id node, Id& inner) {
-        if (node_id::KindOf(node) != NodeKind::InMember) return nullptr;
-        const StructureModel::OpenMember open = model_.InnerOf(node, inner);
-        return open.model ? &MatcherFor(open) : nullptr;
+
+    // The members under "Members" that may hold the needle, looked at ahead of the walk by
+    // several threads a batch at a time: the walk then makes only those members' trees.
+    std::uint32_t NextMember(Id members, std::uint32_t row, std::uint32_t end) {
+        if (may_.empty()) may_.assign(model_.ChildCount(members), -1);
+        for (row = std::min<std::uint32_t>(row, static_cast<std::uint32_t>(may_.size())); row < end; ++row) {
+            if (may_[row] < 0) LookAhead(members, row, std::min<std::uint32_t>(end, row + kBatch));
+            if (may_[row]) return row;
+        }
+        return end;
     }
-    // A matcher per machine, bound to the member asked about last: what it found of the needle
-    // in one member's words and values serves the next.
-    StructureMatcher& MatcherFor(const StructureModel::OpenMember& open) {
-        for (Member& m : members_) {
+    void LookAhead(Id members, std::uint32_t from, std::uint32_t to) {
+        const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+        if (workers_.size() < workers) workers_.resize(workers);
+        std::atomic<std::uint32_t> next{from};
+        const auto work = [&](std::vector<Member>& mine) {
+            for (std::uint32_t r; (r = next++) < to;) may_[r] = MemberMayHave(mine, model_.Child(members, r)) ? 1 : 0;
+        };
+        std::vector<std::thread> threads;
+        for (unsigned w = 1; w < workers && w < to - from; ++w) threads.emplace_back(work, std::ref(workers_[w]));
+        work(workers_[0]);
+        for (std::thread& t : threads) t.join();
+    }
+    // Whether a member or a node below it may hold the needle: its own texts, its header's and
+    // its padding's as they read, and its tree as a matcher of its model says. Safe on any thread:
+    // it asks the archive's model, whose answers are, and matchers of its own.
+    bool MemberMayHave(std::vector<Member>& mine, Id member) const {
+        const auto has = [&](Id node) {
+            return ContainsFolded(model_.Label(node), outer_.Needle()) ||
+                   ContainsFolded(model_.Value(node), outer_.Needle());
+        };
+        const std::uint32_t index = node_id::A(member);
+        const StructureModel::OpenMember open = model_.MemberModelOnThisThread(index);
+        if (has(member)) return true;
+        const std::uint32_t tops = open.model ? open.model->ChildCount(kRoot) : 0;
+        for (std::uint32_t row = 0, n = model_.ChildCount(member); row < n; ++row) {
+            if (open.model && row >= 1 && row <= tops) continue;
+            const Id child = model_.Child(member, row);
+            if (has(child)) return true;
+            for (std::uint32_t f = 0, k = model_.ChildCount(child); f < k; ++f)
+                if (has(model_.Child(child, f))) return true;
+        }
+        if (!tops) return false;
+        return MatcherIn(mine, open).NextCandidate(kRoot, 0, tops) < tops;
+    }
+    StructureMatcher& MatcherIn(std::vector<Member>& matchers, const StructureModel::OpenMember& open) const {
+        for (Member& m : matchers) {
             if (m.member == open.member) return *m.matcher;
             if (m.matcher->Rebind(*open.model)) {
                 m.member = open.member;
@@ -620,10 +661,21 @@ private:
                 return *m.matcher;
             }
         }
-        if (members_.size() == kKept) members_.erase(members_.begin());
-        members_.push_back({open.member, open.model, std::make_unique<StructureMatcher>(*open.model, text_)});
-        return *members_.back().matcher;
+        if (matchers.size() == kKept) matchers.erase(matchers.begin());
+        matchers.push_back({open.member, open.model, std::make_unique<StructureMatcher>(*open.model, text_)});
+        return *matchers.back().matcher;
     }
+    static constexpr std::uint32_t kBatch = 2048;
+    std::vector<std::int8_t> may_;  // by row under "Members": 1 may, 0 does not, -1 not looked at yet
+    std::vector<std::vector<Member>> workers_;
+    StructureMatcher* MemberMatcherOf(Id node, Id& inner) {
+        if (node_id::KindOf(node) != NodeKind::InMember) return nullptr;
+        const StructureModel::OpenMember open = model_.InnerOf(node, inner);
+        return open.model ? &MatcherFor(open) : nullptr;
+    }
+    // A matcher per machine, bound to the member asked about last: what it found of the needle
+    // in one member's words and values serves the next.
+    StructureMatcher& MatcherFor(const StructureModel::OpenMember& open) { return MatcherIn(members_, open); }
 
     static constexpr std::size_t kKept = 8;
     const StructureModel& model_;

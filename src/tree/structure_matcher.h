@@ -41,6 +41,8 @@ public:
     // keeping what was found of the needle that no model decides: false, and nothing changed,
     // for another machine (whose relocation types read otherwise).
     bool Rebind(const StructureModel& model);
+    // The needle, ASCII letters folded (FoldAscii).
+    const std::string& Needle() const { return needle_; }
 
 private:
     template <NodeKind K>

@@ -142,6 +142,14 @@ private:
         std::uint32_t member = 0;
     };
     OpenMember MemberModel(std::uint32_t member) const;
+    OpenMember CachedMemberModel(std::uint32_t member) const;
+    OpenMember MakeMemberModel(std::uint32_t member) const;
+    // A member's model made for this thread alone, kept out of the models kept for all: what this
+    // thread asks of the member next is answered from it (a look over many members by several
+    // threads, whose models each thread makes and lets go itself).
+    OpenMember MemberModelOnThisThread(std::uint32_t member) const;
+    struct LastMember;
+    static LastMember& LastOnThisThread();
     // The member's model and the id of a node of its tree in it.
     OpenMember InnerOf(Id node, Id& inner) const;
     // The archive's id of a node of a member's tree (the member's node for the inner root).
@@ -387,6 +395,9 @@ private:
     mutable std::mutex demangledLock_;
     mutable std::unordered_map<std::string_view, std::string> demangled_;
     std::unique_ptr<ArchiveState> archive_;
+    // Which model this is, told apart from every other made in the process (a thread's memo of
+    // the member it asked for last names it so).
+    std::uint64_t serial_ = 0;
 };
 
 struct StructureModel::MembersSummaryState {
