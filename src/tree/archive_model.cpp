@@ -125,31 +125,48 @@ member_id::Widths StructureModel::IdWidths() const {
 }
 
 // The member model each thread asked for last, and whose: a node's questions ask for its member
-// several times, and find it here without the lock.
+// several times, and find it here without the lock. A model the archive keeps is held weakly, so
+// that a closed file's bytes are not kept alive by a thread that once looked at it; one made for
+// the thread alone is held until the thread asks for another or forgets it.
 struct StructureModel::LastMember {
     std::uint64_t serial = 0;
-    OpenMember open;
+    OpenMember open;  // without its model
+    std::weak_ptr<const StructureModel> kept;
+    std::shared_ptr<const StructureModel> own;
+    bool Is(std::uint64_t s, std::uint32_t member) const { return serial == s && open.member == member; }
+    OpenMember Get() const {
+        OpenMember o = open;
+        o.model = own ? own : kept.lock();
+        return o;
+    }
 };
 StructureModel::LastMember& StructureModel::LastOnThisThread() {
     thread_local LastMember last;
     return last;
 }
 
+void StructureModel::ForgetMemberOnThisThread() { LastOnThisThread() = {}; }
+
 StructureModel::OpenMember StructureModel::MemberModel(std::uint32_t member) const {
     LastMember& last = LastOnThisThread();
-    if (last.serial == serial_ && last.open.member == member && last.open.model) return last.open;
+    if (last.Is(serial_, member))
+        if (OpenMember open = last.Get(); open.model) return open;
     if (!MemberHasTree(member)) return {};
     OpenMember open = CachedMemberModel(member);
-    last = {serial_, open};
+    last = {serial_, open, open.model, nullptr};
+    last.open.model = nullptr;
     return open;
 }
 
 StructureModel::OpenMember StructureModel::MemberModelOnThisThread(std::uint32_t member) const {
     if (!MemberHasTree(member)) return {};
     LastMember& last = LastOnThisThread();
-    if (last.serial == serial_ && last.open.member == member && last.open.model) return last.open;
-    last = {serial_, MakeMemberModel(member)};
-    return last.open;
+    if (last.Is(serial_, member))
+        if (OpenMember open = last.Get(); open.model) return open;
+    OpenMember open = MakeMemberModel(member);
+    last = {serial_, open, {}, open.model};
+    last.open.model = nullptr;
+    return open;
 }
 
 StructureModel::OpenMember StructureModel::MakeMemberModel(std::uint32_t member) const {

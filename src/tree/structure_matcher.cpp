@@ -628,6 +628,7 @@ private:
         std::vector<std::thread> threads;
         for (unsigned w = 1; w < workers && w < to - from; ++w) threads.emplace_back(work, std::ref(workers_[w]));
         work(workers_[0]);
+        StructureModel::ForgetMemberOnThisThread();
         for (std::thread& t : threads) t.join();
     }
     // Whether a member or a node below it may hold the needle: its own texts, its header's and

@@ -150,6 +150,12 @@ private:
     OpenMember MemberModelOnThisThread(std::uint32_t member) const;
     struct LastMember;
     static LastMember& LastOnThisThread();
+
+public:
+    // Lets go of the member model this thread made for itself (MemberModelOnThisThread).
+    static void ForgetMemberOnThisThread();
+
+private:
     // The member's model and the id of a node of its tree in it.
     OpenMember InnerOf(Id node, Id& inner) const;
     // The archive's id of a node of a member's tree (the member's node for the inner root).

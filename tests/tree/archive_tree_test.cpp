@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "../model/coff_builder.h"
+#include "tree/structure_matcher.h"
 #include "tree/structure_model.h"
+#include "tree/tree_query.h"
 
 namespace {
 
@@ -430,6 +432,24 @@ TEST(ArchiveTreeTest, DamagedArchivesSayWhatIsWrong) {
         Walk(m, Id{}, 0, [&](Id id, int) { EXPECT_LE(m.Range(id).End(), c.bytes.size()) << m.Label(id); });
         for (std::uint32_t b = 0; b < c.bytes.size(); ++b) EXPECT_NE(m.NodeAt(b), Id{}) << b;
     }
+}
+
+// A closed library's bytes are let go: no member model the threads asked for keeps them.
+TEST(ArchiveTreeTest, ALibraryLetsGoOfItsBytesWhenClosed) {
+    const std::string bytes = ReadFileBytes(kArchives + "msvc.lib");
+    auto owner = std::make_shared<std::string>(bytes);
+    const std::weak_ptr<std::string> watch = owner;
+    {
+        const platform::SharedBytes held(owner, Span(*owner));
+        owner.reset();
+        auto m = std::make_shared<const StructureModel>(held);
+        const Id members = Top(*m, "Members");
+        // This thread asks about a member's tree, and so does the filter's look ahead.
+        EXPECT_NE(m->Label(m->Child(m->Child(members, 0), 1)), "");
+        FilteredSource filtered(m, MakeStructureMatcher(*m, "add"));
+        EXPECT_GT(filtered.MatchCount(), 0u);
+    }
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(ArchiveTreeTest, MemberIdsPackEveryWidth) {
