@@ -210,7 +210,8 @@ void StructureModel::AddClaim(std::uint64_t first, std::uint64_t length, std::ui
 void StructureModel::AddProblem(std::uint8_t code, std::uint64_t first, std::uint64_t length, std::uint32_t a,
                                 std::uint32_t b) {
     // A file can be made to have a problem in every record: past this many they are counted.
-    if (problems_.size() < kMaxProblems) problems_.push_back({Rows::MakeRange(first, length), code, a, b});
+    // The bytes concerned are those the file holds (a field the file ends inside, only its part).
+    if (problems_.size() < kMaxProblems) problems_.push_back({Rows::InFile(*this, first, length), code, a, b});
     else ++problemsLeftOut_;
 }
 

@@ -644,6 +644,25 @@ TEST(StructureModelTest, ProblemsOfDamagedFiles) {
 
 // A file can be made to be wrong in every record: past 100,000 the problems are counted in one
 // last entry instead of listed.
+// A problem of a field the file ends inside concerns the part the file holds: no node lies past
+// the end (a header cut in SizeOfOptionalHeader, as the fuzzer found it).
+TEST(StructureModelTest, AProblemOfACutFieldLiesInsideTheFile) {
+    const std::string bytes("\x64\x86\x18\x00\x00\x00\x00\x2a\x00\x2f\x00\x00\x00\x00\xfc\xf9\x43", 17);
+    const StructureModel m(Held(bytes));
+    const Id problems = Top(m, "Problems");
+    ASSERT_NE(problems, Id{});
+    bool optional = false;
+    for (std::uint32_t r = 0; r < m.ChildCount(problems); ++r) {
+        const Id p = m.Child(problems, r);
+        EXPECT_LE(m.Range(p).End(), bytes.size()) << m.Label(p);
+        if (m.Label(p) == "可选头大小不为零") {
+            optional = true;
+            EXPECT_EQ(m.Range(p), (ByteRange{16, 1}));
+        }
+    }
+    EXPECT_TRUE(optional);
+}
+
 TEST(StructureModelTest, ProblemsPastTheMostListedAreCounted) {
     Coff c({".data"}, {"a"});
     std::string relocs(150000 * 10, '\0');
