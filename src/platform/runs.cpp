@@ -1,7 +1,10 @@
 #include "runs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -40,6 +43,38 @@ void ForEachRun(std::size_t size, const std::function<void(std::size_t, std::siz
     }
     work(0, run);
     for (std::thread& t : helpers) t.join();
+}
+
+void ForEachIndex(std::size_t count, const std::function<void(std::size_t)>& work) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::exception_ptr failure;
+    std::mutex failureLock;
+    const auto run = [&] {
+        for (std::size_t i; !failed && (i = next++) < count;) {
+            try {
+                work(i);
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(failureLock);
+                if (!failure) failure = std::current_exception();
+                failed = true;
+            }
+        }
+    };
+    std::size_t threads = std::min(kMostThreads, count);
+    if (const unsigned cpus = std::thread::hardware_concurrency(); cpus > 0)
+        threads = std::min<std::size_t>(threads, cpus);
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(run);
+        } catch (...) {
+            break;  // no more threads to be had: those there are do the work
+        }
+    }
+    run();
+    for (std::thread& t : helpers) t.join();
+    if (failure) std::rethrow_exception(failure);
 }
 
 void CopyInRuns(unsigned char* to, const unsigned char* from, std::size_t size) {

@@ -5,10 +5,10 @@
 #include <bit>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <unordered_set>
 
 #include "model/decode.h"
+#include "platform/runs.h"
 #include "tree/structure_model.h"
 #include "tree/structure_rows.h"
 
@@ -356,16 +356,7 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
                 std::vector<ExternalName>().swap(f.externals);
             }
         };
-        std::atomic<std::uint32_t> next{0};
-        const auto work = [&] {
-            for (std::uint32_t p; (p = next++) < pieces;) read(p);
-        };
-        std::vector<std::thread> threads;
-        for (unsigned t = 1; t < std::min<unsigned>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), pieces);
-             ++t)
-            threads.emplace_back(work);
-        work();
-        for (std::thread& t : threads) t.join();
+        platform::ForEachIndex(pieces, [&](std::size_t piece) { read(static_cast<std::uint32_t>(piece)); });
         // An import library names all its members after their DLL: that is no clash.
         std::unordered_set<std::string_view> importNames;
         for (std::uint32_t r = 0; r < rows; ++r)

@@ -154,7 +154,22 @@ void WalkMembers(const StructureModel& model, Id members, int depth, LineWriter&
         }
     };
     std::vector<std::thread> threads;
-    for (unsigned t = 0; t < std::min<std::uint32_t>(workers, pieces); ++t) threads.emplace_back(work);
+    for (unsigned t = 0; t < std::min<std::uint32_t>(workers, pieces); ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (...) {
+            break;  // no more threads to be had
+        }
+    }
+    if (threads.empty()) {
+        // None at all: this thread writes them one after another.
+        for (std::uint32_t row = 0; row < count; ++row) {
+            const Id member = model.Child(members, row);
+            lines.Line(model, member, depth);
+            WalkLines(model, member, depth + 1, 0, lines);
+        }
+        return;
+    }
     std::exception_ptr failure;
     try {
         for (std::uint32_t p = 0; p < pieces && !failure; ++p) {

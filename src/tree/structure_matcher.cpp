@@ -10,6 +10,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/runs.h"
 #include "platform/text.h"
 #include "tree/structure_rows.h"
 
@@ -621,15 +622,26 @@ private:
     void LookAhead(Id members, std::uint32_t from, std::uint32_t to) {
         const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
         if (workers_.size() < workers) workers_.resize(workers);
-        std::atomic<std::uint32_t> next{from};
-        const auto work = [&](std::vector<Member>& mine) {
-            for (std::uint32_t r; (r = next++) < to;) may_[r] = MemberMayHave(mine, model_.Child(members, r)) ? 1 : 0;
-        };
-        std::vector<std::thread> threads;
-        for (unsigned w = 1; w < workers && w < to - from; ++w) threads.emplace_back(work, std::ref(workers_[w]));
-        work(workers_[0]);
+        // Each thread keeps matchers of its own: a thread takes a slot of workers_ for the batch.
+        std::atomic<unsigned> slots{0};
+        constexpr std::uint32_t kPiece = 64;
+        const std::uint32_t pieces = (to - from + kPiece - 1) / kPiece;
+        // Batches are numbered across every matcher, so that a thread's slot is of this batch.
+        static std::atomic<std::uint64_t> batches{0};
+        thread_local struct {
+            std::uint64_t batch = 0;
+            unsigned slot = 0;
+        } mine;
+        const std::uint64_t batch = ++batches;
+        platform::ForEachIndex(pieces, [&](std::size_t piece) {
+            if (mine.batch != batch) mine = {batch, slots++ % workers};
+            std::vector<Member>& matchers = workers_[mine.slot];
+            const std::uint32_t first = from + static_cast<std::uint32_t>(piece) * kPiece,
+                                last = std::min(to, first + kPiece);
+            for (std::uint32_t r = first; r < last; ++r)
+                may_[r] = MemberMayHave(matchers, model_.Child(members, r)) ? 1 : 0;
+        });
         StructureModel::ForgetMemberOnThisThread();
-        for (std::thread& t : threads) t.join();
     }
     // Whether a member or a node below it may hold the needle: its own texts, its header's and
     // its padding's as they read, and its tree as a matcher of its model says. Safe on any thread:
