@@ -394,6 +394,15 @@ TEST(ArchiveTreeTest, MemberTreesAreMadeAgainWithTheSameIds) {
     for (const auto& [id, line] : seen) EXPECT_EQ(Line(m, id, 0), line);
     EXPECT_NE(seen[0].first, seen[299].first);
     EXPECT_EQ(m.Label(m.Parent(m.Parent(seen[0].first))), "0.obj");
+
+    // The filter looks ahead over the members on several threads, and keeps what the texts keep.
+    const auto shared = std::make_shared<const StructureModel>(Held(bytes));
+    for (const char* text : {"299.obj", "add", "IMAGE_SCN_CNT_CODE", "nowhere"}) {
+        SCOPED_TRACE(text);
+        const FilteredSource fast(shared, MakeStructureMatcher(*shared, text)), texts(shared, text);
+        EXPECT_EQ(fast.MatchCount(), texts.MatchCount());
+        EXPECT_EQ(fast.Parents(), texts.Parents());
+    }
 }
 
 // A damaged archive says what is wrong where, keeps the members before the fault and shows
