@@ -119,7 +119,7 @@ bool StructureModel::MemberHasTree(std::uint32_t member) const {
 member_id::Widths StructureModel::IdWidths() const {
     std::uint64_t most = std::max<std::uint64_t>({symbols_, strings_.size(), unclaimed_.size(), problems_.size(), 2});
     for (std::uint32_t s : dataSections_)
-        most = std::max<std::uint64_t>({most, RelocationCount(s), LineNumberCount(s)});
+        most = std::max<std::uint64_t>({most, RelocationCount(s), LineNumberCount(s), DirectivesOf(s).size()});
     return {1, static_cast<unsigned>(std::bit_width(std::uint64_t{sections_})),
             static_cast<unsigned>(std::bit_width(most))};
 }
@@ -234,7 +234,11 @@ StructureModel::OpenMember StructureModel::InnerOf(Id node, Id& inner) const {
 Id StructureModel::Outer(const OpenMember& open, Id inner) const {
     if (!open.model) return kRoot;
     if (inner == kRoot) return MemberNode(open.member);
-    if (member_id::Fits(open.widths)) return member_id::Pack(open.widths, open.member, inner);
+    // An id that would not come back whole (a kind of node counting past the widths) is listed.
+    if (member_id::Fits(open.widths))
+        if (const Id packed = member_id::Pack(open.widths, open.member, inner);
+            member_id::Unpack(open.widths, packed) == inner)
+            return packed;
     ArchiveState& state = *archive_;
     const std::lock_guard<std::mutex> lock(state.lock);
     const auto [it, added] = state.listedIndex.try_emplace({open.member, inner}, state.listedIds.size());

@@ -443,6 +443,37 @@ TEST(ArchiveTreeTest, DamagedArchivesSayWhatIsWrong) {
     }
 }
 
+// A member whose ids count past what its records would suggest (a .drectve of many directives in
+// an object without symbols) still reads as it does alone: each id comes back whole.
+TEST(ArchiveTreeTest, EveryNodeOfAMemberComesBackWhole) {
+    std::string object(60, '\0');
+    const auto put = [&](std::size_t at, std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) object[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    std::string directives;
+    for (int i = 0; i < 40; ++i) directives += " /INCLUDE:symbol_" + std::to_string(i);
+    put(0, 0x8664, 2);
+    put(2, 1, 2);
+    object.replace(20, 8, ".drectve");
+    put(20 + 16, static_cast<std::uint32_t>(directives.size()), 4);
+    put(20 + 20, 60, 4);
+    put(20 + 36, 0x00100A00, 4);
+    object += directives;
+    std::string header = "directives.obj/";
+    header.resize(48, ' ');
+    std::string size = std::to_string(object.size());
+    size.resize(10, ' ');
+    const std::string bytes = "!<arch>\n" + header + size + "`\n" + object;
+    const StructureModel m(Held(bytes)), alone(Held(object));
+    const Id member = m.Child(Top(m, "Members"), 0);
+    std::vector<std::string> inArchive, byItself;
+    Lines(m, member, 1, alone.ChildCount(Id{}), 68, inArchive);
+    Lines(alone, Id{}, 0, alone.ChildCount(Id{}), 0, byItself);
+    EXPECT_EQ(inArchive, byItself);
+    EXPECT_GE(inArchive.size(), 40u);
+    ExpectCoveredByteForByte(m, bytes.size());
+}
+
 // A closed library's bytes are let go: no member model the threads asked for keeps them.
 TEST(ArchiveTreeTest, ALibraryLetsGoOfItsBytesWhenClosed) {
     const std::string bytes = ReadFileBytes(kArchives + "msvc.lib");
