@@ -504,9 +504,7 @@ struct Node<NodeKind::MemberHeaderField> : Leaf {
             if (const auto v = ArchiveNumber(text)) {
                 s.Decimal(*v);
                 if (a.external) return s.Fixed(" (档案之外的文件)");
-                if (a.declaredSize > a.size + (a.data - a.header - ArchiveMemberHeader::kSize) &&
-                    a.data + a.size == m.File().size())
-                    return s.Fixed(" (超出文件末尾)");
+                if (a.declaredSize > a.size) return s.Fixed(" (超出文件末尾)");
                 return;
             }
             break;

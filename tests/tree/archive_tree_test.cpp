@@ -441,6 +441,13 @@ TEST(ArchiveTreeTest, DamagedArchivesSayWhatIsWrong) {
         Walk(m, Id{}, 0, [&](Id id, int) { EXPECT_LE(m.Range(id).End(), c.bytes.size()) << m.Label(id); });
         for (std::uint32_t b = 0; b < c.bytes.size(); ++b) EXPECT_NE(m.NodeAt(b), Id{}) << b;
     }
+    // A Size the file cannot hold says so, a BSD name's bytes or not.
+    for (const std::string& bytes :
+         {"!<arch>\n" + header("a/", "200") + "ab", "!<arch>\n" + header("#1/4", "200") + "abcdxy"}) {
+        const StructureModel m(Held(bytes));
+        const Id fields = m.Child(m.Child(Top(m, "Members"), 0), 0);
+        EXPECT_EQ(m.Value(m.Child(fields, ArchiveMemberHeader::Size)), "200 (超出文件末尾)") << bytes;
+    }
 }
 
 // A member whose ids count past what its records would suggest (a .drectve of many directives in
