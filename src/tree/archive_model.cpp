@@ -361,6 +361,7 @@ const StructureModel::MembersSummaryState& StructureModel::MembersSummaryOf() co
             }
         };
         platform::ForEachIndex(pieces, [&](std::size_t piece) { read(static_cast<std::uint32_t>(piece)); });
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>().swap(byRow);  // before the comparison's own
         // An import library names all its members after their DLL: that is no clash.
         std::unordered_set<std::string_view> importNames;
         for (std::uint32_t r = 0; r < rows; ++r)

@@ -105,15 +105,17 @@ private:
 
 void WalkLines(const StructureModel& model, Id node, int depth, std::uint64_t shift, LineWriter& lines);
 
-// An archive's members, written a few at a time by several threads into texts of their own that
-// are put out in order; a member's tree is a model of its own, read by one thread. A thread waits
-// rather than run more than a window of pieces ahead of the output.
-void WalkMembers(const StructureModel& model, Id members, int depth, LineWriter& lines) {
-    constexpr std::uint32_t kChunk = 16;  // members per piece
+// The children of an archive's node that has many (its members, a linker member's entries, the
+// summary's rows), written a few at a time by several threads into texts of their own that are
+// put out in order; a member's tree is a model of its own, made by the thread that writes it. A
+// thread waits rather than run more than a window of pieces ahead of the output.
+void WalkChildrenOnThreads(const StructureModel& model, Id members, int depth, LineWriter& lines) {
+    // Children per piece: a few members, or many of the leaves of other nodes.
+    const std::uint32_t kChunk = StructureModel::KindOf(members) == NodeKind::Members ? 16 : 1024;
     const std::uint32_t count = model.ChildCount(members);
     const std::uint32_t pieces = (count + kChunk - 1) / kChunk;
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    const std::uint32_t window = 4 * workers;
+    const std::uint32_t window = 2 * workers;
     struct Shared {
         std::mutex lock;
         std::condition_variable changed;
@@ -140,6 +142,10 @@ void WalkMembers(const StructureModel& model, Id members, int depth, LineWriter&
                 const std::uint32_t from = p * kChunk, to = std::min(count, from + kChunk);
                 for (std::uint32_t row = from; row < to; ++row) {
                     const Id member = model.Child(members, row);
+                    // A member's model is this thread's own: no other thread waits for it.
+                    std::uint64_t data;
+                    if (StructureModel::KindOf(member) == NodeKind::Member)
+                        model.MemberTreeOnThisThread(*model.MemberOf(member), data);
                     piece.Line(model, member, depth);
                     WalkLines(model, member, depth + 1, 0, piece);
                 }
@@ -153,10 +159,14 @@ void WalkMembers(const StructureModel& model, Id members, int depth, LineWriter&
             shared.changed.notify_all();
         }
     };
+    const auto worker = [&] {
+        work();
+        StructureModel::ForgetMemberOnThisThread();
+    };
     std::vector<std::thread> threads;
     for (unsigned t = 0; t < std::min<std::uint32_t>(workers, pieces); ++t) {
         try {
-            threads.emplace_back(work);
+            threads.emplace_back(worker);
         } catch (...) {
             break;  // no more threads to be had
         }
@@ -202,8 +212,10 @@ void WalkMembers(const StructureModel& model, Id members, int depth, LineWriter&
 // The nodes below node, depth on: an archive member's tree is walked in the member's own model
 // (what the archive's nodes would say of it, without asking it through them).
 void WalkLines(const StructureModel& model, Id node, int depth, std::uint64_t shift, LineWriter& lines) {
-    if (model.IsArchive() && StructureModel::KindOf(node) == NodeKind::Members)
-        return WalkMembers(model, node, depth, lines);
+    // Pieces of work worth a thread's while.
+    constexpr std::uint32_t kManyChildren = 1024;
+    if (model.IsArchive() && node != platform::TreeSource::kRoot && model.ChildCount(node) >= kManyChildren)
+        return WalkChildrenOnThreads(model, node, depth, lines);
     std::shared_ptr<const StructureModel> member;
     std::uint64_t data = 0;
     if (model.IsArchive() && StructureModel::KindOf(node) == NodeKind::Member)

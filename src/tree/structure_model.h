@@ -104,6 +104,14 @@ public:
         data = open.data;
         return open.model;
     }
+    // The same made for this thread alone, outside the models kept for all: what this thread asks
+    // of the member next is answered from it (a walk over many members on several threads, each
+    // making and letting go of its own; ForgetMemberOnThisThread lets the last go).
+    std::shared_ptr<const StructureModel> MemberTreeOnThisThread(std::uint32_t member, std::uint64_t& data) const {
+        const OpenMember open = MemberModelOnThisThread(member);
+        data = open.data;
+        return open.model;
+    }
 
     // Each node in display order (a node, then its children), with its depth (0 at the top).
     template <class Visit>
