@@ -1,6 +1,6 @@
 // The rows of an archive's nodes (included by structure_rows.h): the signature, the linker
-// members, the longnames member, the members with their headers, and the nodes of each member's
-// own tree, which that member's model answers for.
+// members, the longnames member, the members with their headers, the nodes of each member's own
+// tree, which that member's model answers for, and the summary of what each member was built with.
 #pragma once
 
 // What the archive rows share.

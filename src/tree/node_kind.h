@@ -62,7 +62,7 @@ enum class NodeKind : std::uint8_t {
     MemberHeaderField,
     MemberData,
     MemberPadding,
-    // A node of a member's object tree: the member's model answers for it (InMemberIds).
+    // A node of a member's object tree: the member's model answers for it (member_id below).
     InMember,
     // What each member was built with, and where members disagree.
     MembersSummary,
