@@ -405,6 +405,39 @@ TEST(ArchiveTreeTest, MemberTreesAreMadeAgainWithTheSameIds) {
     }
 }
 
+// A library of thousands of members with its symbol map: the filter looks ahead over the members,
+// the map's entries and the summary's rows on several threads, and keeps what the texts keep.
+TEST(ArchiveTreeTest, TheFilterOverAManyMemberLibraryKeepsWhatTheTextsKeep) {
+    const std::string object = ReadFileBytes(kArchives + "tiny.obj");
+    ASSERT_EQ(object.size() % 2, 0u);
+    constexpr std::uint32_t kMembers = 2100;
+    const auto header = [](std::string name, std::size_t size) {
+        name.resize(48, ' ');
+        std::string digits = std::to_string(size);
+        digits.resize(10, ' ');
+        return name + digits + "`\n";
+    };
+    const auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    // Every member defines "add": the map names it once for each.
+    const std::size_t mapSize = 4 + 8 * std::size_t{kMembers};
+    const std::size_t first = 8 + 60 + mapSize;
+    std::string bytes = "!<arch>\n" + header("/", mapSize) + be32(kMembers);
+    for (std::uint32_t i = 0; i < kMembers; ++i)
+        bytes += be32(static_cast<std::uint32_t>(first + i * (60 + object.size())));
+    for (std::uint32_t i = 0; i < kMembers; ++i) bytes += std::string("add\0", 4);
+    for (std::uint32_t i = 0; i < kMembers; ++i) bytes += header(std::to_string(i) + ".obj/", object.size()) + object;
+    const auto m = std::make_shared<const StructureModel>(Held(bytes));
+    ASSERT_EQ(m->ChildCount(Top(*m, "Members")), kMembers);
+    EXPECT_EQ(m->ChildCount(m->Child(Top(*m, "Members Summary"), 0)), 0u);  // the map and the members agree
+    for (const char* text : {"2099.obj", "add", "0x", "nowhere"}) {
+        SCOPED_TRACE(text);
+        const FilteredSource fast(m, MakeStructureMatcher(*m, text)), texts(m, text);
+        EXPECT_EQ(fast.MatchCount(), texts.MatchCount());
+        EXPECT_EQ(fast.Truncated(), texts.Truncated());
+        EXPECT_EQ(fast.Parents(), texts.Parents());
+    }
+}
+
 // A damaged archive says what is wrong where, keeps the members before the fault and shows
 // the rest as unclaimed bytes.
 TEST(ArchiveTreeTest, DamagedArchivesSayWhatIsWrong) {
