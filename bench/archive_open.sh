@@ -20,17 +20,10 @@ tmp="$(mktemp -d)"
 cleanup() { [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$tmp"; }
 trap cleanup EXIT
 
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$here/bench/window_clock.sh"
+start_xvfb "$tmp"
 settle_ms="${SETTLE_MS:-250}"
 
-source "$here/bench/window_clock.sh"
 time_open() { time_window "$(basename "$1")" "$1" "$build/marrowscope"; }
 
 time_readobj() {

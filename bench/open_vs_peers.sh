@@ -21,14 +21,8 @@ cp "$here/tests/fixtures/sample.obj" "$obj"
 truncate -s "${mib}M" "$obj"
 cat "$obj" >/dev/null
 
-display=":$((100 + RANDOM % 800))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-export HOME="$tmp/home" XDG_RUNTIME_DIR="$tmp/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+source "$here/bench/window_clock.sh"
+start_xvfb "$tmp"
 
 programs=("marrowscope:$build/marrowscope")
 command -v okteta >/dev/null && programs+=("okteta:okteta")
@@ -36,7 +30,6 @@ command -v ghex >/dev/null && programs+=("ghex:ghex")
 
 settle_ms="${SETTLE_MS:-250}"
 
-source "$here/bench/window_clock.sh"
 time_one() { time_window "big$mib" "$obj" "$@"; }
 
 declare -A shown painted

@@ -1,4 +1,20 @@
-# Sourced by the window benchmarks. time_window TITLE FILE COMMAND...: runs COMMAND FILE in the
+# Sourced by the window benchmarks.
+#
+# start_xvfb SCRATCH: an X server of our own on $DISPLAY (its pid in xvfb_pid, for the caller's
+# clean-up), and a home and runtime folder under SCRATCH, so that no desktop setting of the
+# user's counts.
+start_xvfb() {
+    local display=":$((100 + RANDOM % 800))"
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY="$display"
+    for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+    export HOME="$1/home" XDG_RUNTIME_DIR="$1/run"
+    mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}
+
+# time_window TITLE FILE COMMAND...: runs COMMAND FILE in the
 # background on $DISPLAY and prints "shown painted peak": milliseconds from exec until the
 # visible window whose title holds TITLE is mapped ("shown"), and until its contents first look
 # as they then stay for settle_ms ("painted", which is when a user sees the file, however early

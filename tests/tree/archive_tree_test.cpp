@@ -48,6 +48,15 @@ std::string Hex(std::uint64_t v) {
     return buf;
 }
 
+// A member header of Name and Size (the other fields blank), as an archive's bytes hold it.
+std::string MemberHeader(std::string name, std::size_t size) {
+    name.resize(48, ' ');
+    std::string digits = std::to_string(size);
+    digits.resize(10, ' ');
+    return name + digits + "`\n";
+}
+std::string BigEndian32(std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
 std::vector<std::string> TopLabels(const StructureModel& m) {
     std::vector<std::string> labels;
     for (std::uint32_t r = 0; r < m.ChildCount(Id{}); ++r) labels.push_back(m.Label(m.Child(Id{}, r)));
@@ -304,13 +313,6 @@ TEST(ArchiveTreeTest, MembersAndTheirMachinesAsLlvmReadobjReadsThem) {
 // count and offsets, a symbol count, 1-based indices, the names in order), the longnames member.
 TEST(ArchiveTreeTest, TheSecondLinkerMemberAsLibExeWritesIt) {
     const std::string object = ReadFileBytes(kArchives + "tiny.obj");
-    const auto header = [](std::string name, std::size_t size) {
-        name.resize(48, ' ');
-        std::string digits = std::to_string(size);
-        digits.resize(10, ' ');
-        return name + digits + "`\n";
-    };
-    const auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
     const auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     const std::string names = std::string("add\0", 4) + std::string("two\0", 4);
     const std::string longnames = std::string("a_member_with_a_long_name.obj\0", 30);
@@ -320,19 +322,19 @@ TEST(ArchiveTreeTest, TheSecondLinkerMemberAsLibExeWritesIt) {
     const std::size_t firstAt = 8, secondAt = firstAt + 60 + even(firstSize), longAt = secondAt + 60 + even(secondSize);
     const std::size_t aAt = longAt + 60 + even(longnames.size()), bAt = aAt + 60 + even(object.size());
     std::string bytes = "!<arch>\n";
-    bytes += header("/", firstSize) + be32(2) + be32(static_cast<std::uint32_t>(aAt)) +
-             be32(static_cast<std::uint32_t>(bAt)) + names;
+    bytes += MemberHeader("/", firstSize) + BigEndian32(2) + BigEndian32(static_cast<std::uint32_t>(aAt)) +
+             BigEndian32(static_cast<std::uint32_t>(bAt)) + names;
     if (bytes.size() % 2) bytes += '\n';
-    bytes += header("/", secondSize) + le32(2) + le32(static_cast<std::uint32_t>(aAt)) +
+    bytes += MemberHeader("/", secondSize) + le32(2) + le32(static_cast<std::uint32_t>(aAt)) +
              le32(static_cast<std::uint32_t>(bAt)) + le32(2) + std::string("\1\0\2\0", 4) + names;
     if (bytes.size() % 2) bytes += '\n';
-    bytes += header("//", longnames.size()) + longnames;
+    bytes += MemberHeader("//", longnames.size()) + longnames;
     if (bytes.size() % 2) bytes += '\n';
     ASSERT_EQ(bytes.size(), aAt);
-    bytes += header("/0", object.size()) + object;
+    bytes += MemberHeader("/0", object.size()) + object;
     if (bytes.size() % 2) bytes += '\n';
     ASSERT_EQ(bytes.size(), bAt);
-    bytes += header("tiny.obj/", object.size()) + object;
+    bytes += MemberHeader("tiny.obj/", object.size()) + object;
 
     const StructureModel m(Held(bytes));
     EXPECT_EQ(TopLabels(m),
@@ -411,21 +413,15 @@ TEST(ArchiveTreeTest, TheFilterOverAManyMemberLibraryKeepsWhatTheTextsKeep) {
     const std::string object = ReadFileBytes(kArchives + "tiny.obj");
     ASSERT_EQ(object.size() % 2, 0u);
     constexpr std::uint32_t kMembers = 2100;
-    const auto header = [](std::string name, std::size_t size) {
-        name.resize(48, ' ');
-        std::string digits = std::to_string(size);
-        digits.resize(10, ' ');
-        return name + digits + "`\n";
-    };
-    const auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
     // Every member defines "add": the map names it once for each.
     const std::size_t mapSize = 4 + 8 * std::size_t{kMembers};
     const std::size_t first = 8 + 60 + mapSize;
-    std::string bytes = "!<arch>\n" + header("/", mapSize) + be32(kMembers);
+    std::string bytes = "!<arch>\n" + MemberHeader("/", mapSize) + BigEndian32(kMembers);
     for (std::uint32_t i = 0; i < kMembers; ++i)
-        bytes += be32(static_cast<std::uint32_t>(first + i * (60 + object.size())));
+        bytes += BigEndian32(static_cast<std::uint32_t>(first + i * (60 + object.size())));
     for (std::uint32_t i = 0; i < kMembers; ++i) bytes += std::string("add\0", 4);
-    for (std::uint32_t i = 0; i < kMembers; ++i) bytes += header(std::to_string(i) + ".obj/", object.size()) + object;
+    for (std::uint32_t i = 0; i < kMembers; ++i)
+        bytes += MemberHeader(std::to_string(i) + ".obj/", object.size()) + object;
     const auto m = std::make_shared<const StructureModel>(Held(bytes));
     ASSERT_EQ(m->ChildCount(Top(*m, "Members")), kMembers);
     EXPECT_EQ(m->ChildCount(m->Child(Top(*m, "Members Summary"), 0)), 0u);  // the map and the members agree
