@@ -109,10 +109,20 @@ void WalkLines(const StructureModel& model, Id node, int depth, std::uint64_t sh
 // summary's rows), written a few at a time by several threads into texts of their own that are
 // put out in order; a member's tree is a model of its own, made by the thread that writes it. A
 // thread waits rather than run more than a window of pieces ahead of the output.
-void WalkChildrenOnThreads(const StructureModel& model, Id members, int depth, LineWriter& lines) {
+void WalkChildrenOnThreads(const StructureModel& model, Id parent, int depth, LineWriter& lines) {
     // Children per piece: a few members, or many of the leaves of other nodes.
-    const std::uint32_t kChunk = StructureModel::KindOf(members) == NodeKind::Members ? 16 : 1024;
-    const std::uint32_t count = model.ChildCount(members);
+    const std::uint32_t kChunk = StructureModel::KindOf(parent) == NodeKind::Members ? 16 : 1024;
+    const std::uint32_t count = model.ChildCount(parent);
+    // A child's line and those below it. A member's model is made for this thread alone: no other
+    // thread waits for it.
+    const auto row = [&](std::uint32_t r, LineWriter& out) {
+        const Id child = model.Child(parent, r);
+        std::uint64_t data;
+        if (StructureModel::KindOf(child) == NodeKind::Member)
+            model.MemberTreeOnThisThread(*model.MemberOf(child), data);
+        out.Line(model, child, depth);
+        WalkLines(model, child, depth + 1, 0, out);
+    };
     const std::uint32_t pieces = (count + kChunk - 1) / kChunk;
     const unsigned workers = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
     const std::uint32_t window = 2 * workers;
@@ -140,15 +150,7 @@ void WalkChildrenOnThreads(const StructureModel& model, Id members, int depth, L
             try {
                 LineWriter piece(nullptr, lines.Values());
                 const std::uint32_t from = p * kChunk, to = std::min(count, from + kChunk);
-                for (std::uint32_t row = from; row < to; ++row) {
-                    const Id member = model.Child(members, row);
-                    // A member's model is this thread's own: no other thread waits for it.
-                    std::uint64_t data;
-                    if (StructureModel::KindOf(member) == NodeKind::Member)
-                        model.MemberTreeOnThisThread(*model.MemberOf(member), data);
-                    piece.Line(model, member, depth);
-                    WalkLines(model, member, depth + 1, 0, piece);
-                }
+                for (std::uint32_t r = from; r < to; ++r) row(r, piece);
                 const std::lock_guard<std::mutex> lock(shared.lock);
                 shared.texts[p % window] = std::move(piece.Text());
                 shared.ready[p % window] = 1;
@@ -173,11 +175,8 @@ void WalkChildrenOnThreads(const StructureModel& model, Id members, int depth, L
     }
     if (threads.empty()) {
         // None at all: this thread writes them one after another.
-        for (std::uint32_t row = 0; row < count; ++row) {
-            const Id member = model.Child(members, row);
-            lines.Line(model, member, depth);
-            WalkLines(model, member, depth + 1, 0, lines);
-        }
+        for (std::uint32_t r = 0; r < count; ++r) row(r, lines);
+        StructureModel::ForgetMemberOnThisThread();
         return;
     }
     std::exception_ptr failure;

@@ -115,12 +115,7 @@ public:
 
     // Each node in display order (a node, then its children), with its depth (0 at the top).
     template <class Visit>
-    void Walk(Visit&& visit) const {
-        WalkBelow(kRoot, visit);
-    }
-    // The same for the nodes below node, its children at depth 0.
-    template <class Visit>
-    void WalkBelow(Id node, Visit&& visit) const;
+    void Walk(Visit&& visit) const;
 
     // Where a name's text lies: in the string table at tableOffset, or in place.
     struct NameRef {
@@ -455,13 +450,13 @@ struct StructureModel::ArchiveState {
 };
 
 template <class Visit>
-void StructureModel::WalkBelow(Id node, Visit&& visit) const {
+void StructureModel::Walk(Visit&& visit) const {
     struct Frame {
         Id id;
         std::uint32_t next, count;
     };
     std::vector<Frame> stack;
-    stack.push_back({node, 0, ChildCount(node)});
+    stack.push_back({kRoot, 0, ChildCount(kRoot)});
     while (!stack.empty()) {
         Frame& top = stack.back();
         if (top.next == top.count) {
